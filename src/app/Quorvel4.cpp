@@ -1,0 +1,218 @@
+#include "app/Quorvel4.h"
+
+#include "common/Application.h"
+#include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
+#include "frequency/ResponseSelection.h"
+#include "model/SimState.h"
+#include "timeplot/TimeResponse.h"
+
+TQuorvel4* Quorvel4 = nullptr;
+
+TQuorvel4::TQuorvel4()
+{
+    Name = "Quorvel4";
+    Caption = "Quorvel4";
+    Left = 154;
+    Top = 191;
+    Width = 588;
+    Height = 480;
+    Color = TSysColor::ActiveBorder;
+    Maximized = true;
+
+    auto label = [](TLabel& l, const char* caption, TSysColor colour) {
+        l.Caption = caption;
+        l.FontHeight = -12;
+        l.FontColor = colour;
+    };
+    label(Label1, "Position Gain ", TSysColor::MenuText);
+    label(Label2, "Velocity gain", TSysColor::InfoText);
+    label(Label4, "MASS", TSysColor::InfoText);
+    Label4.CenterVertically = true;
+    label(Label5, "SPRING", TSysColor::InfoText);
+    label(Label7, "DAMPING", TSysColor::Black);
+    Label7.Color = TSysColor::BtnFace;
+
+    auto track = [](TTrackBar& t, int max, int pos, std::function<void()> onChange) {
+        t.Max = max;
+        t.InitPosition(pos);
+        t.OnChange = std::move(onChange);
+    };
+    track(Gain3, 100, 0, [this] { Gain3Change(); });
+    track(Gain2, 100, 0, [this] { Gain2Change(); });
+    track(Mass, 200, 2, [this] { MassChange(); });
+    track(Spring, 500, 0, [this] { SpringChange(); });
+    track(Damp, 1000, 0, [this] { DampChange(); });
+    track(Stepreference, 100, 0, [this] { StepreferenceChange(); });
+    Stepreference.Vertical = true;
+
+    Button1.InitCaption("Button1");
+    Button2.InitCaption("Button2");
+    Button4.InitCaption("Button4");
+    Button5.InitCaption("Button5");
+    Button6.InitCaption("Button6");
+    Button3.InitCaption("Controlling");
+    Button3.OnClick = [this] { Button3Click(); };
+    ErrForce.InitCaption("Err --> Force");
+    ErrForce.OnClick = [this] { ErrForceClick(); };
+    ErrPos.InitCaption("Err ---> Position ");
+    ErrPos.OnClick = [this] { ErrPosClick(); };
+    TargetPos.InitCaption("Target --> Position");
+    TargetPos.OnClick = [this] { TargetPosClick(); };
+
+    Controls = {&Gain3, &Gain2, &Mass, &Spring, &Damp, &Label1, &Label2, &Label4, &Label5, &Label7,
+                &Button1, &Button2, &Button4, &Button5, &Button6, &Button3, &Image1, &ErrForce,
+                &ErrPos, &TargetPos, &Stepreference};
+    TabOrder = {&Gain3, &Gain2, &Mass, &Spring, &Damp, &Button1, &Button2, &Button4,
+                &Button5, &Button6, &Button3, &ErrForce, &ErrPos, &TargetPos, &Stepreference};
+}
+
+TTrackBar* TQuorvel4::FindTrackBar(const std::string& name)
+{
+    for (TControl* c : Controls)
+        if (c->Name == name)
+            return dynamic_cast<TTrackBar*>(c);
+    return nullptr;
+}
+
+TButton* TQuorvel4::FindButton(const std::string& name)
+{
+    for (TControl* c : Controls)
+        if (c->Name == name)
+            return dynamic_cast<TButton*>(c);
+    return nullptr;
+}
+
+void TQuorvel4::Gain3Change()
+{
+    SimState.PosGain = Gain3.Position() / 10.0;
+    Button1.SetCaption(FloatToStrF(SimState.PosGain, 4, 1));
+}
+
+void TQuorvel4::Gain2Change()
+{
+    SimState.VelGain = Gain2.Position() * 5.0;
+    Button2.SetCaption(FloatToStrF(SimState.VelGain, 4, 1));
+}
+
+void TQuorvel4::MassChange()
+{
+    SimState.LoadMass = Mass.Position() / 10.0;
+    SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
+    Button4.SetCaption(FloatToStrF(SimState.LoadMass, 4, 1));
+}
+
+void TQuorvel4::SpringChange()
+{
+    SimState.SpringRate = Spring.Position() / 2.0;
+    Button5.SetCaption(FloatToStrF(SimState.SpringRate, 4, 1));
+}
+
+void TQuorvel4::DampChange()
+{
+    SimState.DampingRate = Damp.Position() / 10.0;
+    Button6.SetCaption(FloatToStrF(SimState.DampingRate, 4, 2));
+}
+
+void TQuorvel4::StepreferenceChange()
+{
+    // Integer arithmetic, the division truncating toward zero.
+    SimState.RefLevel = (Stepreference.Position() * PlotGeometry.HalfFormHeight) / Stepreference.Max;
+}
+
+void TQuorvel4::Button3Click()
+{
+    SimState.Controlling = !SimState.Controlling;
+    Button3.SetCaption(SimState.Controlling ? "Controlling" : "Not Controlling");
+}
+
+void TQuorvel4::ErrForceClick() { ResponseButtonClick(0, ErrForce); }
+void TQuorvel4::ErrPosClick() { ResponseButtonClick(1, ErrPos); }
+void TQuorvel4::TargetPosClick() { ResponseButtonClick(2, TargetPos); }
+
+void TQuorvel4::SetDefaults()
+{
+    // Each position differs from the design's, so the change handler runs
+    // and overwrites the value set just before it.
+    SimState.PosGain = 1.0;
+    Gain3.SetPosition(15);
+    SimState.VelGain = 1.0;
+    Gain2.SetPosition(15);
+    SimState.LoadMass = 0.2;
+    SimState.BaseMass = 0;
+    SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
+    Mass.SetPosition(0);
+    // These equal the design's positions: no event, the read-outs keep their
+    // design captions.
+    SimState.SpringRate = 0;
+    Spring.SetPosition(0);
+    SimState.DampingRate = 0;
+    Damp.SetPosition(0);
+    SimState.TimeStep = 0.0005;
+}
+
+void TQuorvel4::FormCreate()
+{
+    SetDefaults();
+    Application->OnIdle = AppIdle;
+    PerfFrequency = Application->QueryPerformanceFrequency();
+    PlotGeometry.HalfFormHeight = Height / 2;
+
+    TCanvas& legend = *Image1.Canvas;
+    legend.SetFontHeight(20);
+    legend.FontColor = clBlack;
+    legend.TextOut(0, 5, " REF POSITION");
+    legend.FontColor = clRed;
+    legend.TextOut(0, 29, "     POSITION");
+    legend.FontColor = clGreen;
+    legend.TextOut(0, 52, "    VELOCITY");
+    legend.FontColor = clBlue;
+    legend.TextOut(0, 77, "       FORCE  ");
+
+    // Reading the client size creates the window, maximised.
+    PlotGeometry.SavedClientWidth = ClientWidth();
+    PlotGeometry.SavedClientHeight = ClientHeight();
+
+    Canvas->FontColor = clRed;
+    Canvas->SetFontSize(10);
+
+    DisplayMode = 1;
+    Selection = 3;
+    SimState.Controlling = true;
+    Running = true;
+
+    Stepreference.SetPosition(Stepreference.Max / 2);
+    SimState.RefLevel = PlotGeometry.HalfFormHeight / 2;
+}
+
+void TQuorvel4::RunOnce()
+{
+    switch (DisplayMode) {
+    case 1:
+        RunTimeResponse();
+        break;
+    case 2:
+        RunSweepBranch();
+        break;
+    default:
+        break;
+    }
+}
+
+void AppIdle(bool& done)
+{
+    done = false;
+    if (!Running) {
+        // Nothing to run: let the platform sleep until the next message.
+        done = true;
+        return;
+    }
+    const long long start = Application->QueryPerformanceCounter();
+    Quorvel4->RunOnce();
+    const long long period = PerfFrequency / 5;
+    long long now;
+    do {
+        now = Application->QueryPerformanceCounter();
+        Application->ProcessMessages(start + period + 1);
+    } while (!(now - start > period));
+}

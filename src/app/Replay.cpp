@@ -1,0 +1,253 @@
+#include "app/Replay.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "app/RecordingCanvas.h"
+#include "app/Startup.h"
+#include "common/Application.h"
+#include "common/PlotGeometry.h"
+
+namespace {
+
+// The toolkit as the replay sees it: a clock that jumps to whatever time the
+// run loop waits for, no window messages, and an error box that is logged.
+class TReplayApplication : public TApplication {
+public:
+    explicit TReplayApplication(std::ostream& out) : Out(out) {}
+    long long QueryPerformanceCounter() override { return Tick; }
+    long long QueryPerformanceFrequency() override { return 1000000000LL; }
+    void ProcessMessages(long long untilTick) override
+    {
+        if (Tick < untilTick)
+            Tick = untilTick;
+    }
+    void ShowException(const std::string& text) override { Out << "error \"" << text << "\"\n"; }
+
+private:
+    std::ostream& Out;
+    long long Tick = 0;
+};
+
+class TReplayHost : public TFormHost {
+public:
+    TReplayHost(int width, int height) : Width(width), Height(height) {}
+    int ClientWidth() override { return Width; }
+    int ClientHeight() override { return Height; }
+
+private:
+    int Width, Height;
+};
+
+class TCaptionLog : public TControlObserver {
+public:
+    explicit TCaptionLog(std::ostream& out) : Out(out) {}
+    void CaptionChanged(TControl& control) override
+    {
+        Out << "caption " << control.Name << " \"" << static_cast<TButton&>(control).Caption() << "\"\n";
+    }
+
+private:
+    std::ostream& Out;
+};
+
+// A word of the script as it may appear in a message: printable, short.
+std::string Quoted(const std::string& word)
+{
+    std::string out = "\"";
+    std::size_t n = 0;
+    for (unsigned char c : word) {
+        if (++n > 40) {
+            out += "...";
+            break;
+        }
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out + "\"";
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    return words;
+}
+
+bool ParseInt(const std::string& text, long long& value)
+{
+    if (text.empty())
+        return false;
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 12)
+        return false;
+    for (std::size_t j = i; j < text.size(); ++j)
+        if (text[j] < '0' || text[j] > '9')
+            return false;
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
+} // namespace
+
+struct TReplaySession::TParts {
+    TParts(int w, int h, std::ostream& out)
+        : App(out), Host(w, h), FormCanvas(out, ""), ImageCanvas(out, "image "), Captions(out) {}
+    TReplayApplication App;
+    TReplayHost Host;
+    TRecordingCanvas FormCanvas;
+    TRecordingCanvas ImageCanvas;
+    TCaptionLog Captions;
+    TQuorvel4 Form;
+};
+
+TReplaySession::TReplaySession(int clientWidth, int clientHeight, std::ostream& out)
+    : Parts(std::make_unique<TParts>(clientWidth, clientHeight, out))
+{
+    for (TControl* c : Parts->Form.Controls)
+        if (dynamic_cast<TButton*>(c))
+            c->Observer = &Parts->Captions;
+}
+
+TReplaySession::~TReplaySession()
+{
+    if (Quorvel4 == &Parts->Form)
+        Quorvel4 = nullptr;
+    if (Application == &Parts->App)
+        Application = nullptr;
+}
+
+TQuorvel4& TReplaySession::Form() { return Parts->Form; }
+
+void TReplaySession::Start()
+{
+    StartProgram(Parts->Form, Parts->App, Parts->Host, Parts->FormCanvas, Parts->ImageCanvas);
+}
+
+std::string TReplaySession::Execute(const std::string& line)
+{
+    if (line.size() > MaxScriptLine)
+        return "line too long (more than " + std::to_string(MaxScriptLine) + " characters)";
+    const std::vector<std::string> words = Words(line);
+    if (words.empty() || words[0][0] == '#')
+        return "";
+    const std::string& command = words[0];
+    TQuorvel4& form = Parts->Form;
+
+    if (command == "idle") {
+        if (words.size() > 1)
+            return "extra words after idle";
+        Parts->App.DoIdle();
+        return "";
+    }
+    if (command == "slider") {
+        if (words.size() < 3)
+            return "slider needs a track bar name and a position";
+        if (words.size() > 3)
+            return "extra words after slider " + words[1] + " " + words[2];
+        TTrackBar* bar = form.FindTrackBar(words[1]);
+        if (!bar)
+            return "unknown track bar " + Quoted(words[1]);
+        long long pos = 0;
+        if (!ParseInt(words[2], pos))
+            return "position " + Quoted(words[2]) + " is not an integer";
+        if (pos < bar->Min || pos > bar->Max)
+            return "position " + words[2] + " outside " + bar->Name + "'s range " + std::to_string(bar->Min) + ".." +
+                   std::to_string(bar->Max);
+        bar->UserChange(static_cast<int>(pos));
+        return "";
+    }
+    if (command == "click") {
+        if (words.size() < 2)
+            return "click needs a button name";
+        if (words.size() > 2)
+            return "extra words after click " + words[1];
+        TButton* button = form.FindButton(words[1]);
+        if (!button)
+            return "unknown button " + Quoted(words[1]);
+        button->Click();
+        return "";
+    }
+    return "unknown command " + Quoted(command);
+}
+
+int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err)
+{
+    TReplaySession session(clientWidth, clientHeight, out);
+    session.Start();
+    std::string line;
+    long long number = 0;
+    bool any = false;
+    // Lines are read in pieces so that an overlong one is refused without
+    // being held whole.
+    while (true) {
+        line.clear();
+        bool tooLong = false;
+        bool gotLine = false;
+        char c;
+        while (script.get(c)) {
+            gotLine = true;
+            if (c == '\n')
+                break;
+            if (line.size() <= MaxScriptLine)
+                line += c;
+            else
+                tooLong = true;
+        }
+        if (!gotLine)
+            break;
+        any = true;
+        ++number;
+        std::string reason = tooLong ? "line too long (more than " + std::to_string(MaxScriptLine) + " characters)"
+                                     : session.Execute(line);
+        if (!reason.empty()) {
+            out.flush();
+            err << "line " << number << ": " << reason << '\n';
+            return 2;
+        }
+    }
+    out.flush();
+    if (!any) {
+        err << "line 1: empty script\n";
+        return 2;
+    }
+    return 0;
+}
+
+bool ParseClientSize(const std::string& text, int& width, int& height)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    long long w = 0, h = 0;
+    const std::string ws = text.substr(0, x), hs = text.substr(x + 1);
+    if (ws.empty() || hs.empty() || ws[0] == '+' || ws[0] == '-' || hs[0] == '+' || hs[0] == '-')
+        return false;
+    if (!ParseInt(ws, w) || !ParseInt(hs, h) || w <= 0 || h <= 0 || w > 100000 || h > 100000)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}

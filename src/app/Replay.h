@@ -1,0 +1,42 @@
+#pragma once
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/Quorvel4.h"
+
+// The program's start-up, handlers, run loop and drawing code driven by a
+// script against recording surfaces. Script lines:
+//   slider NAME POS   a user operation of a track bar ending at POS
+//   click NAME        a user click on a button
+//   idle              one call of the idle handler, its 200 ms wait skipped
+// Blank lines and lines starting with # are ignored.
+class TReplaySession {
+public:
+    TReplaySession(int clientWidth, int clientHeight, std::ostream& out);
+    ~TReplaySession();
+    TReplaySession(const TReplaySession&) = delete;
+    TReplaySession& operator=(const TReplaySession&) = delete;
+
+    // Start-up: the window from its design and FormCreate.
+    void Start();
+    // One script line; returns the reason when the line is bad (nothing of it
+    // is then carried out), else an empty string.
+    std::string Execute(const std::string& line);
+
+    TQuorvel4& Form();
+
+private:
+    struct TParts;
+    std::unique_ptr<TParts> Parts;
+};
+
+// Longest script line accepted.
+constexpr std::size_t MaxScriptLine = 1000;
+
+// The whole replay: start-up, then the script line by line. Bad input prints
+// "line N: reason" to err and gives 2; otherwise 0.
+int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err);
+
+// Parses "WIDTHxHEIGHT"; false when it is not two positive integers.
+bool ParseClientSize(const std::string& text, int& width, int& height);

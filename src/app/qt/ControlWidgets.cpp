@@ -1,0 +1,152 @@
+#include "app/qt/ControlWidgets.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/qt/QtApplication.h"
+#include "app/qt/QtCanvas.h"
+
+QColor SystemColor(TSysColor c)
+{
+    switch (c) {
+    case TSysColor::ActiveBorder:
+        return QColor(180, 180, 180);
+    case TSysColor::BtnFace:
+        return QColor(240, 240, 240);
+    case TSysColor::Black:
+    case TSysColor::WindowText:
+    case TSysColor::MenuText:
+    case TSysColor::InfoText:
+        return QColor(0, 0, 0);
+    case TSysColor::Default:
+        break;
+    }
+    return QColor(240, 240, 240);
+}
+
+namespace {
+
+class TButtonView : public QObject, public TControlObserver {
+public:
+    TButtonView(TButton& button, QPushButton* widget) : QObject(widget), Widget(widget)
+    {
+        button.Observer = this;
+    }
+    void CaptionChanged(TControl& control) override
+    {
+        Widget->setText(QString::fromStdString(static_cast<TButton&>(control).Caption()));
+    }
+
+private:
+    QPushButton* Widget;
+};
+
+class TTrackBarView : public QObject, public TControlObserver {
+public:
+    TTrackBarView(TTrackBar& bar, QSlider* widget, TQtApplication& app) : QObject(widget), Bar(bar), Widget(widget)
+    {
+        bar.Observer = this;
+        // sliderPosition already holds where the operation ends.
+        QObject::connect(widget, &QAbstractSlider::actionTriggered, this, [this, &app](int) {
+            Bar.UserChange(Widget->sliderPosition());
+            app.ArmIdle();
+        });
+        QObject::connect(widget, &QAbstractSlider::sliderReleased, this, [this, &app] {
+            Bar.UserChange(Widget->sliderPosition());
+            app.ArmIdle();
+        });
+    }
+    ~TTrackBarView() override
+    {
+        if (Bar.Observer == this)
+            Bar.Observer = nullptr;
+    }
+    void PositionChanged(TControl&) override
+    {
+        if (Widget->sliderPosition() == Bar.Position() && Widget->value() == Bar.Position())
+            return;
+        const QSignalBlocker block(Widget);
+        Widget->setValue(Bar.Position());
+        Widget->setSliderPosition(Bar.Position());
+    }
+
+private:
+    TTrackBar& Bar;
+    QSlider* Widget;
+};
+
+void Place(QWidget* w, const TControl& c)
+{
+    w->setGeometry(c.Left, c.Top, c.Width, c.Height);
+    w->setFont(WindowFont(c.FontHeight));
+    w->setObjectName(QString::fromStdString(c.Name));
+}
+
+} // namespace
+
+TImageWidget::TImageWidget(QWidget* parent, TImage& image) : QWidget(parent)
+{
+    const qreal dpr = parent->devicePixelRatioF();
+    Canvas = new TQtCanvas(this, QSize(image.Width, image.Height), dpr, QColor(Qt::white), QColor(Qt::white));
+    image.Canvas = Canvas;
+}
+
+TImageWidget::~TImageWidget() { delete Canvas; }
+
+void TImageWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), Canvas->Image());
+}
+
+QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication& app)
+{
+    QWidget* widget = nullptr;
+    if (auto* bar = dynamic_cast<TTrackBar*>(&control)) {
+        auto* slider = new QSlider(bar->Vertical ? Qt::Vertical : Qt::Horizontal, parent);
+        slider->setRange(bar->Min, bar->Max);
+        slider->setSingleStep(1);
+        slider->setPageStep(std::max(1, (bar->Max - bar->Min) / 5));
+        slider->setTickInterval(1);
+        slider->setTickPosition(bar->Vertical ? QSlider::TicksRight : QSlider::TicksBelow);
+        slider->setTracking(true);
+        if (bar->Vertical) {
+            // Minimum at the top; down moves the thumb down.
+            slider->setInvertedAppearance(true);
+            slider->setInvertedControls(true);
+        }
+        slider->setValue(bar->Position());
+        slider->setFocusPolicy(Qt::StrongFocus);
+        new TTrackBarView(*bar, slider, app);
+        widget = slider;
+    } else if (auto* button = dynamic_cast<TButton*>(&control)) {
+        auto* push = new QPushButton(QString::fromStdString(button->Caption()), parent);
+        push->setFocusPolicy(Qt::StrongFocus);
+        push->setAutoDefault(false);
+        new TButtonView(*button, push);
+        QObject::connect(push, &QPushButton::clicked, push, [button, &app] {
+            button->Click();
+            app.ArmIdle();
+        });
+        widget = push;
+    } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
+        auto* text = new QLabel(QString::fromStdString(label->Caption), parent);
+        QPalette pal = text->palette();
+        pal.setColor(QPalette::WindowText, SystemColor(label->FontColor));
+        if (label->Color != TSysColor::Default) {
+            pal.setColor(QPalette::Window, SystemColor(label->Color));
+            text->setAutoFillBackground(true);
+        }
+        text->setPalette(pal);
+        text->setAlignment(label->CenterVertically ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignTop);
+        widget = text;
+    } else if (auto* image = dynamic_cast<TImage*>(&control)) {
+        widget = new TImageWidget(parent, *image);
+    }
+    if (widget)
+        Place(widget, control);
+    return widget;
+}

@@ -1,0 +1,115 @@
+#include "app/qt/MainWindow.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "app/Startup.h"
+#include "app/qt/ControlWidgets.h"
+
+static QScreen* StartScreen()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
+{
+    QScreen* screen = StartScreen();
+    setScreen(screen);
+    const QRect available = screen->availableGeometry();
+    MaximizedClient = available.size();
+
+    setObjectName(QString::fromStdString(form.Name));
+    setWindowTitle(QString::fromStdString(form.Caption));
+    setFont(WindowFont(-11));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, SystemColor(form.Color));
+    setPalette(pal);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    const QColor windowColor = SystemColor(form.Color);
+    Canvas = std::make_unique<TQtCanvas>(this, MaximizedClient, screen->devicePixelRatio(), windowColor, windowColor);
+
+    for (TControl* c : form.Controls) {
+        QWidget* w = CreateControlWidget(*c, this, app);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            // Labels size themselves to their text.
+            const QSize hint = label->sizeHint();
+            label->resize(std::max(c->Width, hint.width()), std::max(c->Height, hint.height()));
+        }
+        if (auto* image = dynamic_cast<TImageWidget*>(w))
+            Image = image;
+        Widgets.emplace_back(c, w);
+    }
+    QWidget* previous = nullptr;
+    for (TControl* c : form.TabOrder) {
+        QWidget* w = ControlWidget(*c);
+        if (previous && w)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+
+    app.MainWindow = this;
+    app.FlushSurfaces = [this] { FlushSurfaces(); };
+    // The design's outer size and position, for when the window is restored.
+    setGeometry(form.Left, form.Top, form.Width, form.Height);
+}
+
+TMainWindow::~TMainWindow() = default;
+
+QWidget* TMainWindow::ControlWidget(const TControl& control) const
+{
+    for (const auto& [c, w] : Widgets)
+        if (c == &control)
+            return w;
+    return nullptr;
+}
+
+void TMainWindow::FlushSurfaces()
+{
+    Canvas->Flush();
+    if (Image)
+        Image->Surface().Flush();
+}
+
+void TMainWindow::ShowMaximizedOnScreen()
+{
+    // With no window manager nothing acts on the maximise request, so the
+    // window takes the available area itself.
+    setGeometry(screen()->availableGeometry());
+    showMaximized();
+}
+
+void TMainWindow::paintEvent(QPaintEvent* event)
+{
+    Canvas->Flush();
+    QPainter p(this);
+    const QImage& image = Canvas->Image();
+    const qreal dpr = image.devicePixelRatio();
+    for (const QRect& r : event->region()) {
+        const QRect source(QPoint(qRound(r.x() * dpr), qRound(r.y() * dpr)), r.size() * dpr);
+        p.drawImage(QRectF(r), image, QRectF(source));
+    }
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* event)
+{
+    Canvas->EnsureSize(size());
+    QWidget::resizeEvent(event);
+}
+
+TProgram::TProgram() : Window(Form, App)
+{
+    StartProgram(Form, App, Window, Window.Surface(), Window.ImageWidget().Surface());
+}
+
+TProgram::~TProgram()
+{
+    if (Quorvel4 == &Form)
+        Quorvel4 = nullptr;
+    if (Application == &App)
+        Application = nullptr;
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "common/Application.h"
+
+class QWidget;
+
+// The application object on Qt. The idle handler is called whenever the event
+// queue has been emptied, again and again while it reports Done = false; once
+// it reports Done = true the program sleeps until the next user operation.
+class TQtApplication : public QObject, public TApplication {
+public:
+    TQtApplication();
+
+    long long QueryPerformanceCounter() override;
+    long long QueryPerformanceFrequency() override { return 1000000000LL; }
+    void ProcessMessages(long long untilTick) override;
+    void ShowException(const std::string& text) override;
+
+    // Asks for an idle call once the events now queued are handled.
+    void ArmIdle();
+
+    QWidget* MainWindow = nullptr;
+    // Ends the painting of the off-screen surfaces before anything repaints.
+    std::function<void()> FlushSurfaces;
+    // The error box, for tests: receives it before it is shown.
+    std::function<void(QWidget*)> OnErrorBox;
+
+private:
+    void Idle();
+    QTimer IdleTimer;
+    QTimer WakeTimer;
+    bool InIdle = false;
+};

@@ -1,0 +1,19 @@
+#include "common/Application.h"
+
+#include "common/MathError.h"
+
+TApplication* Application = nullptr;
+
+bool TApplication::DoIdle()
+{
+    bool done = false;
+    if (!OnIdle)
+        return true;
+    try {
+        OnIdle(done);
+    } catch (const EMathError& e) {
+        ShowException(std::string(e.what()) + ".");
+        done = false;
+    }
+    return done;
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/Canvas.h"
+
+// The controls of a window as plain data with their events; a toolkit shows
+// them through an observer and feeds user operations back in.
+
+enum class TSysColor { Default, WindowText, MenuText, InfoText, BtnFace, Black, ActiveBorder };
+
+class TControl;
+
+class TControlObserver {
+public:
+    virtual ~TControlObserver() = default;
+    virtual void CaptionChanged(TControl&) {}
+    virtual void PositionChanged(TControl&) {}
+};
+
+class TControl {
+public:
+    TControl(std::string name, int left, int top, int width, int height)
+        : Name(std::move(name)), Left(left), Top(top), Width(width), Height(height) {}
+    virtual ~TControl() = default;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    std::string Name;
+    int Left, Top, Width, Height;
+    int FontHeight = -11; // negative: character height in pixels; positive: cell height
+    TSysColor FontColor = TSysColor::WindowText;
+    TSysColor Color = TSysColor::Default;
+    TControlObserver* Observer = nullptr;
+};
+
+class TLabel : public TControl {
+public:
+    using TControl::TControl;
+    std::string Caption;
+    bool CenterVertically = false;
+};
+
+class TButton : public TControl {
+public:
+    using TControl::TControl;
+    std::function<void()> OnClick;
+
+    const std::string& Caption() const { return CaptionText; }
+    // Every assignment counts, also one of the same text.
+    void SetCaption(const std::string& text);
+    void InitCaption(const std::string& text) { CaptionText = text; }
+    // A user's click.
+    void Click();
+
+private:
+    std::string CaptionText;
+};
+
+class TTrackBar : public TControl {
+public:
+    using TControl::TControl;
+    int Min = 0;
+    int Max = 10;
+    bool Vertical = false;
+    std::function<void()> OnChange;
+
+    int Position() const { return Pos; }
+    void InitPosition(int p) { Pos = p; }
+    // From code: raises OnChange only when the position really changes.
+    void SetPosition(int p);
+    // A user operation ending at p: OnChange runs even when p is the current
+    // position.
+    void UserChange(int p);
+
+private:
+    int Pos = 0;
+};
+
+class TImage : public TControl {
+public:
+    using TControl::TControl;
+    TCanvas* Canvas = nullptr;
+};

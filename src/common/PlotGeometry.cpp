@@ -1,0 +1,7 @@
+#include "common/PlotGeometry.h"
+
+TPlotGeometry PlotGeometry{};
+int DisplayMode = 0;
+int Selection = 0;
+bool Running = false;
+long long PerfFrequency = 0;

@@ -1,0 +1,57 @@
+#include "frequency/ChartFrame.h"
+
+#include <cmath>
+
+#include "app/Quorvel4.h"
+#include "common/NumberFormat.h"
+#include "common/Rounding.h"
+
+static const char* const ChartTitles[3] = {"PROPORTIONAL", "INTEGRAL", "DBL INTEGRAL"};
+
+void DrawChartFrame(int x0, int y0, int row)
+{
+    TCanvas& canvas = *Quorvel4->Canvas;
+
+    canvas.FontColor = clBlack;
+    canvas.SetFontHeight(10);
+    canvas.TextOut(x0 + 485, y0 + 80, row >= 0 && row <= 2 ? ChartTitles[row] : "");
+    canvas.SetFontHeight(10);
+
+    canvas.FontColor = clBlue;
+    canvas.TextOut(x0 + 200, y0 - 8, "- 90");
+    canvas.TextOut(x0 + 200, y0 + 72, "   0");
+    canvas.TextOut(x0 + 200, y0 + 152, "+ 90");
+    canvas.TextOut(x0 + 485, y0 + 95, "Degrees vs Rad/Sec");
+
+    canvas.FontColor = clRed;
+    canvas.TextOut(x0 + 485, y0 + 110, "db vs Rad/Sec");
+
+    // Magnitude grid: 2 pixels per decibel from 0 dB at the bottom edge.
+    for (int i = 0; i <= 8; ++i) {
+        const int y = y0 + 160 - 20 * i;
+        canvas.FontColor = clRed;
+        canvas.TextOut(x0 + 235, y - 8, FloatToStrF(10 * i, 5, 0));
+        canvas.FontColor = clBlack;
+        canvas.PenColor = clLightRed;
+        canvas.MoveTo(x0 + 250, y);
+        canvas.LineTo(x0 + 475, y);
+    }
+
+    // Frequency grid: a light red line at each decade, pale red lines between;
+    // the last decade gets only its first line, at 100 rad/s.
+    for (int i = 0; i <= 3; ++i) {
+        for (int j = 1; j <= 9; ++j) {
+            const int x = RoundToInt(75 * (std::log10(static_cast<double>(j)) + i)) + x0;
+            if (j == 1) {
+                canvas.TextOut(x + 243, y0 + 165, FloatToStrF(std::pow(10.0, i + 1) * 0.01, 5, 1));
+                canvas.PenColor = clLightRed;
+            } else {
+                canvas.PenColor = clPaleRed;
+            }
+            if (10 * i + j < 32) {
+                canvas.MoveTo(x + 250, y0);
+                canvas.LineTo(x + 250, y0 + 160);
+            }
+        }
+    }
+}
