@@ -58,9 +58,9 @@ private:
 };
 
 // A word of the script as it may appear in a message: printable, short.
-std::string Quoted(const std::string& word)
+std::string Printable(const std::string& word)
 {
-    std::string out = "\"";
+    std::string out;
     std::size_t n = 0;
     for (unsigned char c : word) {
         if (++n > 40) {
@@ -75,8 +75,10 @@ std::string Quoted(const std::string& word)
             out += buf;
         }
     }
-    return out + "\"";
+    return out;
 }
+
+std::string Quoted(const std::string& word) { return "\"" + Printable(word) + "\""; }
 
 std::vector<std::string> Words(const std::string& line)
 {
@@ -96,17 +98,23 @@ std::vector<std::string> Words(const std::string& line)
     return words;
 }
 
+// A decimal integer with an optional sign; values beyond a trillion are held
+// at a trillion, which is out of every range.
 bool ParseInt(const std::string& text, long long& value)
 {
-    if (text.empty())
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size())
         return false;
-    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    if (i == text.size() || text.size() - i > 12)
-        return false;
-    for (std::size_t j = i; j < text.size(); ++j)
+    const long long cap = 1000000000000LL;
+    long long v = 0;
+    for (std::size_t j = i; j < text.size(); ++j) {
         if (text[j] < '0' || text[j] > '9')
             return false;
-    value = std::strtoll(text.c_str(), nullptr, 10);
+        v = v * 10 + (text[j] - '0');
+        if (v > cap)
+            v = cap;
+    }
+    value = text[0] == '-' ? -v : v;
     return true;
 }
 
@@ -166,7 +174,7 @@ std::string TReplaySession::Execute(const std::string& line)
         if (words.size() < 3)
             return "slider needs a track bar name and a position";
         if (words.size() > 3)
-            return "extra words after slider " + words[1] + " " + words[2];
+            return "extra words after slider " + Printable(words[1]) + " " + Printable(words[2]);
         TTrackBar* bar = form.FindTrackBar(words[1]);
         if (!bar)
             return "unknown track bar " + Quoted(words[1]);
@@ -174,7 +182,7 @@ std::string TReplaySession::Execute(const std::string& line)
         if (!ParseInt(words[2], pos))
             return "position " + Quoted(words[2]) + " is not an integer";
         if (pos < bar->Min || pos > bar->Max)
-            return "position " + words[2] + " outside " + bar->Name + "'s range " + std::to_string(bar->Min) + ".." +
+            return "position " + Printable(words[2]) + " outside " + bar->Name + "'s range " + std::to_string(bar->Min) + ".." +
                    std::to_string(bar->Max);
         bar->UserChange(static_cast<int>(pos));
         return "";
@@ -183,7 +191,7 @@ std::string TReplaySession::Execute(const std::string& line)
         if (words.size() < 2)
             return "click needs a button name";
         if (words.size() > 2)
-            return "extra words after click " + words[1];
+            return "extra words after click " + Printable(words[1]);
         TButton* button = form.FindButton(words[1]);
         if (!button)
             return "unknown button " + Quoted(words[1]);

@@ -111,14 +111,14 @@ TPointSums MeasurePointGeneric(double TSimState::*input, double TSimState::*outp
     return {sumIn, sumOut};
 }
 
-// Gain as the ratio of the RMS values. A sum that overflowed, or a model that
-// ran into an invalid value, stops the sweep before anything reaches a pixel.
+// Gain as the ratio of the RMS values. A sum that is no longer finite stops
+// the sweep before anything reaches a pixel: the model's values start out
+// finite, so an infinity or a NaN in a sum always began with an overflow,
+// either of a sum itself or of the model running away.
 double MeasuredGain(const TPointSums& sums)
 {
     const double in = sums.InputSquares, out = sums.OutputSquares;
-    if (std::isnan(in) || std::isnan(out))
-        RaiseInvalidOp();
-    if (std::isinf(in) || std::isinf(out))
+    if (!std::isfinite(in) || !std::isfinite(out))
         RaiseOverflow();
     if (in == 0) {
         if (out == 0)

@@ -1,6 +1,7 @@
 #include "app/qt/ControlWidgets.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -44,9 +45,32 @@ private:
     QPushButton* Widget;
 };
 
+// A slider that acts on a click on its track at once, a page towards the
+// click, as a track bar does, and reports the end of every mouse operation.
+class TTrackBarSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+    std::function<void()> OnOperationEnd;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QSlider::mousePressEvent(event);
+        if (!isSliderDown() && repeatAction() != SliderNoAction)
+            triggerAction(repeatAction());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QSlider::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && OnOperationEnd)
+            OnOperationEnd();
+    }
+};
+
 class TTrackBarView : public QObject, public TControlObserver {
 public:
-    TTrackBarView(TTrackBar& bar, QSlider* widget, TQtApplication& app) : QObject(widget), Bar(bar), Widget(widget)
+    TTrackBarView(TTrackBar& bar, TTrackBarSlider* widget, TQtApplication& app)
+        : QObject(widget), Bar(bar), Widget(widget)
     {
         bar.Observer = this;
         // sliderPosition already holds where the operation ends.
@@ -54,10 +78,10 @@ public:
             Bar.UserChange(Widget->sliderPosition());
             app.ArmIdle();
         });
-        QObject::connect(widget, &QAbstractSlider::sliderReleased, this, [this, &app] {
+        widget->OnOperationEnd = [this, &app] {
             Bar.UserChange(Widget->sliderPosition());
             app.ArmIdle();
-        });
+        };
     }
     ~TTrackBarView() override
     {
@@ -106,7 +130,7 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication&
 {
     QWidget* widget = nullptr;
     if (auto* bar = dynamic_cast<TTrackBar*>(&control)) {
-        auto* slider = new QSlider(bar->Vertical ? Qt::Vertical : Qt::Horizontal, parent);
+        auto* slider = new TTrackBarSlider(bar->Vertical ? Qt::Vertical : Qt::Horizontal, parent);
         slider->setRange(bar->Min, bar->Max);
         slider->setSingleStep(1);
         slider->setPageStep(std::max(1, (bar->Max - bar->Min) / 5));

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "app/Startup.h"
 #include "app/qt/ControlWidgets.h"
@@ -19,8 +20,12 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
 {
     QScreen* screen = StartScreen();
     setScreen(screen);
-    const QRect available = screen->availableGeometry();
-    MaximizedClient = available.size();
+    // The window is created here, still hidden, so that the toolkit can tell
+    // the frame it will get; the maximised client is the available area less
+    // that frame.
+    create();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    MaximizedClient = screen->availableGeometry().size().shrunkBy(frame);
 
     setObjectName(QString::fromStdString(form.Name));
     setWindowTitle(QString::fromStdString(form.Caption));

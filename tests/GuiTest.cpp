@@ -1,0 +1,295 @@
+// The real window on Qt's offscreen platform, operated with mouse, key and
+// wheel events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "app/qt/MainWindow.h"
+#include "common/PlotGeometry.h"
+#include "common/NumberFormat.h"
+#include "model/SimState.h"
+
+namespace {
+
+class Gui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program = std::make_unique<TProgram>();
+        Program->Window.ShowMaximizedOnScreen();
+        Program->App.ArmIdle();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Program->Window));
+    }
+    void TearDown() override { Program.reset(); }
+
+    template <class W>
+    W* Widget(const TControl& c)
+    {
+        return qobject_cast<W*>(Program->Window.ControlWidget(c));
+    }
+    QString Caption(const TButton& b) { return Widget<QPushButton>(b)->text(); }
+
+    // Lets the run loop go on until the condition holds or time runs out.
+    bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!condition()) {
+            if (t.elapsed() > ms)
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+    QRgb Pixel(int x, int y)
+    {
+        Program->Window.FlushSurfaces();
+        const QImage& img = Program->Window.Surface().Image();
+        const qreal dpr = img.devicePixelRatio();
+        return img.pixel(int(x * dpr), int(y * dpr)) & 0xFFFFFF;
+    }
+    int CountColour(QRgb colour, int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += Pixel(x, y) == colour;
+        return n;
+    }
+
+    // The black reference step at 120 above the zero line.
+    bool TimePlotShown() { return Pixel(600, 120) == 0x000000 || Pixel(600, 119) == 0x000000; }
+
+    std::unique_ptr<TProgram> Program;
+};
+
+TEST_F(Gui, OpensMaximisedWithItsControls)
+{
+    TMainWindow& w = Program->Window;
+    EXPECT_EQ(w.windowTitle(), "Quorvel4");
+    const QRect screen = w.screen()->availableGeometry();
+    // The captured size is the client of the window that fills the available
+    // area, frame included.
+    EXPECT_EQ(w.frameGeometry().size(), screen.size());
+    EXPECT_EQ(PlotGeometry.SavedClientWidth, w.width());
+    EXPECT_EQ(PlotGeometry.SavedClientHeight, w.height());
+    EXPECT_EQ(PlotGeometry.HalfFormHeight, 240);
+
+    TQuorvel4& f = Program->Form;
+    EXPECT_EQ(Caption(f.Button1), "1.5");
+    EXPECT_EQ(Caption(f.Button2), "75.0");
+    EXPECT_EQ(Caption(f.Button4), "0.0");
+    EXPECT_EQ(Caption(f.Button5), "Button5");
+    EXPECT_EQ(Caption(f.Button6), "Button6");
+    EXPECT_EQ(Caption(f.ErrPos), "Err ---> Position ");
+    QSlider* step = Widget<QSlider>(f.Stepreference);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->value(), 50);
+    EXPECT_EQ(step->geometry(), QRect(216, 32, 33, 233));
+    EXPECT_EQ(Widget<QSlider>(f.Gain3)->geometry(), QRect(0, 24, 145, 17));
+    EXPECT_EQ(Widget<QPushButton>(f.TargetPos)->geometry(), QRect(80, 344, 97, 25));
+
+    // Tab order: the track bars and buttons in the design's order.
+    QWidget* focus = Widget<QSlider>(f.Gain3);
+    std::vector<QString> order;
+    for (int i = 0; i < 15; ++i) {
+        order.push_back(focus->objectName());
+        focus = focus->nextInFocusChain();
+        while (!(focus->focusPolicy() & Qt::TabFocus))
+            focus = focus->nextInFocusChain();
+    }
+    const std::vector<QString> expected = {"Gain3",   "Gain2",   "Mass",    "Spring",   "Damp",
+                                           "Button1", "Button2", "Button4", "Button5",  "Button6",
+                                           "Button3", "ErrForce", "ErrPos", "TargetPos", "Stepreference"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(Gui, TheTimePlotIsDrawnAndFollowsTheSliders)
+{
+    ASSERT_TRUE(WaitFor([&] { return Pixel(600, 120) == 0x000000 || Pixel(600, 119) == 0x000000; }))
+        << "the reference";
+    for (int x : {250, 260, 270, 400, 700})
+        EXPECT_NE(Pixel(x, 240), 0xFFFFFFu) << "the zero line at x = " << x;
+    EXPECT_GT(CountColour(0xFF0000, 281, 100, 700, 240), 100) << "the red position trace";
+
+    TQuorvel4& f = Program->Form;
+    QSlider* gain3 = Widget<QSlider>(f.Gain3);
+    gain3->setFocus();
+    QTest::keyClick(gain3, Qt::Key_Right);
+    EXPECT_EQ(Caption(f.Button1), "1.6");
+    EXPECT_EQ(SimState.PosGain, 1.6);
+
+    // A click on the track moves the thumb by a page.
+    QTest::mouseClick(gain3, Qt::LeftButton, {}, QPoint(140, 4));
+    EXPECT_GT(SimState.PosGain, 1.6);
+    EXPECT_EQ(Caption(f.Button1).toStdString(), FloatToStrF(SimState.PosGain, 4, 1));
+
+    // A drag of the Mass thumb.
+    QSlider* mass = Widget<QSlider>(f.Mass);
+    const QPoint thumb(4, 4);
+    QTest::mousePress(mass, Qt::LeftButton, {}, thumb);
+    QTest::mouseMove(mass, QPoint(70, 4));
+    QTest::mouseRelease(mass, Qt::LeftButton, {}, QPoint(70, 4));
+    EXPECT_GT(SimState.LoadMass, 0);
+    EXPECT_EQ(Caption(f.Button4).toStdString(), FloatToStrF(SimState.LoadMass, 4, 1));
+    EXPECT_EQ(SimState.TotalMass, SimState.BaseMass + SimState.LoadMass);
+
+    // Button3 with the mouse.
+    QTest::mouseClick(Widget<QPushButton>(f.Button3), Qt::LeftButton);
+    EXPECT_EQ(Caption(f.Button3), "Not Controlling");
+    EXPECT_FALSE(SimState.Controlling);
+    QTest::mouseClick(Widget<QPushButton>(f.Button3), Qt::LeftButton);
+    EXPECT_EQ(Caption(f.Button3), "Controlling");
+    EXPECT_TRUE(SimState.Controlling);
+}
+
+TEST_F(Gui, EveryUserOperationRaisesTheChangeEventEvenAtTheEnds)
+{
+    TQuorvel4& f = Program->Form;
+    // Spring at 0: a key towards 0 leaves the thumb where it is, and still
+    // replaces the design caption.
+    QSlider* spring = Widget<QSlider>(f.Spring);
+    spring->setFocus();
+    QTest::keyClick(spring, Qt::Key_Left);
+    EXPECT_EQ(spring->value(), 0);
+    EXPECT_EQ(Caption(f.Button5), "0.0");
+
+    // The wheel, turned towards the end Damp already sits at.
+    QSlider* damp = Widget<QSlider>(f.Damp);
+    const QPoint at(70, 12);
+    QWheelEvent wheel(at, damp->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(damp, &wheel);
+    EXPECT_EQ(damp->value(), 0);
+    EXPECT_EQ(Caption(f.Button6), "0.00");
+
+    // A press and release on the thumb that does not move it.
+    QSlider* gain2 = Widget<QSlider>(f.Gain2);
+    SimState.VelGain = -1;
+    QStyleOptionSlider opt;
+    opt.initFrom(gain2);
+    opt.orientation = gain2->orientation();
+    opt.minimum = gain2->minimum();
+    opt.maximum = gain2->maximum();
+    opt.sliderPosition = gain2->sliderPosition();
+    opt.sliderValue = gain2->value();
+    const QPoint handle =
+        gain2->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, gain2).center();
+    QTest::mousePress(gain2, Qt::LeftButton, {}, handle);
+    QTest::mouseRelease(gain2, Qt::LeftButton, {}, handle);
+    EXPECT_EQ(gain2->value(), 15);
+    EXPECT_EQ(SimState.VelGain, 75) << "the handler ran on release";
+
+    // End twice: the second leaves the thumb at the end and still runs.
+    gain2->setFocus();
+    QTest::keyClick(gain2, Qt::Key_End);
+    EXPECT_EQ(gain2->value(), 100);
+    SimState.VelGain = -1;
+    QTest::keyClick(gain2, Qt::Key_End);
+    EXPECT_EQ(SimState.VelGain, 500);
+    EXPECT_EQ(Caption(f.Button2), "500.0");
+
+    // The vertical slider: the minimum at the top, Down moves the thumb down.
+    QSlider* step = Widget<QSlider>(f.Stepreference);
+    step->setFocus();
+    QTest::keyClick(step, Qt::Key_Down);
+    EXPECT_EQ(step->value(), 51);
+    EXPECT_EQ(SimState.RefLevel, 51 * 240 / 100);
+    QTest::keyClick(step, Qt::Key_Home);
+    EXPECT_EQ(step->value(), 0);
+    EXPECT_EQ(SimState.RefLevel, 0);
+}
+
+TEST_F(Gui, FrequencyResponseAndBack)
+{
+    TQuorvel4& f = Program->Form;
+    ASSERT_TRUE(WaitFor([&] { return TimePlotShown(); }));
+    QTest::mouseClick(Widget<QPushButton>(f.TargetPos), Qt::LeftButton);
+    EXPECT_EQ(Caption(f.TargetPos), "TO TIME PLOT");
+    ASSERT_TRUE(WaitFor([] { return DisplayMode == 3; }));
+    // The light red decade line at 0.1 rad/s in each chart, the red and blue
+    // polylines between x = 350 and 509.
+    for (int top : {10, 205, 400})
+        EXPECT_EQ(Pixel(350, top + 40), 0xFF9696) << top;
+    EXPECT_GT(CountColour(0xFF0000, 351, 10, 509, 560), 50);
+    EXPECT_GT(CountColour(0x0000FF, 351, 10, 509, 560), 50);
+    EXPECT_FALSE(TimePlotShown()) << "the time plot is gone";
+
+    // The charts stay: the program sleeps.
+    QTest::qWait(300);
+    EXPECT_EQ(DisplayMode, 3);
+
+    QTest::mouseClick(Widget<QPushButton>(f.TargetPos), Qt::LeftButton);
+    EXPECT_EQ(Caption(f.TargetPos), "Target --> Position");
+    EXPECT_EQ(DisplayMode, 1);
+    ASSERT_TRUE(WaitFor([&] { return TimePlotShown() && Pixel(350, 50) != 0xFF9696; }))
+        << "the time plot is back";
+}
+
+TEST_F(Gui, FailingSweepShowsTheErrorBoxAndTheProgramGoesOn)
+{
+    TQuorvel4& f = Program->Form;
+    QSlider* gain2 = Widget<QSlider>(f.Gain2);
+    gain2->setFocus();
+    QTest::keyClick(gain2, Qt::Key_Home);
+    ASSERT_EQ(SimState.VelGain, 0);
+
+    QString text, title;
+    bool critical = false, okOnly = false;
+    Program->App.OnErrorBox = [&](QWidget* w) {
+        auto* box = static_cast<QMessageBox*>(w);
+        text = box->text();
+        title = box->windowTitle();
+        critical = box->icon() == QMessageBox::Critical;
+        okOnly = box->standardButtons() == QMessageBox::Ok;
+        QTimer::singleShot(50, box, [box] { box->button(QMessageBox::Ok)->click(); });
+    };
+    QTest::mouseClick(Widget<QPushButton>(f.ErrForce), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !text.isEmpty(); }));
+    EXPECT_EQ(text, "Floating point division by zero.");
+    EXPECT_EQ(title, QCoreApplication::applicationName());
+    EXPECT_TRUE(critical);
+    EXPECT_TRUE(okOnly);
+    QTest::qWait(100);
+    EXPECT_EQ(DisplayMode, 2);
+    EXPECT_FALSE(Running);
+
+    // Still alive: back to the time plot.
+    QTest::mouseClick(Widget<QPushButton>(f.ErrForce), Qt::LeftButton);
+    EXPECT_EQ(DisplayMode, 1);
+    EXPECT_EQ(Caption(f.ErrForce), "Err --> Force");
+    ASSERT_TRUE(WaitFor([&] { return TimePlotShown(); }));
+}
+
+TEST_F(Gui, ThePictureSurvivesRepaints)
+{
+    ASSERT_TRUE(WaitFor([&] { return TimePlotShown(); }));
+    QTest::mouseClick(Widget<QPushButton>(Program->Form.ErrForce), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([] { return DisplayMode == 3; }));
+    Program->Window.showNormal();
+    Program->Window.repaint();
+    Program->Window.ShowMaximizedOnScreen();
+    QTest::qWait(50);
+    // The window shows the picture: grab what it paints.
+    const QImage shown = Program->Window.grab().toImage();
+    EXPECT_EQ(shown.pixel(350, 50) & 0xFFFFFF, 0xFF9696u);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

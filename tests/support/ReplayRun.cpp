@@ -1,0 +1,91 @@
+#include "support/ReplayRun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/Replay.h"
+
+std::vector<std::string> TReplayResult::Lines() const
+{
+    std::vector<std::string> lines;
+    std::istringstream in(Out);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+TReplayResult Replay(const std::string& script, int width, int height)
+{
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    TReplayResult r;
+    r.Status = RunReplayScript(width, height, in, out, err);
+    r.Out = out.str();
+    r.Err = err.str();
+    return r;
+}
+
+static std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TReplayResult ReplayProgram(const std::string& script, const std::string& args)
+{
+    char dir[] = "/tmp/q4replayXXXXXX";
+    if (!mkdtemp(dir))
+        return {99, "", "mkdtemp failed"};
+    const std::string base = dir;
+    {
+        std::ofstream f(base + "/script", std::ios::binary);
+        f << script;
+    }
+    const std::string command = std::string(QUORVEL4_REPLAY) + " " + args + " < " + base + "/script > " + base +
+                                "/out 2> " + base + "/err";
+    const int raw = std::system(command.c_str());
+    TReplayResult r;
+    r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    r.Out = ReadFile(base + "/out");
+    r.Err = ReadFile(base + "/err");
+    std::remove((base + "/script").c_str());
+    std::remove((base + "/out").c_str());
+    std::remove((base + "/err").c_str());
+    rmdir(dir);
+    return r;
+}
+
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0)
+            out.push_back(l);
+    return out;
+}
+
+long FindLine(const std::vector<std::string>& lines, const std::string& line, std::size_t from)
+{
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i] == line)
+            return static_cast<long>(i);
+    return -1;
+}
+
+std::vector<std::string> After(const std::vector<std::string>& lines, const std::string& marker)
+{
+    long last = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == marker)
+            last = static_cast<long>(i);
+    if (last < 0)
+        return {};
+    return std::vector<std::string>(lines.begin() + last + 1, lines.end());
+}
