@@ -135,32 +135,67 @@ static bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const QR
     return true;
 }
 
+// Lines are rasterised straight into the image, like a GDI pen: a square
+// nib of the pen's width (in device pixels) stepped along the Bresenham path.
+// A 1-pixel pen leaves out the end point; a wider pen covers both ends, so
+// the segments of a trace join without gaps.
 void TQtCanvas::DrawLine(int x0, int y0, int x1, int y1)
 {
+    const qreal dpr = Surface.devicePixelRatio();
+    const QSizeF size = Surface.deviceIndependentSize();
     double ax = x0, ay = y0, bx = x1, by = y1;
     // Far-off points (a diverging trace) are cut down to the surface first.
-    const QSizeF size = Surface.deviceIndependentSize();
-    const QRectF bounds(-64, -64, size.width() + 128, size.height() + 128);
-    const bool whole = bounds.contains(ax, ay) && bounds.contains(bx, by);
-    if (!whole && !ClipSegment(ax, ay, bx, by, bounds))
+    const QRectF bounds(-8, -8, size.width() + 16, size.height() + 16);
+    if (!(bounds.contains(ax, ay) && bounds.contains(bx, by)) && !ClipSegment(ax, ay, bx, by, bounds))
         return;
-    QPainter& p = Painter();
-    QPen pen(ToQColor(PenColor));
-    pen.setWidth(std::max(1, PenWidth));
-    if (PenWidth > 1) {
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-    } else {
-        pen.setCapStyle(Qt::FlatCap);
+
+    ActivePainter.reset(); // raw access below: no painter may hold the image
+    uchar* bits = Surface.bits();
+    const qsizetype stride = Surface.bytesPerLine();
+    const int width = Surface.width(), height = Surface.height();
+    const QRgb colour = 0xFF000000u | static_cast<QRgb>(PenColor == clWindowColor ? WindowColor.rgb() : PenColor);
+    const int nib = std::max(1, static_cast<int>(std::lround(std::max(1, PenWidth) * dpr)));
+    const int back = nib / 2; // the nib's offset up and left of the path
+
+    long px = std::lround(ax * dpr), py = std::lround(ay * dpr);
+    const long ex = std::lround(bx * dpr), ey = std::lround(by * dpr);
+    const long dx = std::labs(ex - px), dy = -std::labs(ey - py);
+    const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
+    long err = dx + dy;
+    const bool drawEnd = PenWidth > 1;
+    long minX = px, maxX = px, minY = py, maxY = py;
+    auto plot = [&](long x, long y) {
+        const long left = std::max(0L, x - back), right = std::min<long>(width, x - back + nib);
+        const long top = std::max(0L, y - back), bottom = std::min<long>(height, y - back + nib);
+        for (long yy = top; yy < bottom; ++yy) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + yy * stride);
+            for (long xx = left; xx < right; ++xx)
+                row[xx] = colour;
+        }
+    };
+    while (true) {
+        const bool atEnd = px == ex && py == ey;
+        if (!atEnd || drawEnd)
+            plot(px, py);
+        if (atEnd)
+            break;
+        const long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
     }
-    p.setPen(pen);
-    if (whole)
-        p.drawLine(x0, y0, x1, y1);
-    else
-        p.drawLine(QPointF(ax, ay), QPointF(bx, by));
-    const int w = PenWidth + 2;
-    Dirty(QRect(QPoint(static_cast<int>(std::min(ax, bx)) - w, static_cast<int>(std::min(ay, by)) - w),
-                QPoint(static_cast<int>(std::max(ax, bx)) + w, static_cast<int>(std::max(ay, by)) + w)));
+    minX = std::min(minX, ex);
+    maxX = std::max(maxX, ex);
+    minY = std::min(minY, ey);
+    maxY = std::max(maxY, ey);
+    const double m = nib + 2;
+    Dirty(QRect(QPoint(static_cast<int>(std::floor((minX - m) / dpr)), static_cast<int>(std::floor((minY - m) / dpr))),
+                QPoint(static_cast<int>(std::ceil((maxX + m) / dpr)), static_cast<int>(std::ceil((maxY + m) / dpr)))));
 }
 
 void TQtCanvas::DrawText(int x, int y, const std::string& text)

@@ -1,0 +1,208 @@
+// Benchmarks of the model, the sweep against its floor, and the time plot.
+// Besides Google Benchmark's table it prints the ratios that count: each
+// sweep against the bare-loop floor measured in the same run, and one time
+// plot at 1920 x 1080 as a share of the 200 ms period.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SweepFloor.h"
+#include "app/Startup.h"
+#include "app/qt/QtCanvas.h"
+#include "common/PlotGeometry.h"
+#include "frequency/FrequencySweep.h"
+#include "model/SimState.h"
+#include "timeplot/TimeResponse.h"
+
+namespace {
+
+class TBenchApplication : public TApplication {
+public:
+    long long QueryPerformanceCounter() override
+    {
+        return std::chrono::steady_clock::now().time_since_epoch().count();
+    }
+    long long QueryPerformanceFrequency() override { return 1000000000LL; }
+    void ProcessMessages(long long) override {}
+    void ShowException(const std::string&) override {}
+};
+
+class TBenchHost : public TFormHost {
+public:
+    TBenchHost(int w, int h) : W(w), H(h) {}
+    int ClientWidth() override { return W; }
+    int ClientHeight() override { return H; }
+
+private:
+    int W, H;
+};
+
+// The program started on a surface of the caller's choosing.
+struct TBenchProgram {
+    TBenchProgram(TCanvas& canvas, int w = 1920, int h = 1080) : Host(w, h)
+    {
+        StartProgram(Form, App, Host, canvas, Image);
+    }
+    TBenchApplication App;
+    TBenchHost Host;
+    TNullCanvas Image;
+    TQuorvel4 Form;
+};
+
+using Member = double TSimState::*;
+const Member Inputs[3] = {&TSimState::PosError, &TSimState::PosError, &TSimState::Target};
+const Member Outputs[3] = {&TSimState::Force, &TSimState::MassPosition, &TSimState::MassPosition};
+const char* const Names[3] = {"ErrForce", "ErrPos", "TargetPos"};
+
+void BM_StepSimulation(benchmark::State& state)
+{
+    TNullCanvas canvas;
+    TBenchProgram program(canvas);
+    ResetRun();
+    SimState.Target = 120;
+    for (auto _ : state) {
+        StepSimulation();
+        benchmark::DoNotOptimize(SimState);
+    }
+}
+BENCHMARK(BM_StepSimulation);
+
+void BM_Sweep(benchmark::State& state)
+{
+    const int selection = static_cast<int>(state.range(0));
+    TNullCanvas canvas;
+    TBenchProgram program(canvas);
+    RunTimeResponse(); // as in the program: a time plot runs before the sweep
+    bool same = true;
+    for (auto _ : state) {
+        Selection = selection;
+        ResetRun();
+        const TSimState start = SimState;
+        RunFrequencySweep(Inputs[selection], Outputs[selection]);
+        state.PauseTiming();
+        const TFloorResult floor = SweepFloor(selection, start.PosGain, start.VelGain, start.Force, start.PosError,
+                                              start.VelError);
+        same = same && floor.Force == SimState.Force && floor.Position == SimState.MassPosition &&
+               floor.Velocity == SimState.MassVelocity;
+        state.ResumeTiming();
+    }
+    if (!same)
+        state.SkipWithError("the sweep and its floor did not end bit for bit the same");
+    state.SetLabel(Names[selection]);
+}
+BENCHMARK(BM_Sweep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_SweepFloor(benchmark::State& state)
+{
+    const int selection = static_cast<int>(state.range(0));
+    TNullCanvas canvas;
+    TBenchProgram program(canvas);
+    RunTimeResponse();
+    for (auto _ : state) {
+        ResetRun();
+        benchmark::DoNotOptimize(SweepFloor(selection, SimState.PosGain, SimState.VelGain, SimState.Force,
+                                            SimState.PosError, SimState.VelError));
+    }
+    state.SetLabel(Names[selection]);
+}
+BENCHMARK(BM_SweepFloor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_TimeResponseDiscard(benchmark::State& state)
+{
+    TNullCanvas canvas;
+    TBenchProgram program(canvas);
+    for (auto _ : state)
+        RunTimeResponse();
+}
+BENCHMARK(BM_TimeResponseDiscard)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_TimeResponseQt(benchmark::State& state)
+{
+    TQtCanvas canvas(nullptr, QSize(1920, 1080), 1.0, QColor(180, 180, 180), QColor(180, 180, 180));
+    TBenchProgram program(canvas);
+    for (auto _ : state) {
+        RunTimeResponse();
+        canvas.Flush();
+    }
+}
+BENCHMARK(BM_TimeResponseQt)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Collects the time per iteration of every repetition, by benchmark name.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
+                Times[r.benchmark_name()].push_back(r.GetAdjustedRealTime() * ToMs(r.time_unit));
+    }
+    double Min(const std::string& name) const
+    {
+        auto it = Times.find(name);
+        return it == Times.end() ? 0 : *std::min_element(it->second.begin(), it->second.end());
+    }
+    double Median(const std::string& name) const
+    {
+        auto it = Times.find(name);
+        if (it == Times.end())
+            return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+private:
+    static double ToMs(benchmark::TimeUnit u)
+    {
+        switch (u) {
+        case benchmark::kNanosecond:
+            return 1e-6;
+        case benchmark::kMicrosecond:
+            return 1e-3;
+        case benchmark::kMillisecond:
+            return 1;
+        default:
+            return 1000;
+        }
+    }
+    std::map<std::string, std::vector<double>> Times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nRatios (min and median of the repetitions, measured side by side):\n");
+    for (int s = 0; s < 3; ++s) {
+        const std::string sweep = "BM_Sweep/" + std::to_string(s) + "/repeats:5";
+        const std::string floor = "BM_SweepFloor/" + std::to_string(s) + "/repeats:5";
+        if (reporter.Min(sweep) > 0 && reporter.Min(floor) > 0)
+            std::printf("  sweep %-9s / floor: %.3f (median %.3f)  [%.1f ms vs %.1f ms]\n", Names[s],
+                        reporter.Min(sweep) / reporter.Min(floor), reporter.Median(sweep) / reporter.Median(floor),
+                        reporter.Min(sweep), reporter.Min(floor));
+    }
+    const std::string qt = "BM_TimeResponseQt/repeats:5";
+    if (reporter.Min(qt) > 0)
+        std::printf("  time plot 1920x1080 into the Qt surface: %.2f ms = %.2f %% of the 200 ms period (median %.2f %%)\n",
+                    reporter.Min(qt), reporter.Min(qt) / 2.0, reporter.Median(qt) / 2.0);
+    const std::string null = "BM_TimeResponseDiscard/repeats:5";
+    if (reporter.Min(null) > 0)
+        std::printf("  time plot 1920x1080 into the discarding surface: %.2f ms = %.2f %% of the period\n",
+                    reporter.Min(null), reporter.Min(null) / 2.0);
+    benchmark::Shutdown();
+    return 0;
+}
