@@ -8,7 +8,7 @@
 QString WindowFontFamily()
 {
     static const QString family = [] {
-        const QStringList wanted = {"Liberation Sans", "DejaVu Sans"};
+        const QStringList wanted = {"Liberation Sans Narrow", "Liberation Sans", "DejaVu Sans"};
         const QStringList have = QFontDatabase::families();
         for (const QString& f : wanted)
             if (have.contains(f))
