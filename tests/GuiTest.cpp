@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "app/qt/MainWindow.h"
+#include "app/qt/QtCanvas.h"
 #include "common/PlotGeometry.h"
 #include "common/NumberFormat.h"
 #include "model/SimState.h"
@@ -282,6 +283,26 @@ TEST_F(Gui, ThePictureSurvivesRepaints)
     // The window shows the picture: grab what it paints.
     const QImage shown = Program->Window.grab().toImage();
     EXPECT_EQ(shown.pixel(350, 50) & 0xFFFFFF, 0xFF9696u);
+}
+
+TEST_F(Gui, SurfaceIsKeptAtDeviceResolution)
+{
+    const QImage& image = Program->Window.Surface().Image();
+    const qreal dpr = Program->Window.devicePixelRatioF();
+    EXPECT_EQ(image.devicePixelRatio(), dpr);
+    EXPECT_EQ(image.width(), qRound(PlotGeometry.SavedClientWidth * dpr));
+    ASSERT_TRUE(WaitFor([&] { return TimePlotShown(); }));
+    // The two-pixel reference line at y = 120 covers exactly 2 x dpr device
+    // rows, with sharp edges.
+    const int nib = qRound(2 * dpr);
+    int rows = 0;
+    for (int y = qRound(110 * dpr); y < qRound(130 * dpr); ++y)
+        rows += (image.pixel(qRound(700 * dpr), y) & 0xFFFFFF) == 0;
+    EXPECT_EQ(rows, nib);
+    // The fonts keep their sizes in the program's own pixels: 8 points is an
+    // 11-pixel character height on any screen.
+    const QFont eight = WindowFont(-11);
+    EXPECT_EQ(eight.pixelSize(), 11);
 }
 
 } // namespace

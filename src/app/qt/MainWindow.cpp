@@ -84,7 +84,8 @@ void TMainWindow::ShowMaximizedOnScreen()
 {
     // With no window manager nothing acts on the maximise request, so the
     // window takes the available area itself.
-    setGeometry(screen()->availableGeometry());
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    setGeometry(screen()->availableGeometry().marginsRemoved(frame));
     showMaximized();
 }
 

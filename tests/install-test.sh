@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks that the program, the
+# desktop entry and the icon land where a desktop's menu looks for them.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/quorvel4 bin/quorvel4-replay share/applications/quorvel4.desktop \
+         share/icons/hicolor/scalable/apps/quorvel4.svg; do
+    [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
+done
+[ -x "$prefix/bin/quorvel4" ] || { echo "bin/quorvel4 is not executable"; exit 1; }
+grep -qx 'Exec=quorvel4' "$prefix/share/applications/quorvel4.desktop"
+grep -qx 'Icon=quorvel4' "$prefix/share/applications/quorvel4.desktop"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/quorvel4.desktop"
+fi
+# The installed replay tool works on its own.
+echo "click Button3" | "$prefix/bin/quorvel4-replay" --client 640x480 | tail -1 | grep -qx 'caption Button3 "Not Controlling"'
+echo "installed into a scratch prefix: ok"
