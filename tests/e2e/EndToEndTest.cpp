@@ -56,7 +56,11 @@ QImage WaitForScreen(const TXServer& x, const std::function<bool(const QImage&)>
 }
 
 // The reference's black step at column 30, from the zero line up to 120.
-bool TimePlotShown(const QImage& img) { return Count(img, Black, 276, 180, 284, 181) > 0; }
+// (The bare root window is black as well, so the white plot area must show.)
+bool TimePlotShown(const QImage& img)
+{
+    return Px(img, 700, 400) == White && Count(img, Black, 276, 180, 284, 181) > 0;
+}
 bool ChartsShown(const QImage& img)
 {
     return Px(img, 350, 50) == LightRed && Px(img, 350, 245) == LightRed && Px(img, 350, 440) == LightRed;
@@ -210,7 +214,9 @@ TEST_F(EndToEnd, HighDpiSurfaceAtDeviceResolution)
     bool held = false;
     // The reference at logical y = 120, two logical pixels wide: device rows
     // 238-241, sharp edges.
-    QImage img = WaitForScreen(x, [](const QImage& i) { return Px(i, 1200, 239) == Black; }, held);
+    // (The bare root window is black too: wait for the white plot area.)
+    QImage img = WaitForScreen(
+        x, [](const QImage& i) { return Px(i, 2000, 470) == White && Px(i, 1200, 239) == Black; }, held);
     ASSERT_TRUE(held);
     for (int y = 238; y <= 241; ++y)
         EXPECT_EQ(Px(img, 1200, y), Black) << y;

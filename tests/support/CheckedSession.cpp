@@ -1,0 +1,129 @@
+#include "support/CheckedSession.h"
+
+#include <cstdlib>
+
+#include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
+#include "model/SimState.h"
+
+namespace {
+
+const char* const SliderNames[6] = {"Gain3", "Gain2", "Mass", "Spring", "Damp", "Stepreference"};
+
+// Coordinates far beyond any screen mean a wrapped integer or a value gone wild.
+constexpr long long CoordinateLimit = 1LL << 30;
+
+std::string CheckDrawing(const std::string& output)
+{
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "image")
+            words >> kind;
+        int numbers = kind == "line" ? 4 : kind == "fill" ? 4 : kind == "text" ? 2 : 0;
+        for (int i = 0; i < numbers; ++i) {
+            std::string w;
+            words >> w;
+            char* end = nullptr;
+            const long long v = std::strtoll(w.c_str(), &end, 10);
+            if (w.empty() || *end != '\0')
+                return "not a number in: " + line;
+            if (v > CoordinateLimit || v < -CoordinateLimit)
+                return "coordinate out of range in: " + line;
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+TCheckedSession::TCheckedSession(int width, int height) : Session(width, height, Out)
+{
+    Session.Start();
+}
+
+std::string TCheckedSession::Script() const
+{
+    std::string s;
+    for (const std::string& l : Lines)
+        s += l + "\n";
+    return s;
+}
+
+std::string TCheckedSession::Step(const std::string& line)
+{
+    Lines.push_back(line);
+    const bool sweepDue = line == "idle" && Running && DisplayMode == 2;
+    Out.str("");
+    const std::string bad = Session.Execute(line);
+    if (!bad.empty())
+        return "the script line was refused: " + bad;
+    if (sweepDue)
+        ++SweepCount;
+    for (int i = 0; i < 6; ++i)
+        if (line.rfind(std::string("slider ") + SliderNames[i] + " ", 0) == 0)
+            Operated[i] = true;
+
+    const std::string output = Out.str();
+    if (const std::string drawing = CheckDrawing(output); !drawing.empty())
+        return drawing;
+    std::size_t at = 0;
+    while ((at = output.find("error \"", at)) != std::string::npos) {
+        const std::size_t end = output.find('\n', at);
+        const std::string error = output.substr(at, end - at);
+        if (!sweepDue)
+            return "an error outside a sweep: " + error;
+        if (error != "error \"Floating point division by zero.\"" &&
+            error != "error \"Invalid floating point operation.\"" && error != "error \"Floating point overflow.\"")
+            return "an unexpected error: " + error;
+        ErrorLines.push_back(error);
+        at = end;
+    }
+    return CheckState();
+}
+
+std::string TCheckedSession::CheckState() const
+{
+    if (SimState.TotalMass != SimState.BaseMass + SimState.LoadMass)
+        return "TotalMass is not BaseMass + LoadMass";
+    const bool timePlot = Selection == 3 && DisplayMode == 1 && Running;
+    const bool pending = Selection >= 0 && Selection <= 2 && DisplayMode == 2 && Running;
+    const bool failed = Selection >= 0 && Selection <= 2 && DisplayMode == 2 && !Running;
+    const bool finished = Selection >= 0 && Selection <= 2 && DisplayMode == 3 && !Running;
+    if (!(timePlot || pending || failed || finished))
+        return "illegal run-loop state: Selection " + std::to_string(Selection) + ", DisplayMode " +
+               std::to_string(DisplayMode) + ", Running " + (Running ? "on" : "off");
+
+    TQuorvel4& f = const_cast<TReplaySession&>(Session).Form();
+    const struct {
+        const TTrackBar& Bar;
+        const TButton& Readout;
+        double Value;
+        int Digits;
+        const char* Design;
+        bool Operated;
+    } readouts[5] = {
+        {f.Gain3, f.Button1, f.Gain3.Position() / 10.0, 1, "Button1", Operated[0]},
+        {f.Gain2, f.Button2, f.Gain2.Position() * 5.0, 1, "Button2", Operated[1]},
+        {f.Mass, f.Button4, f.Mass.Position() / 10.0, 1, "Button4", Operated[2]},
+        {f.Spring, f.Button5, f.Spring.Position() / 2.0, 1, "Button5", Operated[3]},
+        {f.Damp, f.Button6, f.Damp.Position() / 10.0, 2, "Button6", Operated[4]},
+    };
+    for (const auto& r : readouts) {
+        const std::string expected = r.Operated ? FloatToStrF(r.Value, 4, r.Digits) : r.Design;
+        if (r.Readout.Caption() != expected)
+            return r.Readout.Name + " shows \"" + r.Readout.Caption() + "\" for " + r.Bar.Name + " at " +
+                   std::to_string(r.Bar.Position()) + ", not \"" + expected + "\"";
+    }
+    if (SimState.PosGain != f.Gain3.Position() / 10.0 || SimState.VelGain != f.Gain2.Position() * 5.0)
+        return "the gains differ from their sliders";
+    if (SimState.LoadMass != f.Mass.Position() / 10.0 || SimState.SpringRate != f.Spring.Position() / 2.0 ||
+        SimState.DampingRate != f.Damp.Position() / 10.0)
+        return "the plant differs from its sliders";
+    if (SimState.RefLevel != f.Stepreference.Position() * PlotGeometry.HalfFormHeight / f.Stepreference.Max)
+        return "RefLevel differs from Stepreference";
+    return "";
+}
