@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <chrono>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtCanvas.h"
+#include "common/Application.h"
 #include "common/PlotGeometry.h"
 #include "common/NumberFormat.h"
 #include "model/SimState.h"
@@ -283,6 +285,40 @@ TEST_F(Gui, ThePictureSurvivesRepaints)
     // The window shows the picture: grab what it paints.
     const QImage shown = Program->Window.grab().toImage();
     EXPECT_EQ(shown.pixel(350, 50) & 0xFFFFFF, 0xFF9696u);
+}
+
+int IdleCallsAfterSweep = 0;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// Every idle call that finds Running on starts one run.
+std::vector<std::chrono::steady_clock::time_point> IdleCalls;
+void CountingIdle(bool& done)
+{
+    if (Running)
+        IdleCalls.push_back(std::chrono::steady_clock::now());
+    AppIdle(done);
+}
+
+TEST_F(Gui, RunsStartAtMostFiveTimesASecondAndNothingRunsAfterASweep)
+{
+    IdleCalls.clear();
+    Application->OnIdle = CountingIdle;
+    QTest::qWait(1500);
+    ASSERT_GE(IdleCalls.size(), 3u) << "the time plot keeps running";
+    for (std::size_t i = 1; i < IdleCalls.size(); ++i)
+        EXPECT_GE(Milliseconds(IdleCalls[i] - IdleCalls[i - 1]).count(), 200.0)
+            << "runs " << i - 1 << " and " << i << " started less than 200 ms apart";
+
+    QTest::mouseClick(Widget<QPushButton>(Program->Form.ErrForce), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([] { return DisplayMode == 3; }));
+    Application->OnIdle = [](bool& done) {
+        ++IdleCallsAfterSweep;
+        AppIdle(done);
+    };
+    QTest::qWait(100); // the idle call that finds Running off
+    IdleCallsAfterSweep = 0;
+    QTest::qWait(500);
+    EXPECT_EQ(IdleCallsAfterSweep, 0) << "the idle handler kept being called with nothing to do";
 }
 
 TEST_F(Gui, SurfaceIsKeptAtDeviceResolution)
