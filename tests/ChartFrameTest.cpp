@@ -11,16 +11,6 @@
 
 namespace {
 
-std::vector<std::string> Split(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l))
-        lines.push_back(l);
-    return lines;
-}
-
 // The frame drawn on its own, after start-up, with the given pen width.
 std::vector<std::string> Frame(int x0, int y0, int row, int penWidth = 2)
 {
@@ -31,7 +21,7 @@ std::vector<std::string> Frame(int x0, int y0, int row, int penWidth = 2)
     Quorvel4->Canvas->PenWidth = penWidth;
     out.str("");
     DrawChartFrame(x0, y0, row);
-    return Split(out.str());
+    return SplitLines(out.str());
 }
 
 TEST(ChartFrame, LabelsTitlesAndTheirColours)

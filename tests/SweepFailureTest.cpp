@@ -28,10 +28,7 @@ TEST_P(FailingSweeps, StopWhereTheyFailAndTheProgramGoesOn)
     std::ostringstream out;
     TReplaySession session(800, 600, out);
     session.Start();
-    std::istringstream setup(c.Setup);
-    std::string line;
-    while (std::getline(setup, line))
-        ASSERT_EQ(session.Execute(line), "") << line;
+    ASSERT_EQ(RunLines(session, c.Setup), "");
     const double load = SimState.LoadMass, spring = SimState.SpringRate, damping = SimState.DampingRate;
 
     ASSERT_EQ(session.Execute(std::string("click ") + c.Button), "");

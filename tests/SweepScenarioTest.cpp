@@ -169,21 +169,9 @@ TEST_P(ButtonRules, CaptionsAndModes)
     std::ostringstream out;
     TReplaySession session(800, 600, out);
     session.Start();
-    std::istringstream script(c.Script);
-    std::string line;
-    while (std::getline(script, line))
-        ASSERT_EQ(session.Execute(line), "") << line;
+    ASSERT_EQ(RunLines(session, c.Script), "");
     std::vector<std::string> captions;
-    for (const std::string& l : LinesStartingWith(
-             [&] {
-                 std::vector<std::string> v;
-                 std::istringstream in(out.str());
-                 std::string x;
-                 while (std::getline(in, x))
-                     v.push_back(x);
-                 return v;
-             }(),
-             "caption "))
+    for (const std::string& l : LinesStartingWith(SplitLines(out.str()), "caption "))
         if (l.find("caption Button") != 0)
             captions.push_back(l);
     EXPECT_EQ(captions, c.Captions);

@@ -27,12 +27,28 @@ struct TPointSums {
     double OutputSquares = 0;
 };
 
+// The two signals a sweep measures, read after every step. For the three
+// pairs of the response buttons the fields are fixed at compile time, so the
+// copy of the model in MeasurePoint stays in registers; any other pair is read
+// through member pointers.
+template <double TSimState::*Input, double TSimState::*Output>
+struct TFixedPair {
+    double In(const TSimState& s) const { return s.*Input; }
+    double Out(const TSimState& s) const { return s.*Output; }
+};
+struct TAnyPair {
+    double TSimState::*Input;
+    double TSimState::*Output;
+    double In(const TSimState& s) const { return s.*Input; }
+    double Out(const TSimState& s) const { return s.*Output; }
+};
+
 // Eight cycles of the sinusoidal target at SweepFreq. The crossing times are
 // those of the last downward zero crossing in the eighth cycle; they keep
 // their values when a signal does not cross. Runs on a local copy of the
-// model so that the whole loop stays in registers and allocates nothing.
-template <double TSimState::*Input, double TSimState::*Output>
-TPointSums MeasurePoint(double& inputCrossing, double& outputCrossing)
+// model and allocates nothing.
+template <class Pair>
+TPointSums MeasurePoint(const Pair& pair, double& inputCrossing, double& outputCrossing)
 {
     TSimState s = SimState;
     const double freq = SweepFreq;
@@ -44,8 +60,8 @@ TPointSums MeasurePoint(double& inputCrossing, double& outputCrossing)
     while (cycles < 8) {
         s.Target = 200 * std::sin(2 * Pi * freq * time);
         StepSimulation(s);
-        const double in = s.*Input;
-        const double out = s.*Output;
+        const double in = pair.In(s);
+        const double out = pair.Out(s);
         sumIn += in * in;
         sumOut += out * out;
         if (cycles == 7) {
@@ -69,46 +85,17 @@ TPointSums MeasurePoint(double& inputCrossing, double& outputCrossing)
     return {sumIn, sumOut};
 }
 
-TPointSums MeasurePointGeneric(double TSimState::*input, double TSimState::*output,
-                               double& inputCrossing, double& outputCrossing)
+TPointSums MeasurePointOf(double TSimState::*input, double TSimState::*output, double& inputCrossing,
+                          double& outputCrossing)
 {
-    using M = double TSimState::*;
-    const M pos = &TSimState::PosError, force = &TSimState::Force;
-    const M mass = &TSimState::MassPosition, target = &TSimState::Target;
-    if (input == pos && output == force)
-        return MeasurePoint<&TSimState::PosError, &TSimState::Force>(inputCrossing, outputCrossing);
-    if (input == pos && output == mass)
-        return MeasurePoint<&TSimState::PosError, &TSimState::MassPosition>(inputCrossing, outputCrossing);
-    if (input == target && output == mass)
-        return MeasurePoint<&TSimState::Target, &TSimState::MassPosition>(inputCrossing, outputCrossing);
-
-    // Any other pair of signals, the same loop read through the member pointers.
-    TSimState& s = SimState;
-    const double freq = SweepFreq;
-    double sumIn = 0, sumOut = 0, prevIn = 0, prevOut = 0;
-    int cycles = 0;
-    while (cycles < 8) {
-        s.Target = 200 * std::sin(2 * Pi * freq * SweepTime);
-        StepSimulation(s);
-        const double in = s.*input;
-        const double out = s.*output;
-        sumIn += in * in;
-        sumOut += out * out;
-        if (cycles == 7) {
-            if (in < 0 && prevIn >= 0)
-                inputCrossing = SweepTime;
-            prevIn = in;
-            if (out < 0 && prevOut >= 0)
-                outputCrossing = SweepTime;
-            prevOut = out;
-        }
-        SweepTime = SweepTime + s.TimeStep;
-        if (freq * SweepTime >= 1)
-            SweepTime = 0;
-        if (SweepTime == 0)
-            ++cycles;
-    }
-    return {sumIn, sumOut};
+    using S = TSimState;
+    if (input == &S::PosError && output == &S::Force)
+        return MeasurePoint(TFixedPair<&S::PosError, &S::Force>{}, inputCrossing, outputCrossing);
+    if (input == &S::PosError && output == &S::MassPosition)
+        return MeasurePoint(TFixedPair<&S::PosError, &S::MassPosition>{}, inputCrossing, outputCrossing);
+    if (input == &S::Target && output == &S::MassPosition)
+        return MeasurePoint(TFixedPair<&S::Target, &S::MassPosition>{}, inputCrossing, outputCrossing);
+    return MeasurePoint(TAnyPair{input, output}, inputCrossing, outputCrossing);
 }
 
 // Gain as the ratio of the RMS values. A sum that is no longer finite stops
@@ -183,7 +170,7 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
             canvas.TextOut(PixelSub(PlotGeometry.SavedClientWidth, 200), 20, title);
             canvas.SetFontSize(10);
 
-            const TPointSums sums = MeasurePointGeneric(input, output, inputCrossing, outputCrossing);
+            const TPointSums sums = MeasurePointOf(input, output, inputCrossing, outputCrossing);
 
             const double gain = MeasuredGain(sums);
             const int x = RoundToInt(75 * std::log10(10 * SweepFreq * 2 * Pi)) + 350;

@@ -9,15 +9,25 @@
 
 #include "app/Replay.h"
 
-std::vector<std::string> TReplayResult::Lines() const
+std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
-    std::istringstream in(Out);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
 }
+
+std::string RunLines(TReplaySession& session, const std::string& script)
+{
+    for (const std::string& line : SplitLines(script))
+        if (std::string reason = session.Execute(line); !reason.empty())
+            return line + ": " + reason;
+    return "";
+}
+
+std::vector<std::string> TReplayResult::Lines() const { return SplitLines(Out); }
 
 TReplayResult Replay(const std::string& script, int width, int height)
 {

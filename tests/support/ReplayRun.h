@@ -14,6 +14,13 @@ TReplayResult Replay(const std::string& script, int width = 800, int height = 60
 // The quorvel4-replay program itself, run with the script on standard input.
 TReplayResult ReplayProgram(const std::string& script, const std::string& args = "--client 800x600");
 
+// The text cut into lines.
+std::vector<std::string> SplitLines(const std::string& text);
+// Runs each line of the script in the session; the first refused line's
+// reason, or an empty string.
+class TReplaySession;
+std::string RunLines(TReplaySession& session, const std::string& script);
+
 // Lines that start with the given prefix, in order.
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix);
 // Index of the first line equal to `line` at or after `from`, or -1.
