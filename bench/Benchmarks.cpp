@@ -113,6 +113,37 @@ void BM_SweepFloor(benchmark::State& state)
 }
 BENCHMARK(BM_SweepFloor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+// The sweep and its floor in turn, from the same start, so that both see the
+// same machine: the ratio of their fastest runs is the figure that counts.
+void BM_SweepAgainstFloor(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int selection = static_cast<int>(state.range(0));
+    TNullCanvas canvas;
+    TBenchProgram program(canvas);
+    RunTimeResponse();
+    double bestSweep = 1e300, bestFloor = 1e300;
+    for (auto _ : state) {
+        Selection = selection;
+        ResetRun();
+        const TSimState start = SimState;
+        const auto t0 = Clock::now();
+        RunFrequencySweep(Inputs[selection], Outputs[selection]);
+        const auto t1 = Clock::now();
+        const TFloorResult floor = SweepFloor(selection, start.PosGain, start.VelGain, start.Force, start.PosError,
+                                              start.VelError);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(floor);
+        bestSweep = std::min(bestSweep, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        bestFloor = std::min(bestFloor, std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    state.counters["sweep_ms"] = bestSweep;
+    state.counters["floor_ms"] = bestFloor;
+    state.counters["ratio"] = bestSweep / bestFloor;
+    state.SetLabel(Names[selection]);
+}
+BENCHMARK(BM_SweepAgainstFloor)->DenseRange(0, 2)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 void BM_TimeResponseDiscard(benchmark::State& state)
 {
     TNullCanvas canvas;
@@ -139,9 +170,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
+        for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
                 Times[r.benchmark_name()].push_back(r.GetAdjustedRealTime() * ToMs(r.time_unit));
+            if (r.counters.count("ratio"))
+                Interleaved[r.benchmark_name()] = {r.counters.at("sweep_ms").value, r.counters.at("floor_ms").value};
+        }
     }
     double Min(const std::string& name) const
     {
@@ -173,6 +207,9 @@ private:
         }
     }
     std::map<std::string, std::vector<double>> Times;
+
+public:
+    std::map<std::string, std::pair<double, double>> Interleaved;
 };
 
 } // namespace
@@ -186,15 +223,22 @@ int main(int argc, char** argv)
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nRatios (min and median of the repetitions, measured side by side):\n");
+    std::printf("\nSweep / floor, run in turn from the same start (fastest of 10 each):\n");
+    for (int s = 0; s < 3; ++s) {
+        const auto it = reporter.Interleaved.find("BM_SweepAgainstFloor/" + std::to_string(s) + "/iterations:10");
+        if (it != reporter.Interleaved.end())
+            std::printf("  %-9s %.3f  [%.1f ms vs %.1f ms]\n", Names[s], it->second.first / it->second.second,
+                        it->second.first, it->second.second);
+    }
+    std::printf("Sweep / floor from the separate benchmarks (min, median of 5 repetitions):\n");
     for (int s = 0; s < 3; ++s) {
         const std::string sweep = "BM_Sweep/" + std::to_string(s) + "/repeats:5";
         const std::string floor = "BM_SweepFloor/" + std::to_string(s) + "/repeats:5";
         if (reporter.Min(sweep) > 0 && reporter.Min(floor) > 0)
-            std::printf("  sweep %-9s / floor: %.3f (median %.3f)  [%.1f ms vs %.1f ms]\n", Names[s],
-                        reporter.Min(sweep) / reporter.Min(floor), reporter.Median(sweep) / reporter.Median(floor),
-                        reporter.Min(sweep), reporter.Min(floor));
+            std::printf("  %-9s %.3f (median %.3f)\n", Names[s], reporter.Min(sweep) / reporter.Min(floor),
+                        reporter.Median(sweep) / reporter.Median(floor));
     }
+    std::printf("Time plot:\n");
     const std::string qt = "BM_TimeResponseQt/repeats:5";
     if (reporter.Min(qt) > 0)
         std::printf("  time plot 1920x1080 into the Qt surface: %.2f ms = %.2f %% of the 200 ms period (median %.2f %%)\n",
