@@ -33,16 +33,6 @@ public:
     void ShowException(const std::string&) override {}
 };
 
-class TBenchHost : public TFormHost {
-public:
-    TBenchHost(int w, int h) : W(w), H(h) {}
-    int ClientWidth() override { return W; }
-    int ClientHeight() override { return H; }
-
-private:
-    int W, H;
-};
-
 // The program started on a surface of the caller's choosing.
 struct TBenchProgram {
     TBenchProgram(TCanvas& canvas, int w = 1920, int h = 1080) : Host(w, h)
@@ -50,7 +40,7 @@ struct TBenchProgram {
         StartProgram(Form, App, Host, canvas, Image);
     }
     TBenchApplication App;
-    TBenchHost Host;
+    TFixedSizeHost Host;
     TNullCanvas Image;
     TQuorvel4 Form;
 };
@@ -73,56 +63,20 @@ void BM_StepSimulation(benchmark::State& state)
 }
 BENCHMARK(BM_StepSimulation);
 
+// A full sweep and its floor in turn, from the same start, so that both see
+// the same moments of a noisy machine. The benchmark's time is the sweep's;
+// the counters give the fastest of each and their ratio, the figure that
+// counts. After every sweep the floor must end in bit for bit the same state.
 void BM_Sweep(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
     const int selection = static_cast<int>(state.range(0));
     TNullCanvas canvas;
     TBenchProgram program(canvas);
     RunTimeResponse(); // as in the program: a time plot runs before the sweep
-    bool same = true;
-    for (auto _ : state) {
-        Selection = selection;
-        ResetRun();
-        const TSimState start = SimState;
-        RunFrequencySweep(Inputs[selection], Outputs[selection]);
-        state.PauseTiming();
-        const TFloorResult floor = SweepFloor(selection, start.PosGain, start.VelGain, start.Force, start.PosError,
-                                              start.VelError);
-        same = same && floor.Force == SimState.Force && floor.Position == SimState.MassPosition &&
-               floor.Velocity == SimState.MassVelocity;
-        state.ResumeTiming();
-    }
-    if (!same)
-        state.SkipWithError("the sweep and its floor did not end bit for bit the same");
-    state.SetLabel(Names[selection]);
-}
-BENCHMARK(BM_Sweep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-void BM_SweepFloor(benchmark::State& state)
-{
-    const int selection = static_cast<int>(state.range(0));
-    TNullCanvas canvas;
-    TBenchProgram program(canvas);
-    RunTimeResponse();
-    for (auto _ : state) {
-        ResetRun();
-        benchmark::DoNotOptimize(SweepFloor(selection, SimState.PosGain, SimState.VelGain, SimState.Force,
-                                            SimState.PosError, SimState.VelError));
-    }
-    state.SetLabel(Names[selection]);
-}
-BENCHMARK(BM_SweepFloor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-// The sweep and its floor in turn, from the same start, so that both see the
-// same machine: the ratio of their fastest runs is the figure that counts.
-void BM_SweepAgainstFloor(benchmark::State& state)
-{
-    using Clock = std::chrono::steady_clock;
-    const int selection = static_cast<int>(state.range(0));
-    TNullCanvas canvas;
-    TBenchProgram program(canvas);
-    RunTimeResponse();
     double bestSweep = 1e300, bestFloor = 1e300;
+    bool same = true;
     for (auto _ : state) {
         Selection = selection;
         ResetRun();
@@ -130,19 +84,22 @@ void BM_SweepAgainstFloor(benchmark::State& state)
         const auto t0 = Clock::now();
         RunFrequencySweep(Inputs[selection], Outputs[selection]);
         const auto t1 = Clock::now();
-        const TFloorResult floor = SweepFloor(selection, start.PosGain, start.VelGain, start.Force, start.PosError,
-                                              start.VelError);
+        const TFloorResult floor = SweepFloor(selection, start.PosGain, start.VelGain, start.Force, start.PosError);
         const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(floor);
-        bestSweep = std::min(bestSweep, std::chrono::duration<double, std::milli>(t1 - t0).count());
-        bestFloor = std::min(bestFloor, std::chrono::duration<double, std::milli>(t2 - t1).count());
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        same = same && floor.Force == SimState.Force && floor.Position == SimState.MassPosition &&
+               floor.Velocity == SimState.MassVelocity;
+        bestSweep = std::min(bestSweep, Ms(t1 - t0).count());
+        bestFloor = std::min(bestFloor, Ms(t2 - t1).count());
     }
+    if (!same)
+        state.SkipWithError("the sweep and its floor did not end bit for bit the same");
     state.counters["sweep_ms"] = bestSweep;
     state.counters["floor_ms"] = bestFloor;
     state.counters["ratio"] = bestSweep / bestFloor;
     state.SetLabel(Names[selection]);
 }
-BENCHMARK(BM_SweepAgainstFloor)->DenseRange(0, 2)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sweep)->DenseRange(0, 2)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TimeResponseDiscard(benchmark::State& state)
 {
@@ -225,18 +182,10 @@ int main(int argc, char** argv)
 
     std::printf("\nSweep / floor, run in turn from the same start (fastest of 10 each):\n");
     for (int s = 0; s < 3; ++s) {
-        const auto it = reporter.Interleaved.find("BM_SweepAgainstFloor/" + std::to_string(s) + "/iterations:10");
+        const auto it = reporter.Interleaved.find("BM_Sweep/" + std::to_string(s) + "/iterations:10/manual_time");
         if (it != reporter.Interleaved.end())
             std::printf("  %-9s %.3f  [%.1f ms vs %.1f ms]\n", Names[s], it->second.first / it->second.second,
                         it->second.first, it->second.second);
-    }
-    std::printf("Sweep / floor from the separate benchmarks (min, median of 5 repetitions):\n");
-    for (int s = 0; s < 3; ++s) {
-        const std::string sweep = "BM_Sweep/" + std::to_string(s) + "/repeats:5";
-        const std::string floor = "BM_SweepFloor/" + std::to_string(s) + "/repeats:5";
-        if (reporter.Min(sweep) > 0 && reporter.Min(floor) > 0)
-            std::printf("  %-9s %.3f (median %.3f)\n", Names[s], reporter.Min(sweep) / reporter.Min(floor),
-                        reporter.Median(sweep) / reporter.Median(floor));
     }
     std::printf("Time plot:\n");
     const std::string qt = "BM_TimeResponseQt/repeats:5";

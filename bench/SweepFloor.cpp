@@ -3,7 +3,7 @@
 #include <cmath>
 
 template <int Selection>
-static TFloorResult Floor(double posGain, double velGain, double force, double posError, double velError)
+static TFloorResult Floor(double posGain, double velGain, double force, double posError)
 {
     const double pi = 3.14159265358979323846;
     const double dt = 0.0005;
@@ -23,7 +23,7 @@ static TFloorResult Floor(double posGain, double velGain, double force, double p
                 x = (0.5 * a * dt + v) * dt + x;
                 v = v + a * dt;
                 posError = target - x;
-                velError = posGain * posError - v;
+                const double velError = posGain * posError - v;
                 force = velGain * velError;
                 const double in = Selection == 2 ? target : posError;
                 const double out = Selection == 0 ? force : x;
@@ -51,19 +51,17 @@ static TFloorResult Floor(double posGain, double velGain, double force, double p
             r.Velocity = v;
         }
     }
-    (void)velError;
     return r;
 }
 
-TFloorResult SweepFloor(int selection, double posGain, double velGain, double force, double posError,
-                        double velError)
+TFloorResult SweepFloor(int selection, double posGain, double velGain, double force, double posError)
 {
     switch (selection) {
     case 0:
-        return Floor<0>(posGain, velGain, force, posError, velError);
+        return Floor<0>(posGain, velGain, force, posError);
     case 1:
-        return Floor<1>(posGain, velGain, force, posError, velError);
+        return Floor<1>(posGain, velGain, force, posError);
     default:
-        return Floor<2>(posGain, velGain, force, posError, velError);
+        return Floor<2>(posGain, velGain, force, posError);
     }
 }

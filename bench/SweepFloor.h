@@ -10,5 +10,4 @@ struct TFloorResult {
 };
 // selection 0 error to force, 1 error to position, 2 target to position;
 // the closed-loop gains and the state a sweep starts from.
-TFloorResult SweepFloor(int selection, double posGain, double velGain, double force, double posError,
-                        double velError);
+TFloorResult SweepFloor(int selection, double posGain, double velGain, double force, double posError);

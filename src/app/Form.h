@@ -14,6 +14,17 @@ public:
     virtual int ClientHeight() = 0;
 };
 
+// A host whose client size is given: the replay tool's and the benchmarks'.
+class TFixedSizeHost : public TFormHost {
+public:
+    TFixedSizeHost(int width, int height) : Width(width), Height(height) {}
+    int ClientWidth() override { return Width; }
+    int ClientHeight() override { return Height; }
+
+private:
+    int Width, Height;
+};
+
 // A window: its design properties, its controls in declaration order and its
 // drawing surface.
 class TForm {

@@ -35,16 +35,6 @@ private:
     long long Tick = 0;
 };
 
-class TReplayHost : public TFormHost {
-public:
-    TReplayHost(int width, int height) : Width(width), Height(height) {}
-    int ClientWidth() override { return Width; }
-    int ClientHeight() override { return Height; }
-
-private:
-    int Width, Height;
-};
-
 class TCaptionLog : public TControlObserver {
 public:
     explicit TCaptionLog(std::ostream& out) : Out(out) {}
@@ -124,7 +114,7 @@ struct TReplaySession::TParts {
     TParts(int w, int h, std::ostream& out)
         : App(out), Host(w, h), FormCanvas(out, ""), ImageCanvas(out, "image "), Captions(out) {}
     TReplayApplication App;
-    TReplayHost Host;
+    TFixedSizeHost Host;
     TRecordingCanvas FormCanvas;
     TRecordingCanvas ImageCanvas;
     TCaptionLog Captions;

@@ -25,7 +25,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     // that frame.
     create();
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    MaximizedClient = screen->availableGeometry().size().shrunkBy(frame);
+    MaximizedClient = screen->availableGeometry().marginsRemoved(frame);
 
     setObjectName(QString::fromStdString(form.Name));
     setWindowTitle(QString::fromStdString(form.Caption));
@@ -36,7 +36,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     const QColor windowColor = SystemColor(form.Color);
-    Canvas = std::make_unique<TQtCanvas>(this, MaximizedClient, screen->devicePixelRatio(), windowColor, windowColor);
+    Canvas = std::make_unique<TQtCanvas>(this, MaximizedClient.size(), screen->devicePixelRatio(), windowColor, windowColor);
 
     for (TControl* c : form.Controls) {
         QWidget* w = CreateControlWidget(*c, this, app);
@@ -84,8 +84,7 @@ void TMainWindow::ShowMaximizedOnScreen()
 {
     // With no window manager nothing acts on the maximise request, so the
     // window takes the available area itself.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    setGeometry(screen()->availableGeometry().marginsRemoved(frame));
+    setGeometry(MaximizedClient);
     showMaximized();
 }
 

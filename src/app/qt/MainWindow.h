@@ -33,7 +33,7 @@ protected:
 
 private:
     TQuorvel4& Form;
-    QSize MaximizedClient;
+    QRect MaximizedClient; // the client area of the maximised window, on the screen
     std::unique_ptr<TQtCanvas> Canvas;
     TImageWidget* Image = nullptr;
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;

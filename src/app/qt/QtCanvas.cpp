@@ -163,7 +163,11 @@ void TQtCanvas::DrawLine(int x0, int y0, int x1, int y1)
     const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
     long err = dx + dy;
     const bool drawEnd = PenWidth > 1;
-    long minX = px, maxX = px, minY = py, maxY = py;
+    const double m = nib + 2;
+    Dirty(QRect(QPoint(static_cast<int>(std::floor((std::min(px, ex) - m) / dpr)),
+                       static_cast<int>(std::floor((std::min(py, ey) - m) / dpr))),
+                QPoint(static_cast<int>(std::ceil((std::max(px, ex) + m) / dpr)),
+                       static_cast<int>(std::ceil((std::max(py, ey) + m) / dpr)))));
     auto plot = [&](long x, long y) {
         const long left = std::max(0L, x - back), right = std::min<long>(width, x - back + nib);
         const long top = std::max(0L, y - back), bottom = std::min<long>(height, y - back + nib);
@@ -189,13 +193,6 @@ void TQtCanvas::DrawLine(int x0, int y0, int x1, int y1)
             py += sy;
         }
     }
-    minX = std::min(minX, ex);
-    maxX = std::max(maxX, ex);
-    minY = std::min(minY, ey);
-    maxY = std::max(maxY, ey);
-    const double m = nib + 2;
-    Dirty(QRect(QPoint(static_cast<int>(std::floor((minX - m) / dpr)), static_cast<int>(std::floor((minY - m) / dpr))),
-                QPoint(static_cast<int>(std::ceil((maxX + m) / dpr)), static_cast<int>(std::ceil((maxY + m) / dpr)))));
 }
 
 void TQtCanvas::DrawText(int x, int y, const std::string& text)
