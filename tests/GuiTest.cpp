@@ -18,6 +18,7 @@
 #include "app/qt/QtCanvas.h"
 #include "common/Application.h"
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "common/NumberFormat.h"
 #include "model/SimState.h"
 

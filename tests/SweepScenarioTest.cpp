@@ -6,6 +6,7 @@
 #include "app/Quorvel4.h"
 #include "app/Replay.h"
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "model/SimState.h"
 #include "support/ReplayRun.h"
 
