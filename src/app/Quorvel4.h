@@ -72,5 +72,6 @@ public:
 extern TQuorvel4* Quorvel4;
 
 // The application's idle handler: while Running is on, one run and then the
-// message pass until at least 200 ms have passed since the run began.
+// message passes until at least 200 ms have passed since the run began (the
+// platform's WaitAfterRun).
 void AppIdle(bool& done);
