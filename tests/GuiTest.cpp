@@ -374,7 +374,7 @@ TEST_F(Gui, AboutBoxFromThePlotAreasMenuShowsTheVersion)
     auto* box = w.findChild<QMessageBox*>("AboutBox");
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(WaitFor([&] { return box->isVisible(); }));
-    EXPECT_EQ(box->text(), "Quorvel4 " QUORVEL4_PROJECT_VERSION);
+    EXPECT_EQ(box->text().toStdString(), "Quorvel4 " QUORVEL4_PROJECT_VERSION);
     EXPECT_TRUE(box->informativeText().contains("MIT License"));
     EXPECT_TRUE(box->informativeText().contains("mass"));
 
