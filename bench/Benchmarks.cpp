@@ -4,7 +4,11 @@
 // plot at 1920 x 1080 as a share of the 200 ms period.
 #include <benchmark/benchmark.h>
 
+#ifdef QUORVEL4_BENCH_QT
 #include <QApplication>
+
+#include "app/qt/QtCanvas.h"
+#endif
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,9 +18,10 @@
 
 #include "SweepFloor.h"
 #include "app/Startup.h"
-#include "app/qt/QtCanvas.h"
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
+#include "frequency/SignalPaths.h"
 #include "model/SimState.h"
 #include "timeplot/TimeResponse.h"
 
@@ -44,11 +49,6 @@ struct TBenchProgram {
     TNullCanvas Image;
     TQuorvel4 Form;
 };
-
-using Member = double TSimState::*;
-const Member Inputs[3] = {&TSimState::PosError, &TSimState::PosError, &TSimState::Target};
-const Member Outputs[3] = {&TSimState::Force, &TSimState::MassPosition, &TSimState::MassPosition};
-const char* const Names[3] = {"ErrForce", "ErrPos", "TargetPos"};
 
 void BM_StepSimulation(benchmark::State& state)
 {
@@ -82,7 +82,7 @@ void BM_Sweep(benchmark::State& state)
         ResetRun();
         const TSimState start = SimState;
         const auto t0 = Clock::now();
-        RunFrequencySweep(Inputs[selection], Outputs[selection]);
+        RunFrequencySweep(SignalPaths[selection].Input, SignalPaths[selection].Output);
         const auto t1 = Clock::now();
         const TFloorResult floor = SweepFloor(selection, start.PosGain, start.VelGain, start.Force, start.PosError);
         const auto t2 = Clock::now();
@@ -97,9 +97,9 @@ void BM_Sweep(benchmark::State& state)
     state.counters["sweep_ms"] = bestSweep;
     state.counters["floor_ms"] = bestFloor;
     state.counters["ratio"] = bestSweep / bestFloor;
-    state.SetLabel(Names[selection]);
+    state.SetLabel(SignalPaths[selection].Button);
 }
-BENCHMARK(BM_Sweep)->DenseRange(0, 2)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sweep)->DenseRange(0, SignalPathCount - 1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TimeResponseDiscard(benchmark::State& state)
 {
@@ -110,6 +110,7 @@ void BM_TimeResponseDiscard(benchmark::State& state)
 }
 BENCHMARK(BM_TimeResponseDiscard)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+#ifdef QUORVEL4_BENCH_QT
 void BM_TimeResponseQt(benchmark::State& state)
 {
     TQtCanvas canvas(nullptr, QSize(1920, 1080), 1.0, QColor(180, 180, 180), QColor(180, 180, 180));
@@ -120,6 +121,7 @@ void BM_TimeResponseQt(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TimeResponseQt)->Unit(benchmark::kMillisecond)->Repetitions(5);
+#endif
 
 // Collects the time per iteration of every repetition, by benchmark name.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -173,18 +175,20 @@ public:
 
 int main(int argc, char** argv)
 {
+#ifdef QUORVEL4_BENCH_QT
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#endif
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nSweep / floor, run in turn from the same start (fastest of 10 each):\n");
-    for (int s = 0; s < 3; ++s) {
+    for (int s = 0; s < SignalPathCount; ++s) {
         const auto it = reporter.Interleaved.find("BM_Sweep/" + std::to_string(s) + "/iterations:10/manual_time");
         if (it != reporter.Interleaved.end())
-            std::printf("  %-9s %.3f  [%.1f ms vs %.1f ms]\n", Names[s], it->second.first / it->second.second,
+            std::printf("  %-9s %.3f  [%.1f ms vs %.1f ms]\n", SignalPaths[s].Button, it->second.first / it->second.second,
                         it->second.first, it->second.second);
     }
     std::printf("Time plot:\n");

@@ -62,21 +62,22 @@ if(TARGET quorvel4)
 endif()
 add_custom_target(quorvel4-data ALL DEPENDS ${QUORVEL4_DATA_FILES})
 
-# The package. Its runtime dependencies come from the binaries
-# (dpkg-shlibdeps); the window's typeface is loaded at run time, so its font
-# package is named here.
-#
-# Lintian warnings kept on purpose (tests/package-check.sh lists them too and
-# fails on any other):
-#   no-manual-page usr/bin/quorvel4   the window program has no options and
-#                                     is started from the menu; its one
-#                                     command-line companion has a page.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quorvel4)
-set(CPACK_PACKAGE_VENDOR "The Quorvel4 developers")
-set(CPACK_PACKAGE_CONTACT ${QUORVEL4_CONTACT})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control engineering simulator for teaching")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+# The package, of the program with its window (a build without the GUI makes
+# none). Its runtime dependencies come from the binaries (dpkg-shlibdeps); the
+# window's typeface is loaded at run time, so its font package is named here.
+if(TARGET quorvel4)
+  #
+  # Lintian warnings kept on purpose (tests/package-check.sh lists them too and
+  # fails on any other):
+  #   no-manual-page usr/bin/quorvel4   the window program has no options and
+  #                                     is started from the menu; its one
+  #                                     command-line companion has a page.
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME quorvel4)
+  set(CPACK_PACKAGE_VENDOR "The Quorvel4 developers")
+  set(CPACK_PACKAGE_CONTACT ${QUORVEL4_CONTACT})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control engineering simulator for teaching")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Quorvel4 simulates one mass on a line, pulled by a spring, slowed by a damper
 and pushed by an actuator, under a cascaded position and velocity controller.
 It redraws the step response five times a second while the sliders for the
@@ -85,15 +86,16 @@ frequency responses of three signal paths for three textbook plants.
 .
 The package also contains quorvel4-replay, which runs a session from a script
 without a display and prints what the window would draw.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION education)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-include(CPack)
+  set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION education)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  include(CPack)
+endif()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the package's metadata and the .deb itself with Debian's own tools.
-#   package-check.sh desktop   SOURCE_DIR
+#   package-check.sh keywords  SOURCE_DIR
 #   package-check.sh appstream METAINFO VERSION
 #   package-check.sh deb       BUILD_DIR VERSION
 # A missing tool skips (status 77) with a message; with CI=true it fails.
@@ -22,15 +22,14 @@ need() {
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
 
 case "$1" in
-desktop)
-    need desktop-file-validate
-    entry=$2/data/quorvel4.desktop
-    out=$(desktop-file-validate "$entry" 2>&1) || { echo "$out"; fail "desktop-file-validate reports errors"; }
-    echo "$out"
+keywords)
+    # (desktop-file-validate runs on the installed entry in the Install test.)
     # The controller is proportional: nothing about integral or derivative
     # action belongs in what a menu search finds.
-    if grep -i '^Keywords=' "$entry" | grep -qiE '(^|[=;])(PID|PI|PD|integral|derivative)[;]'; then
-        fail "the keywords promise a controller this program does not have: $(grep '^Keywords=' "$entry")"
+    entry=$2/data/quorvel4.desktop
+    keywords=$(grep '^Keywords=' "$entry") || fail "no Keywords in $entry"
+    if grep -qiE '(=|;)(PID|PI|PD)( [^;]*)?;|integral|derivative' <<<"$keywords"; then
+        fail "the keywords promise a controller this program does not have: $keywords"
     fi
     ;;
 appstream)
@@ -104,7 +103,7 @@ deb)
     echo "package $(basename "$deb"): ok"
     ;;
 *)
-    echo "usage: $0 desktop SOURCE_DIR | appstream METAINFO VERSION | deb BUILD_DIR VERSION" >&2
+    echo "usage: $0 keywords SOURCE_DIR | appstream METAINFO VERSION | deb BUILD_DIR VERSION" >&2
     exit 2
     ;;
 esac
