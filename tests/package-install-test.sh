@@ -7,14 +7,21 @@
 #
 #   tests/package-install-test.sh quorvel4_VERSION_ARCH.deb
 #
-# Needs root and Debian's mirror (QUORVEL4_MIRROR, default deb.debian.org).
+# Needs root and Debian's mirror: the one this machine's apt uses (its
+# sources file), or QUORVEL4_MIRROR (a mirror's URL or a sources file).
 # When the root cannot be made this stops with a message and status 0 (it did
 # not run); with CI=true that is a failure. Nothing is kept between runs.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 deb=$(realpath "${1:?usage: $0 quorvel4_VERSION_ARCH.deb}")
-mirror=${QUORVEL4_MIRROR:-http://deb.debian.org/debian}
+if [ -n "${QUORVEL4_MIRROR:-}" ]; then
+    mirror=$QUORVEL4_MIRROR
+elif [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    mirror=/etc/apt/sources.list.d/debian.sources
+else
+    mirror=/etc/apt/sources.list
+fi
 start=$SECONDS
 phase_start=$SECONDS
 
