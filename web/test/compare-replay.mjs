@@ -55,7 +55,7 @@ try {
     for (const name of readdirSync(recorded).filter((n) => n.endsWith('.txt')).sort()) {
         const text = readFileSync(join(recorded, name), 'latin1');
         const newline = text.indexOf('\n');
-        const args = text.slice(3, newline).split(' ').filter((w) => w !== '');
+        const args = text.slice(0, newline).split('\t').slice(1);
         cases.push({ name: `scenario ${name}`, args, input: Buffer.from(text.slice(newline + 1), 'latin1') });
     }
     const scenarioCount = cases.length;
