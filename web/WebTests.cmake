@@ -19,3 +19,8 @@ add_test(NAME WebReplay.SameDrawLogAsTheNativeReplay
     --random-script $<TARGET_FILE:quorvel4-random-script>
     --sessions 300 --events 40)
 set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The page in headless Chromium, as a student uses it.
+add_test(NAME WebPage.WhatAStudentSees
+  COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-page.mjs)
+set_tests_properties(WebPage.WhatAStudentSees PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

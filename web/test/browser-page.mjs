@@ -1,0 +1,143 @@
+// What a student sees in the page, in headless Chromium: the read-outs after
+// load, the time plot on the canvas, a slider dragged with the mouse and
+// moved with the keyboard, Controlling switched, a frequency response and
+// back, and a failing sweep's error box after which the page goes on.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { join } from 'node:path';
+import { launch, openPage, webDir } from './chromium.mjs';
+
+const file = join(webDir(), 'quorvel4.html');
+let browser, page;
+
+before(async () => {
+    browser = await launch();
+    page = await openPage(browser, file, { width: 1000, height: 600 });
+});
+after(async () => {
+    const errors = page ? page.errors : [];
+    await browser?.close();
+    assert.deepEqual(errors, [], 'the page reported errors');
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const text = (id) => page.$eval(`#${id}`, (e) => e.textContent);
+// Runs start at most every 200 ms: a little more than that sees the next one.
+const nextRun = () => sleep(450);
+
+// The client area's pixels in a rectangle, as [r, g, b] per pixel, row by row.
+async function pixels(left, top, width, height) {
+    const data = await page.$eval('#surface', (c, l, t, w, h) =>
+        Array.from(c.getContext('2d').getImageData(l, t, w, h).data), left, top, width, height);
+    const out = [];
+    for (let i = 0; i < data.length; i += 4)
+        out.push([data[i], data[i + 1], data[i + 2]]);
+    return out;
+}
+const count = (list, [r, g, b]) => list.filter((p) => p[0] === r && p[1] === g && p[2] === b).length;
+const plotArea = () => pixels(250, 0, 750, 600).then((p) => p.map((c) => c.join()).join(';'));
+
+test('the read-outs after load', async () => {
+    assert.equal(await text('Button1'), '1.5');
+    assert.equal(await text('Button2'), '75.0');
+    assert.equal(await text('Button4'), '0.0');
+    assert.equal(await text('Button5'), 'Button5');
+    assert.equal(await page.title(), 'Quorvel4 1.0');
+    assert.match(await text('about'), /^Quorvel4 \d+\.\d+/);
+});
+
+test('the zero line at y = 240 and the red position trace', async () => {
+    await nextRun();
+    // The 2-pixel pen covers rows 239 and 240; the blue force trace lies on
+    // the zero line once it settles, so the line is black or blue there; the
+    // other traces cross it near the step.
+    const onLine = (row) => row.filter((p) => p[0] === 0 && p[1] === 0).length;
+    for (const y of [239, 240]) {
+        assert.equal(onLine(await pixels(500, y, 500, 1)), 500, `row ${y} right of the step`);
+        assert.ok(onLine(await pixels(250, y, 250, 1)) > 240, `row ${y} near the step`);
+    }
+    assert.equal(count(await pixels(250, 241, 750, 1), [255, 255, 255]), 750, 'white below the line');
+    assert.ok(count(await pixels(250, 0, 750, 600), [255, 0, 0]) > 500, 'red position trace');
+    // The reference steps to 120 above the line at column 30.
+    assert.deepEqual((await pixels(300, 120, 1, 1))[0], [0, 0, 0]);
+});
+
+test('dragging Position Gain changes its read-out and the next run', async () => {
+    const before = await plotArea();
+    const box = await (await page.$('#Gain3')).boundingBox();
+    // The thumb sits at 15 % of the track.
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + 0.15 * box.width + 1, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 0.5 * box.width, y, { steps: 8 });
+    await page.mouse.up();
+    const readout = await text('Button1');
+    assert.notEqual(readout, '1.5');
+    const position = await page.$eval('#Gain3', (e) => Number(e.value));
+    assert.equal(readout, (position / 10).toFixed(1));
+    await nextRun();
+    assert.notEqual(await plotArea(), before, 'the picture follows the new gain');
+});
+
+test('the keyboard moves a slider a step, and the vertical one down', async () => {
+    await page.focus('#Gain2');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await text('Button2'), '80.0');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await text('Button2'), '75.0');
+    await page.focus('#Spring');
+    await page.keyboard.press('ArrowLeft'); // at 0 already: the read-out still takes the value
+    assert.equal(await text('Button5'), '0.0');
+    await page.focus('#Stepreference');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.$eval('#Stepreference', (e) => Number(e.value)), 51);
+    await page.keyboard.press('ArrowUp');
+});
+
+test('Controlling toggles', async () => {
+    await page.click('#Button3');
+    assert.equal(await text('Button3'), 'Not Controlling');
+    await page.click('#Button3');
+    assert.equal(await text('Button3'), 'Controlling');
+});
+
+test('a response button draws the three charts and reads TO TIME PLOT', async () => {
+    await page.click('#ErrForce');
+    assert.equal(await text('ErrForce'), 'TO TIME PLOT');
+    await page.waitForFunction(() => {
+        const d = document.getElementById('surface').getContext('2d').getImageData(350, 10, 1, 1).data;
+        return d[0] === 255 && d[1] === 150 && d[2] === 150; // a chart's light red grid line
+    }, { timeout: 5000 });
+    await sleep(100);
+    // Each of the three charts has its grid and its red and blue traces.
+    for (const top of [10, 205, 400]) {
+        const chart = await pixels(350, top, 226, 161);
+        assert.ok(count(chart, [255, 150, 150]) > 300, `grid of the chart at ${top}`);
+        assert.ok(count(chart, [255, 0, 0]) > 50, `magnitude of the chart at ${top}`);
+        assert.ok(count(chart, [0, 0, 255]) > 50, `phase of the chart at ${top}`);
+    }
+    await page.click('#ErrForce');
+    assert.equal(await text('ErrForce'), 'Err --> Force');
+    await nextRun();
+    assert.equal(count(await pixels(350, 10, 1, 1), [255, 255, 255]), 1, 'the time plot is back');
+});
+
+test('with the velocity gain at 0 a sweep stops with an error box and the page goes on', async () => {
+    await page.focus('#Gain2');
+    await page.keyboard.press('Home');
+    assert.equal(await text('Button2'), '0.0');
+    await page.click('#TargetPos');
+    await page.waitForSelector('#error[open]', { timeout: 5000 });
+    assert.equal(await page.$eval('#error .text', (e) => e.textContent), 'Floating point division by zero.');
+    assert.equal(await page.$eval('#error .title', (e) => e.textContent), 'quorvel4');
+    await page.click('#error button');
+    await page.waitForSelector('#error:not([open])');
+    // Back to the time plot, and the controls still work.
+    await page.click('#TargetPos');
+    assert.equal(await text('TargetPos'), 'Target --> Position');
+    await page.focus('#Gain2');
+    await page.keyboard.press('End');
+    assert.equal(await text('Button2'), '500.0');
+    await nextRun();
+    assert.ok(count(await pixels(250, 0, 750, 600), [255, 0, 0]) > 500, 'the time plot runs again');
+});
