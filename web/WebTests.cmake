@@ -24,3 +24,14 @@ set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETU
 add_test(NAME WebPage.WhatAStudentSees
   COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-page.mjs)
 set_tests_properties(WebPage.WhatAStudentSees PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# The page's pixels against the desktop surface's for the same scripted
+# sessions and client sizes, at device pixel ratios 1 and 2: lines and fills
+# exactly, text within the measured differences of the two font renderers.
+if(TARGET quorvel4qt)
+  add_executable(quorvel4-surface-dump ${PROJECT_SOURCE_DIR}/tests/SurfaceDump.cpp)
+  target_link_libraries(quorvel4-surface-dump PRIVATE quorvel4qt)
+  add_test(NAME WebPage.SamePixelsAsTheDesktopSurface
+    COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-pixels.mjs --surface-dump $<TARGET_FILE:quorvel4-surface-dump>)
+  set_tests_properties(WebPage.SamePixelsAsTheDesktopSurface PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()

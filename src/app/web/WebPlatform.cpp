@@ -46,10 +46,11 @@ TPixelRect TWebCanvas::RenderText(int x, int y, const std::string& text)
     int box[2] = {0, 0}; // width and height in the program's pixels
     PageRenderText(Pixels(), DeviceWidth(), DeviceHeight(), DevicePixelRatio(), x, y, text.c_str(), FontInPoints,
                    FontSize, Resolve(FontColor), Resolve(BrushColor), box);
-    if (KeepTextBoxes)
-        TextBoxes.push_back({x, y, x + box[0], y + box[1]});
     // A pixel around the box for glyphs that reach over its edge.
-    return {x - 1, y - 1, x + box[0] + 1, y + box[1] + 1};
+    const TPixelRect area{x - 1, y - 1, x + box[0] + 1, y + box[1] + 1};
+    if (KeepTextBoxes)
+        TextBoxes.push_back(area);
+    return area;
 }
 
 long long TWebApplication::QueryPerformanceCounter()

@@ -22,8 +22,9 @@ public:
     // Copies all of it (the first picture).
     void FlushAll();
 
-    // The opaque text boxes drawn, when asked to keep them (the browser test
-    // compares the pixels outside them exactly).
+    // The opaque text boxes drawn, with the pixel around them that glyphs may
+    // reach, when asked to keep them (the browser test compares the pixels
+    // outside them exactly).
     bool KeepTextBoxes = false;
     std::vector<TPixelRect> TextBoxes;
 
