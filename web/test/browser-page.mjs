@@ -46,6 +46,48 @@ test('the read-outs after load', async () => {
     assert.match(await text('about'), /^Quorvel4 \d+\.\d+/);
 });
 
+test('every control at its place and size, in CSS pixels', async () => {
+    const Design = {
+        Gain3: [0, 24, 145, 17], Gain2: [0, 72, 145, 25], Mass: [0, 128, 145, 25], Spring: [0, 184, 145, 25],
+        Damp: [0, 240, 145, 25], Stepreference: [216, 32, 33, 233], Button1: [88, 8, 49, 17], Button2: [88, 56, 49, 17],
+        Button4: [80, 112, 57, 17], Button5: [80, 168, 57, 17], Button6: [80, 224, 57, 17], Button3: [0, 280, 75, 25],
+        ErrForce: [80, 280, 97, 25], ErrPos: [80, 312, 97, 25], TargetPos: [80, 344, 97, 25], Image1: [40, 421, 117, 108],
+    };
+    for (const [id, expected] of Object.entries(Design)) {
+        const b = await (await page.$(`#${id}`)).boundingBox();
+        assert.deepEqual([b.x, b.y, b.width, b.height], expected, id);
+    }
+    // Labels take at least their design's size, more when their text needs it.
+    for (const [id, [l, t, w, h]] of Object.entries({ Label1: [16, 8, 65, 13], Label7: [16, 224, 50, 13] })) {
+        const b = await (await page.$(`#${id}`)).boundingBox();
+        assert.deepEqual([b.x, b.y], [l, t], id);
+        assert.ok(b.width >= w && b.height >= h, id);
+    }
+    const surface = await (await page.$('#surface')).boundingBox();
+    assert.deepEqual([surface.x, surface.y, surface.width, surface.height], [0, 0, 1000, 600]);
+});
+
+test('runs start at most five times a second, and nothing runs after a sweep', async () => {
+    const runLoop = () => page.evaluate(() => window.quorvel4.runLoop());
+    const first = await runLoop();
+    await sleep(2000);
+    const second = await runLoop();
+    const runs = second.runs - first.runs, steps = second.steps - first.steps;
+    assert.ok(runs >= 5 && runs <= 11, `${runs} runs in 2 s`);
+    // A run, the timer at the end of its wait, the last message pass: no
+    // polling in between.
+    assert.ok(steps <= 3 * runs + 3, `${steps} steps of the run loop for ${runs} runs`);
+    assert.equal(second.state, 'waiting');
+    await page.click('#ErrPos');
+    await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 5000 });
+    const asleep = await runLoop();
+    await sleep(1000);
+    assert.deepEqual(await runLoop(), asleep, 'no timer and no run after the sweep');
+    await page.click('#ErrPos');
+    assert.equal(await text('ErrPos'), 'Err --> Position');
+    await page.waitForFunction(() => window.quorvel4.runLoop().state === 'waiting', { timeout: 5000 });
+});
+
 test('the zero line at y = 240 and the red position trace', async () => {
     await nextRun();
     // The 2-pixel pen covers rows 239 and 240; the blue force trace lies on

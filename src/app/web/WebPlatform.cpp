@@ -100,6 +100,7 @@ void TWebApplication::ContinueWait()
 
 void TWebApplication::Tick()
 {
+    ++Steps;
     Scheduled = false;
     if (Stopped || ErrorOpen)
         return;
@@ -112,9 +113,10 @@ void TWebApplication::Tick()
         FlushSurfaces();
     if (Stopped || ErrorOpen)
         return; // closing the box goes on
-    if (Waiting)
+    if (Waiting) {
+        ++Runs;
         ContinueWait();
-    else if (!done)
+    } else if (!done)
         Schedule(0);
 }
 
@@ -132,4 +134,15 @@ void TWebApplication::Stop()
 {
     Stopped = true;
     Waiting = false;
+}
+
+const char* TWebApplication::State() const
+{
+    if (Stopped)
+        return "stopped";
+    if (ErrorOpen)
+        return "error";
+    if (Waiting)
+        return "waiting";
+    return Scheduled ? "due" : "asleep";
 }

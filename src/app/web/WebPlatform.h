@@ -76,6 +76,13 @@ public:
     // Copies the surfaces into the page; set by start-up.
     void (*FlushSurfaces)() = nullptr;
 
+    // For the browser test: the runs and the steps (timer calls) so far, and
+    // what the run loop does now
+    // ("asleep" until a user operation, "waiting" after a run, "due" for the
+    // next idle call, "error" while the error box is open, "stopped").
+    long Runs = 0, Steps = 0;
+    const char* State() const;
+
 private:
     void Schedule(double milliseconds);
     void ContinueWait();

@@ -237,6 +237,16 @@ EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
     return result.c_str();
 }
 
+// The run loop's state, its runs and its steps so far, as "STATE RUNS STEPS".
+EMSCRIPTEN_KEEPALIVE const char* q4_run_loop()
+{
+    static std::string result;
+    result = Program ? std::string(Program->App.State()) + " " + std::to_string(Program->App.Runs) + " " +
+                               std::to_string(Program->App.Steps)
+                         : "";
+    return result.c_str();
+}
+
 // The text boxes drawn on the client area so far, as "L T R B" lines.
 EMSCRIPTEN_KEEPALIVE const char* q4_text_boxes()
 {

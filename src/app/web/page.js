@@ -299,6 +299,11 @@ const Q4Page = (() => {
         replay: (script) => Module.ccall('q4_replay', 'string', ['string'], [script]),
         // The client area's opaque text boxes drawn by replay, "L T R B" lines.
         textBoxes: () => Module.ccall('q4_text_boxes', 'string', [], []),
+        // What the run loop does now, its runs and its steps so far.
+        runLoop: () => {
+            const [state, runs, steps] = Module.ccall('q4_run_loop', 'string', [], []).split(' ');
+            return { state, runs: Number(runs), steps: Number(steps) };
+        },
     };
 
     return {
