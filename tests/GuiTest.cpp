@@ -30,8 +30,7 @@ protected:
     void SetUp() override
     {
         Program = std::make_unique<TProgram>();
-        Program->Window.ShowMaximizedOnScreen();
-        Program->App.ArmIdle();
+        Program->Start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Program->Window));
     }
     void TearDown() override { Program.reset(); }
@@ -335,7 +334,7 @@ TEST_F(Gui, ThePictureSurvivesRepaints)
     ASSERT_TRUE(WaitFor([] { return DisplayMode == 3; }));
     Program->Window.showNormal();
     Program->Window.repaint();
-    Program->Window.ShowMaximizedOnScreen();
+    Program->Window.showMaximized();
     QTest::qWait(50);
     // The window shows the picture: grab what it paints.
     const QImage shown = Program->Window.grab().toImage();
