@@ -1,7 +1,9 @@
 #include "app/qt/MainWindow.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -13,9 +15,11 @@
 #include <QAbstractNativeEventFilter>
 
 #include "app/Startup.h"
-#include "common/NumberFormat.h"
+#include "app/qt/AboutBox.h"
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/WindowSystem.h"
+#include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
 
 static QScreen* StartScreen()
 {
@@ -56,6 +60,11 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+
+    // The menu pops up without blocking: the run loop goes on while it is open.
+    PlotContextMenu = new QMenu(this);
+    PlotContextMenu->setObjectName("PlotMenu");
+    PlotContextMenu->addAction(QStringLiteral("About Quorvel4"), this, [this] { ShowAboutBox(this); });
 
     app.MainWindow = this;
     app.FlushSurfaces = [this] { FlushSurfaces(); };
@@ -169,6 +178,15 @@ void TMainWindow::resizeEvent(QResizeEvent* event)
     if (WaitingForMaximize && MaximizedConfigureSeen())
         WaitingForMaximize->quit();
     QWidget::resizeEvent(event);
+}
+
+void TMainWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->pos().x() < PlotLeft) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    PlotContextMenu->popup(event->globalPos());
 }
 
 void UseDecimalSeparatorOf(const QLocale& locale)

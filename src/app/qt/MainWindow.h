@@ -10,6 +10,7 @@
 
 class QAbstractNativeEventFilter;
 class QEventLoop;
+class QMenu;
 class TImageWidget;
 
 // The Qt window that shows TQuorvel4: its controls as widgets above an
@@ -37,11 +38,14 @@ public:
     TImageWidget& ImageWidget() { return *Image; }
     QWidget* ControlWidget(const TControl& control) const;
     void FlushSurfaces();
+    // The context menu of the plot area (right of PlotLeft).
+    QMenu* PlotMenu() const { return PlotContextMenu; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool MaximizedConfigureSeen() const;
@@ -52,6 +56,7 @@ private:
     QEventLoop* WaitingForMaximize = nullptr;
     std::unique_ptr<TQtCanvas> Canvas;
     TImageWidget* Image = nullptr;
+    QMenu* PlotContextMenu = nullptr;
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;
     std::unique_ptr<QAbstractNativeEventFilter> DestroyWatch;
 };
