@@ -103,7 +103,13 @@ void TMainWindow::ShowMaximizedAndCapture()
         // itself and its client size is known at once.
         setGeometry(screen()->availableGeometry());
         showMaximized();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The toolkit's own platforms apply the maximise as a queued
+        // geometry change: take it. On a bare X server nothing changes the
+        // geometry set here, and no event is handled before the form has
+        // started (its first focus events would come before the form's
+        // start-up).
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } else {
         // The restored window is the design's outer rectangle: the client is
         // that less the frame. The window manager keeps it for when the
