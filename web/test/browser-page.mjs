@@ -183,3 +183,13 @@ test('with the velocity gain at 0 a sweep stops with an error box and the page g
     await nextRun();
     assert.ok(count(await pixels(250, 0, 750, 600), [255, 0, 0]) > 500, 'the time plot runs again');
 });
+
+test('the read-outs use the browser language\'s decimal separator', async () => {
+    for (const [language, gain, velocity] of [['de-DE', '1,5', '75,0'], ['fa-IR', '1\u066B5', '75\u066B0'], ['en-GB', '1.5', '75.0']]) {
+        const other = await openPage(browser, file, { width: 800, height: 600, language });
+        assert.equal(await other.$eval('#Button1', (e) => e.textContent), gain, language);
+        assert.equal(await other.$eval('#Button2', (e) => e.textContent), velocity, language);
+        assert.deepEqual(other.errors, []);
+        await other.close();
+    }
+});

@@ -28,8 +28,10 @@ export async function launch() {
 
 // A page of the file at the given client size and device pixel ratio, with
 // the program started; anything the page reports as an error fails.
-export async function openPage(browser, file, { width = 1000, height = 600, ratio = 1, query = '' } = {}) {
+export async function openPage(browser, file, { width = 1000, height = 600, ratio = 1, query = '', language = '' } = {}) {
     const page = await browser.newPage();
+    if (language) // the browser's language, as the page reads it
+        await page.evaluateOnNewDocument((l) => Object.defineProperty(navigator, 'language', { get: () => l }), language);
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });

@@ -150,9 +150,7 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
 {
     if (Program)
         return;
-    const std::string point = separator;
-    if (point.size() == 1 && static_cast<unsigned char>(point[0]) < 0x80)
-        DecimalSeparator = point[0];
+    DecimalSeparator = *separator ? separator : ".";
     Program = new TPageProgram(width, height, ratio);
     TQuorvel4& form = Program->Form;
     // Focus order is the order of the elements: the tab order first.
