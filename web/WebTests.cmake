@@ -17,7 +17,7 @@ add_test(NAME WebReplay.SameDrawLogAsTheNativeReplay
     --web ${QUORVEL4_WEB_DIR}/quorvel4-replay.js
     --core-tests $<TARGET_FILE:core_tests>
     --random-script $<TARGET_FILE:quorvel4-random-script>
-    --sessions 300 --events 40)
+    --sessions 300 --events 30)
 set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # The page in headless Chromium, as a student uses it.

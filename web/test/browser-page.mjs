@@ -4,6 +4,8 @@
 // back, and a failing sweep's error box after which the page goes on.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { launch, openPage, webDir } from './chromium.mjs';
 
@@ -191,5 +193,39 @@ test('the read-outs use the browser language\'s decimal separator', async () => 
         assert.equal(await other.$eval('#Button2', (e) => e.textContent), velocity, language);
         assert.deepEqual(other.errors, []);
         await other.close();
+    }
+});
+
+test('from a web server the page works the same, and it asks for nothing but itself', async () => {
+    const html = readFileSync(file);
+    const server = createServer((request, response) => {
+        response.writeHead(request.url === '/quorvel4.html' ? 200 : 404, { 'Content-Type': 'text/html' });
+        response.end(request.url === '/quorvel4.html' ? html : '');
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    try {
+        const served = await browser.newPage();
+        const requests = [];
+        served.on('request', (r) => requests.push(r.url()));
+        const errors = [];
+        served.on('pageerror', (e) => errors.push(e.message));
+        const url = `http://127.0.0.1:${server.address().port}/quorvel4.html`;
+        await served.goto(url);
+        await served.waitForFunction(() => window.quorvel4 && window.quorvel4.started, { timeout: 10000 });
+        await sleep(450);
+        assert.equal(await served.$eval('#Button2', (e) => e.textContent), '75.0');
+        const red = await served.$eval('#surface', (c) => {
+            const d = c.getContext('2d').getImageData(250, 0, c.width - 250, c.height).data;
+            let n = 0;
+            for (let i = 0; i < d.length; i += 4)
+                n += d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0 ? 1 : 0;
+            return n;
+        });
+        assert.ok(red > 500, 'the position trace');
+        assert.deepEqual(requests.filter((u) => !u.startsWith('data:')), [url]);
+        assert.deepEqual(errors, []);
+        await served.close();
+    } finally {
+        server.close();
     }
 });

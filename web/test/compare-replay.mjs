@@ -52,10 +52,16 @@ try {
     if (core.error)
         throw core.error;
     const cases = [];
+    let leftOut = 0;
     for (const name of readdirSync(recorded).filter((n) => n.endsWith('.txt')).sort()) {
         const text = readFileSync(join(recorded, name), 'latin1');
         const newline = text.indexOf('\n');
         const args = text.slice(0, newline).split('\t').slice(1);
+        // A picture needs the desktop toolkit, which the browser build has not.
+        if (args.includes('--png')) {
+            ++leftOut;
+            continue;
+        }
         cases.push({ name: `scenario ${name}`, args, input: Buffer.from(text.slice(newline + 1), 'latin1') });
     }
     const scenarioCount = cases.length;
@@ -95,7 +101,7 @@ try {
         }
     }
     await Promise.all(Array.from({ length: jobs }, worker));
-    console.log(`${scenarioCount} scripts of the core tests and ${sessions} random sessions of ${events} events: ` +
+    console.log(`${scenarioCount} scripts of the core tests (${leftOut} with --png left out) and ${sessions} random sessions of ${events} events: ` +
                 `${cases.length - failures} identical, ${failures} different (${lines} lines of native draw log)`);
     process.exitCode = failures ? 1 : 0;
 } finally {
