@@ -6,10 +6,11 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { launch, openPage, webDir } from './chromium.mjs';
 
-const file = join(webDir(), 'quorvel4.html');
+const file = resolve(join(webDir(), 'quorvel4.html'));
 let browser, page;
 
 before(async () => {
@@ -228,4 +229,25 @@ test('from a web server the page works the same, and it asks for nothing but its
     } finally {
         server.close();
     }
+});
+
+test('on a touch screen at a device pixel ratio of 2: taps and a drag', async () => {
+    const touch = await browser.newPage();
+    await touch.setViewport({ width: 900, height: 640, deviceScaleFactor: 2, hasTouch: true, isMobile: false });
+    await touch.goto(pathToFileURL(file).href);
+    await touch.waitForFunction(() => window.quorvel4 && window.quorvel4.started, { timeout: 10000 });
+    // The canvas is kept at the device pixel ratio.
+    assert.deepEqual(await touch.$eval('#surface', (c) => [c.width, c.height, c.clientWidth, c.clientHeight]),
+                     [1800, 1280, 900, 640]);
+    await touch.tap('#Button3');
+    assert.equal(await touch.$eval('#Button3', (e) => e.textContent), 'Not Controlling');
+    const box = await (await touch.$('#Mass')).boundingBox();
+    const y = box.y + box.height / 2;
+    await touch.touchscreen.touchStart(box.x + 4, y);
+    await touch.touchscreen.touchMove(box.x + box.width / 2, y);
+    await touch.touchscreen.touchEnd();
+    const mass = await touch.$eval('#Mass', (e) => Number(e.value));
+    assert.ok(mass > 50, `Mass at ${mass}`);
+    assert.equal(await touch.$eval('#Button4', (e) => e.textContent), (mass / 10).toFixed(1));
+    await touch.close();
 });

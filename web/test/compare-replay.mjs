@@ -4,7 +4,7 @@
 // QUORVEL4_RECORD_SCRIPTS) and on seeded random sessions. Both tools run in
 // parallel, several scripts at a time.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -46,7 +46,7 @@ const scratch = mkdtempSync(join(tmpdir(), 'quorvel4-web-compare-'));
 try {
     // The core tests' scripts.
     const recorded = join(scratch, 'scripts');
-    spawnSync('mkdir', [recorded]);
+    mkdirSync(recorded);
     const core = spawnSync(opt['core-tests'], [], {
         env: { ...process.env, QUORVEL4_RECORD_SCRIPTS: recorded }, stdio: ['ignore', 'ignore', 'inherit'] });
     if (core.error)
