@@ -26,7 +26,7 @@ constexpr int MaxWidth = 25000;
 constexpr int MaxHeight = 4000;
 // Time-plot columns one input may draw in all, and idle lines in any case.
 constexpr long ColumnBudget = 60000;
-constexpr long MaxIdleLines = 4;
+constexpr long MaxIdleLines = 3;
 
 // The draw log is not kept: only its contract with the caller is checked.
 class TDiscard : public std::streambuf {

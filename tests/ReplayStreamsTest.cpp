@@ -157,4 +157,14 @@ TEST(ReplayStreams, AFolderAsTheScriptCannotBeRead)
     EXPECT_EQ(asInput.Err, "quorvel4-replay: cannot read standard input: " + isDir + "\n");
 }
 
+TEST(ReplayStreams, AReadErrorIsNotTheEndOfTheScript)
+{
+    // Reading a closed standard input fails: that is no empty script.
+    TProcessRun run = ReplayRun();
+    run.Input = TProcessRun::TInput::Closed;
+    const TProcessResult r = RunProcess(run);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, std::string("quorvel4-replay: cannot read standard input: ") + std::strerror(EBADF) + "\n");
+}
+
 } // namespace

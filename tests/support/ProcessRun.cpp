@@ -14,7 +14,10 @@ namespace {
 
 [[noreturn]] void ChildStart(const TProcessRun& run, int in, int out, int err)
 {
-    dup2(in, STDIN_FILENO);
+    if (run.Input == TProcessRun::TInput::Closed)
+        close(STDIN_FILENO);
+    else
+        dup2(in, STDIN_FILENO);
     if (run.Output == TProcessRun::TOutput::Closed)
         close(STDOUT_FILENO);
     else
@@ -49,7 +52,7 @@ TProcessResult RunProcess(const TProcessRun& run)
     int childIn = -1, childOut = -1;
     if (run.Input == TProcessRun::TInput::File) {
         childIn = open(run.InputFile.c_str(), O_RDONLY | O_CLOEXEC);
-    } else {
+    } else if (run.Input != TProcessRun::TInput::Closed) {
         pipe2(inPipe, O_CLOEXEC);
         childIn = inPipe[0];
     }
@@ -63,7 +66,8 @@ TProcessResult RunProcess(const TProcessRun& run)
     const pid_t pid = fork();
     if (pid == 0)
         ChildStart(run, childIn, childOut, errPipe[1]);
-    close(childIn);
+    if (childIn >= 0)
+        close(childIn);
     if (childOut >= 0)
         close(childOut);
     close(errPipe[1]);

@@ -11,7 +11,7 @@ struct TProcessRun {
     std::vector<std::pair<std::string, std::string>> Set;
     std::vector<std::string> Unset;
 
-    enum class TInput { Text, File, EndlessX };
+    enum class TInput { Text, File, EndlessX, Closed };
     TInput Input = TInput::Text;
     std::string InputText; // Text: fed whole, then the end of input
     std::string InputFile; // File: opened as standard input
