@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/Replay.h"
 
@@ -42,9 +43,9 @@ protected:
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
         while (true) {
-            const ssize_t n = ::read(Fd, Buffer, sizeof Buffer);
+            const ssize_t n = ::read(Fd, Buffer.data(), Buffer.size());
             if (n > 0) {
-                setg(Buffer, Buffer, Buffer + n);
+                setg(Buffer.data(), Buffer.data(), Buffer.data() + n);
                 return traits_type::to_int_type(Buffer[0]);
             }
             if (n == 0)
@@ -64,12 +65,12 @@ protected:
 private:
     int Fd;
     int Err = 0;
-    char Buffer[1 << 16];
+    std::vector<char> Buffer = std::vector<char>(1 << 16);
 };
 
 class TOutputBuffer : public std::streambuf {
 public:
-    explicit TOutputBuffer(int fd) : Fd(fd) { setp(Buffer, Buffer + sizeof Buffer); }
+    explicit TOutputBuffer(int fd) : Fd(fd) { setp(Buffer.data(), Buffer.data() + Buffer.size()); }
     int Error() const { return Err; }
 
 protected:
@@ -102,12 +103,12 @@ private:
                 return false;
             }
         }
-        setp(Buffer, Buffer + sizeof Buffer);
+        setp(Buffer.data(), Buffer.data() + Buffer.size());
         return true;
     }
     int Fd;
     int Err = 0;
-    char Buffer[1 << 16];
+    std::vector<char> Buffer = std::vector<char>(1 << 16);
 };
 
 int Usage(const std::string& message)
