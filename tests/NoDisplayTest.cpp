@@ -2,8 +2,13 @@
 // status 1, not the toolkit's abort. Platforms without a display still start.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "support/ProcessRun.h"
@@ -64,6 +69,40 @@ TEST_F(NoDisplay, OffscreenStillStarts)
     TProcessRun run = Program({{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", DeadDisplay}}, {});
     run.TimeLimitSeconds = 2; // still running then: it started
     const TProcessResult r = RunProcess(run);
+    EXPECT_TRUE(r.TimedOut) << "ended with status " << r.Status << ", signal " << r.Signal << "\n" << r.Err;
+    EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
+}
+
+TEST_F(NoDisplay, AWaylandCompositorIsADisplay)
+{
+    // A headless weston in the scratch runtime folder; the program started
+    // from the command line finds it without QT_QPA_PLATFORM.
+    const bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
+    if (std::system("command -v weston >/dev/null 2>&1") != 0) {
+        if (ci)
+            FAIL() << "weston is missing; ./setup test installs it";
+        GTEST_SKIP() << "weston is missing; ./setup test installs it";
+    }
+    chmod(Runtime, 0700);
+    const pid_t weston = fork();
+    if (weston == 0) {
+        setenv("XDG_RUNTIME_DIR", Runtime, 1);
+        execlp("weston", "weston", "--backend=headless-backend.so", "--socket=q4-wayland", "--idle-time=0",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string socket = std::string(Runtime) + "/q4-wayland";
+    struct stat info;
+    for (int i = 0; i < 200 && stat(socket.c_str(), &info) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    TProcessRun run = Program({{"WAYLAND_DISPLAY", "q4-wayland"}}, {});
+    run.TimeLimitSeconds = 3; // still running then: it started
+    const TProcessResult r = RunProcess(run);
+    kill(weston, SIGTERM);
+    waitpid(weston, nullptr, 0);
+    // What weston leaves in the runtime folder.
+    unlink(socket.c_str());
+    unlink((socket + ".lock").c_str());
     EXPECT_TRUE(r.TimedOut) << "ended with status " << r.Status << ", signal " << r.Signal << "\n" << r.Err;
     EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
 }

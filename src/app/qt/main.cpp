@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <cstdio>
 #include <QLocale>
+#include <cstdio>
 
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
