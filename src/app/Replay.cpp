@@ -197,9 +197,9 @@ int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std
     std::string line;
     long long number = 0;
     bool any = false;
-    // Lines are read in pieces so that an overlong one is refused without
-    // being held whole.
-    while (true) {
+    // Lines are read a character at a time so that an overlong one is
+    // refused the moment it passes the limit.
+    while (out) {
         line.clear();
         bool tooLong = false;
         bool gotLine = false;
@@ -208,10 +208,16 @@ int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std
             gotLine = true;
             if (c == '\n')
                 break;
-            if (line.size() <= MaxScriptLine)
-                line += c;
-            else
+            if (line.size() == MaxScriptLine) {
                 tooLong = true;
+                break;
+            }
+            line += c;
+        }
+        if (script.bad()) {
+            // A read error: the part of a line read so far is not carried out.
+            out.flush();
+            return out ? ReplayBadScript : ReplayOutputFailed;
         }
         if (!gotLine)
             break;
@@ -220,17 +226,19 @@ int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std
         std::string reason = tooLong ? "line too long (more than " + std::to_string(MaxScriptLine) + " characters)"
                                      : session.Execute(line);
         if (!reason.empty()) {
-            out.flush();
+            if (!out.flush())
+                return ReplayOutputFailed;
             err << "line " << number << ": " << reason << '\n';
-            return 2;
+            return ReplayBadScript;
         }
     }
-    out.flush();
+    if (!out.flush())
+        return ReplayOutputFailed;
     if (!any) {
         err << "line 1: empty script\n";
-        return 2;
+        return ReplayBadScript;
     }
-    return 0;
+    return ReplayDone;
 }
 
 bool ParseClientSize(const std::string& text, int& width, int& height)

@@ -34,8 +34,20 @@ private:
 // Longest script line accepted.
 constexpr std::size_t MaxScriptLine = 1000;
 
-// The whole replay: start-up, then the script line by line. Bad input prints
-// "line N: reason" to err and gives 2; otherwise 0.
+// How a replay ends.
+enum : int {
+    ReplayDone = 0,
+    // A bad script line: "line N: reason" on err. Also a script stream that
+    // fails while being read; the stream's owner knows why and says so.
+    ReplayBadScript = 2,
+    // The output stream failed (a write or a flush); nothing is printed for
+    // it, the stream's owner knows why and says so.
+    ReplayOutputFailed = 3,
+};
+
+// The whole replay: start-up, then the script line by line, stopping at the
+// first bad line. A line longer than MaxScriptLine is refused as soon as its
+// limit is passed, without reading on to its end (there may be none).
 int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err);
 
 // Parses "WIDTHxHEIGHT"; false when it is not two positive integers.
