@@ -18,8 +18,11 @@ public:
     TReplaySession(const TReplaySession&) = delete;
     TReplaySession& operator=(const TReplaySession&) = delete;
 
-    // Start-up: the window from its design and FormCreate.
-    void Start();
+    // Start-up: the window from its design and FormCreate. A window that shows
+    // the session as well gives its two surfaces: they receive every drawing
+    // operation the log records, and the buttons keep the observers the window
+    // gave them.
+    void Start(TCanvas* formView = nullptr, TCanvas* imageView = nullptr);
     // One script line; returns the reason when the line is bad (nothing of it
     // is then carried out), else an empty string.
     std::string Execute(const std::string& line);
@@ -37,6 +40,8 @@ constexpr std::size_t MaxScriptLine = 1000;
 // The whole replay: start-up, then the script line by line. Bad input prints
 // "line N: reason" to err and gives 2; otherwise 0.
 int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err);
+// The same on a session already started.
+int RunReplayScript(TReplaySession& session, std::istream& script, std::ostream& out, std::ostream& err);
 
 // Parses "WIDTHxHEIGHT"; false when it is not two positive integers.
 bool ParseClientSize(const std::string& text, int& width, int& height);

@@ -16,7 +16,7 @@ static QScreen* StartScreen()
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
+TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app, QSize client) : Form(form)
 {
     QScreen* screen = StartScreen();
     setScreen(screen);
@@ -25,7 +25,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     // that frame.
     create();
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    MaximizedClient = screen->availableGeometry().marginsRemoved(frame);
+    MaximizedClient = client.isValid() ? QRect(QPoint(0, 0), client) : screen->availableGeometry().marginsRemoved(frame);
 
     setObjectName(QString::fromStdString(form.Name));
     setWindowTitle(QString::fromStdString(form.Caption));

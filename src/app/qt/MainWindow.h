@@ -13,7 +13,9 @@ class TImageWidget;
 // off-screen picture of the client area.
 class TMainWindow : public QWidget, public TFormHost {
 public:
-    TMainWindow(TQuorvel4& form, TQtApplication& app);
+    // client: a client size to lay out for instead of the maximised window's
+    // on the screen (a replay drawn into a picture).
+    TMainWindow(TQuorvel4& form, TQtApplication& app, QSize client = QSize());
     ~TMainWindow() override;
 
     // The client size of the maximised window on the screen it opens on,
