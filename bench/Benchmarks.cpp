@@ -4,7 +4,11 @@
 // plot at 1920 x 1080 as a share of the 200 ms period.
 #include <benchmark/benchmark.h>
 
+#ifdef QUORVEL4_BENCH_QT
 #include <QApplication>
+
+#include "app/qt/QtCanvas.h"
+#endif
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,7 +18,6 @@
 
 #include "SweepFloor.h"
 #include "app/Startup.h"
-#include "app/qt/QtCanvas.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
@@ -107,6 +110,7 @@ void BM_TimeResponseDiscard(benchmark::State& state)
 }
 BENCHMARK(BM_TimeResponseDiscard)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+#ifdef QUORVEL4_BENCH_QT
 void BM_TimeResponseQt(benchmark::State& state)
 {
     TQtCanvas canvas(nullptr, QSize(1920, 1080), 1.0, QColor(180, 180, 180), QColor(180, 180, 180));
@@ -117,6 +121,7 @@ void BM_TimeResponseQt(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TimeResponseQt)->Unit(benchmark::kMillisecond)->Repetitions(5);
+#endif
 
 // Collects the time per iteration of every repetition, by benchmark name.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -170,9 +175,11 @@ public:
 
 int main(int argc, char** argv)
 {
+#ifdef QUORVEL4_BENCH_QT
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#endif
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -80,7 +80,7 @@ static TFloorResult FloorOf(int path, double posGain, double velGain, double for
                             std::index_sequence<Path...>)
 {
     TFloorResult r{};
-    ((path == static_cast<int>(Path) && (r = Floor<Path>(posGain, velGain, force, posError), true)) || ...);
+    (void)((path == static_cast<int>(Path) && (r = Floor<Path>(posGain, velGain, force, posError), true)) || ...);
     return r;
 }
 

@@ -336,10 +336,67 @@ TEST_F(Gui, SurfaceIsKeptAtDeviceResolution)
     for (int y = qRound(110 * dpr); y < qRound(130 * dpr); ++y)
         rows += (image.pixel(qRound(700 * dpr), y) & 0xFFFFFF) == 0;
     EXPECT_EQ(rows, nib);
-    // The fonts keep their sizes in the program's own pixels: 8 points is an
-    // 11-pixel character height on any screen.
-    const QFont eight = WindowFont(-11);
-    EXPECT_EQ(eight.pixelSize(), 11);
+}
+
+// The height of the opaque box that TextOut fills, in the program's pixels:
+// white text on its white brush over a black surface.
+int TextBoxHeight(bool points, int size, qreal dpr)
+{
+    TQtCanvas canvas(nullptr, QSize(200, 60), dpr, QColor(0, 0, 0), QColor(0, 0, 0));
+    canvas.BrushColor = clWhite;
+    canvas.FontColor = clWhite;
+    if (points)
+        canvas.SetFontSize(size);
+    else
+        canvas.SetFontHeight(size);
+    canvas.TextOut(10, 5, "ADJUST");
+    canvas.Flush();
+    const QImage& image = canvas.Image();
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        rows += (image.pixel(qRound(12 * dpr), y) & 0xFFFFFF) == 0xFFFFFF;
+    return qRound(rows / dpr);
+}
+
+// A font whose character height is the given number of pixels.
+int CellHeightOfCharacterHeight(int px)
+{
+    QFont f(WindowFontFamily());
+    f.setPixelSize(px);
+    return QFontMetrics(f).height();
+}
+
+TEST(GuiViews, LetGoOfTheirControlsWhenTheWindowGoes)
+{
+    TQtApplication app;
+    TQuorvel4 form;
+    {
+        TMainWindow window(form, app);
+        ASSERT_NE(form.Button1.Observer, nullptr);
+        ASSERT_NE(form.Gain3.Observer, nullptr);
+    }
+    app.MainWindow = nullptr;
+    app.FlushSurfaces = nullptr;
+    for (const TControl* c : form.Controls)
+        EXPECT_EQ(c->Observer, nullptr) << c->Name << " still points at its destroyed view";
+    form.Button1.SetCaption("1.6"); // no view left to tell
+}
+
+TEST(GuiFonts, SizesAreInTheProgramsOwnPixelsAtEveryDensity)
+{
+    for (qreal dpr : {1.0, 2.0}) {
+        // Points at 96 pixels per inch: 8, 10 and 12 points are character
+        // heights of 11, 13 and 16 pixels, the box as high as that font's cell.
+        EXPECT_EQ(TextBoxHeight(true, 8, dpr), CellHeightOfCharacterHeight(11)) << dpr;
+        EXPECT_EQ(TextBoxHeight(true, 10, dpr), CellHeightOfCharacterHeight(13)) << dpr;
+        EXPECT_EQ(TextBoxHeight(true, 12, dpr), CellHeightOfCharacterHeight(16)) << dpr;
+        // A height in pixels is the whole cell: the largest font that fits.
+        for (int height : {10, 20}) {
+            const int box = TextBoxHeight(false, height, dpr);
+            EXPECT_LE(box, height) << dpr;
+            EXPECT_GE(box, height - 2) << dpr;
+        }
+    }
 }
 
 } // namespace

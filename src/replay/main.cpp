@@ -9,7 +9,7 @@
 
 #include "app/Replay.h"
 #ifdef QUORVEL4_HAVE_GUI
-#include "replay/PngReplay.h"
+#include "app/ReplayPicture.h"
 #endif
 
 static int Usage(const char* message)

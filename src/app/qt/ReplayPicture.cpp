@@ -1,4 +1,4 @@
-#include "replay/PngReplay.h"
+#include "app/ReplayPicture.h"
 
 #include <QApplication>
 #include <QEventLoop>
