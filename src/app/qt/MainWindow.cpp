@@ -57,6 +57,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app, QSize client) : F
         previous = w;
     }
 
+    Pictures = new TPictureCommands(*this, app);
     app.MainWindow = this;
     app.FlushSurfaces = [this] { FlushSurfaces(); };
     // The design's outer size and position, for when the window is restored.

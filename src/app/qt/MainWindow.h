@@ -4,6 +4,7 @@
 
 #include "app/Form.h"
 #include "app/Quorvel4.h"
+#include "app/qt/PictureCommands.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
 
@@ -27,6 +28,7 @@ public:
     TImageWidget& ImageWidget() { return *Image; }
     QWidget* ControlWidget(const TControl& control) const;
     void FlushSurfaces();
+    TPictureCommands& PictureCommands() { return *Pictures; }
     void ShowMaximizedOnScreen();
 
 protected:
@@ -39,6 +41,7 @@ private:
     std::unique_ptr<TQtCanvas> Canvas;
     TImageWidget* Image = nullptr;
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;
+    TPictureCommands* Pictures = nullptr; // a child of the window
 };
 
 // The whole program on Qt, as main starts it: needs a QApplication.
