@@ -80,6 +80,16 @@ TEST(ReplayPicture, AFileThatCannotBeCreatedIsRefusedBeforeAnythingRuns)
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"plain"});
 }
 
+TEST(ReplayPicture, AClientTooLargeToHoldIsRefused)
+{
+    TTempDir dir;
+    const TReplayResult r = ReplayProgram(Script, {"--client", "8193x600", "--png", dir.File("charts.png")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "quorvel4-replay: --png draws a client of at most 8192x8192 pixels\n");
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
 TEST(ReplayPicture, ABadScriptLeavesNoPicture)
 {
     TTempDir dir;

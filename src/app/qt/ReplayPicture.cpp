@@ -15,6 +15,15 @@
 int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err,
                    const char* pngPath)
 {
+    // The window's surface and the picture are held whole in memory: 8192 x
+    // 8192 is a quarter of a gigabyte each (four times that at a device pixel
+    // ratio of 2).
+    constexpr int MaxSide = 8192;
+    if (clientWidth > MaxSide || clientHeight > MaxSide) {
+        out.flush();
+        err << "quorvel4-replay: --png draws a client of at most " << MaxSide << "x" << MaxSide << " pixels\n";
+        return 2;
+    }
     const QString path = QString::fromLocal8Bit(pngPath);
     TPictureFile file(path);
     if (!file.Open()) {
