@@ -2,10 +2,14 @@
 // wheel events.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <chrono>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -397,6 +401,51 @@ TEST(GuiFonts, SizesAreInTheProgramsOwnPixelsAtEveryDensity)
             EXPECT_GE(box, height - 2) << dpr;
         }
     }
+}
+
+// The plot area's context menu has "About Quorvel4"; the box it opens shows
+// the version the build was configured with, and the time plot runs on
+// behind it.
+TEST_F(Gui, AboutBoxFromThePlotAreasMenuShowsTheVersion)
+{
+    TMainWindow& w = Program->Window;
+    QMenu* menu = w.PlotMenu();
+    ASSERT_NE(menu, nullptr);
+    // What the toolkit sends the window on a right-click.
+    const auto rightClick = [&](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.mapToGlobal(at));
+        QApplication::sendEvent(&w, &event);
+    };
+    rightClick(QPoint(100, 400));
+    EXPECT_FALSE(menu->isVisible()) << "the control panel has no menu";
+    rightClick(QPoint(600, 300));
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+
+    QAction* about = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "About Quorvel4")
+            about = a;
+    ASSERT_NE(about, nullptr) << "no About Quorvel4 entry";
+    menu->hide();
+    about->trigger();
+
+    auto* box = w.findChild<QMessageBox*>("AboutBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return box->isVisible(); }));
+    EXPECT_EQ(box->text().toStdString(), "Quorvel4 " QUORVEL4_PROJECT_VERSION);
+    EXPECT_TRUE(box->informativeText().contains("MIT License"));
+    EXPECT_TRUE(box->informativeText().contains("mass"));
+
+    about->trigger(); // a second request shows the same box
+    EXPECT_EQ(w.findChildren<QMessageBox*>("AboutBox").size(), 1);
+
+    IdleCalls.clear();
+    Application->OnIdle = CountingIdle;
+    ASSERT_TRUE(WaitFor([] { return IdleCalls.size() >= 2; }, 3000)) << "the time plot stopped behind the box";
+
+    QPointer<QMessageBox> closed = box;
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(WaitFor([&] { return closed.isNull(); }));
 }
 
 } // namespace

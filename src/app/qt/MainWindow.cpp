@@ -1,14 +1,18 @@
 #include "app/qt/MainWindow.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
 #include "app/Startup.h"
+#include "app/qt/AboutBox.h"
 #include "app/qt/ControlWidgets.h"
+#include "common/PlotGeometry.h"
 
 static QScreen* StartScreen()
 {
@@ -57,7 +61,15 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app, QSize client) : F
         previous = w;
     }
 
+    // One menu on the plot area: the picture commands and the About box. It
+    // pops up without blocking: the run loop goes on while it is open.
     Pictures = new TPictureCommands(*this, app);
+    PlotContextMenu = new QMenu(this);
+    PlotContextMenu->setObjectName("PlotMenu");
+    Pictures->AddTo(*PlotContextMenu);
+    PlotContextMenu->addSeparator();
+    PlotContextMenu->addAction(QStringLiteral("About Quorvel4"), this, [this] { ShowAboutBox(this); });
+
     app.MainWindow = this;
     app.FlushSurfaces = [this] { FlushSurfaces(); };
     // The design's outer size and position, for when the window is restored.
@@ -105,6 +117,15 @@ void TMainWindow::resizeEvent(QResizeEvent* event)
 {
     Canvas->EnsureSize(size());
     QWidget::resizeEvent(event);
+}
+
+void TMainWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->pos().x() < PlotLeft) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    PlotContextMenu->popup(event->globalPos());
 }
 
 TProgram::TProgram() : Window(Form, App)

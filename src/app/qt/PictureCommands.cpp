@@ -2,17 +2,16 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/qt/Picture.h"
 #include "app/qt/QtApplication.h"
-#include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
 
@@ -41,7 +40,6 @@ TPictureCommands::TPictureCommands(QWidget& window, TQtApplication& app) : QObje
     }
     Actions[SavePicture]->setShortcuts(QKeySequence::Save);
     Actions[CopyPicture]->setShortcuts(QKeySequence::Copy);
-    window.installEventFilter(this);
     App.AfterRun = [this] {
         if (Waiting && !SweepPending()) {
             const TCommand c = *Waiting;
@@ -110,33 +108,24 @@ void TPictureCommands::Save(const QImage& picture, bool plotArea)
     box.exec();
 }
 
-void TPictureCommands::ShowMenu(const QPoint& globalPos)
+void TPictureCommands::AddTo(QMenu& menu)
 {
-    const TRunLoopHold hold(App);
-    if (!SweepPending())
-        for (bool plotArea : {false, true})
-            MenuPicture[plotArea] = WindowPicture(Window, plotArea);
-    QMenu menu(&Window);
     menu.addAction(Actions[SavePicture]);
     menu.addAction(Actions[SavePlotArea]);
     menu.addSeparator();
     menu.addAction(Actions[CopyPicture]);
     menu.addAction(Actions[CopyPlotArea]);
-    if (OnModal)
-        OnModal(&menu);
-    menu.exec(globalPos);
-    MenuPicture[0].reset();
-    MenuPicture[1].reset();
-}
-
-bool TPictureCommands::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == &Window && event->type() == QEvent::ContextMenu) {
-        auto* e = static_cast<QContextMenuEvent*>(event);
-        if (e->pos().x() >= PlotLeft) {
-            ShowMenu(e->globalPos());
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    connect(&menu, &QMenu::aboutToShow, this, [this] {
+        if (!SweepPending())
+            for (bool plotArea : {false, true})
+                MenuPicture[plotArea] = WindowPicture(Window, plotArea);
+    });
+    // The chosen entry is triggered right after the menu hides, in the same
+    // call; the pictures go once that is done.
+    connect(&menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            MenuPicture[0].reset();
+            MenuPicture[1].reset();
+        });
+    });
 }

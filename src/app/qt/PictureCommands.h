@@ -6,7 +6,7 @@
 #include <optional>
 
 class QAction;
-class QPoint;
+class QMenu;
 class QWidget;
 class TQtApplication;
 
@@ -14,13 +14,13 @@ class TQtApplication;
 // the window shows as a PNG (Save Picture As…, Ctrl+S or the platform's
 // Save key) or the plot area alone (Save Plot Area As…), or put either on
 // the clipboard (Copy Picture, Ctrl+C or the platform's Copy key; Copy Plot
-// Area). A context menu on the plot area offers them all.
+// Area). The plot area's context menu offers them all.
 //
 // A command is carried out between runs, like any other message; one given
 // while a sweep is pending waits until the sweep has finished and takes the
 // finished charts. The picture is taken when the command is carried out (from
-// the context menu: when the menu opens), and the run loop is held while the
-// menu, the file dialog or a message box is open, so the time plot does not
+// the context menu: as the menu opens over it), and the run loop is held
+// while the file dialog or a message box is open, so the time plot does not
 // run on behind them.
 class TPictureCommands : public QObject {
 public:
@@ -31,26 +31,25 @@ public:
 
     void Give(TCommand command);
     QAction* Action(TCommand command) const { return Actions[command]; }
+    // Puts the commands into the plot area's context menu.
+    void AddTo(QMenu& menu);
     // The name a saved picture is offered: what the plot area shows.
     static QString DefaultFileName();
 
-    // For tests: every menu, file dialog and message box before it opens.
+    // For tests: every file dialog and message box before it opens.
     std::function<void(QWidget*)> OnModal;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CarryOut(TCommand command);
     void Save(const QImage& picture, bool plotArea);
-    void ShowMenu(const QPoint& globalPos);
 
     QWidget& Window;
     TQtApplication& App;
     QAction* Actions[CommandCount] = {};
     std::optional<TCommand> Waiting; // given while a sweep was pending
-    // The pictures as the context menu opened over them (the menu may take
-    // the window's activation, and with it the look of its controls).
+    // The pictures as the context menu opened over them, for a command chosen
+    // from it (the menu may take the window's activation, and with it the
+    // look of its controls).
     std::optional<QImage> MenuPicture[2];
     QString Folder;                  // where the last picture went
 };

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -38,60 +39,47 @@ QFont WindowFont(int height)
     return FontOfPixelSize(px);
 }
 
+static TColor ToTColor(QColor c) { return RGB(c.red(), c.green(), c.blue()); }
+
+static QColor ToQColor(TColor rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
 TQtCanvas::TQtCanvas(QWidget* widget, QSize size, qreal devicePixelRatio, QColor windowColor, QColor fill)
-    : Widget(widget), Surface(size * devicePixelRatio, QImage::Format_RGB32), WindowColor(windowColor)
+    : TPixelCanvas(size.width(), size.height(), devicePixelRatio, TPixelFormat::Xrgb32, ToTColor(windowColor),
+                   ToTColor(fill)),
+      Widget(widget)
 {
-    Surface.setDevicePixelRatio(devicePixelRatio);
-    Surface.fill(fill);
+    UpdateView();
 }
 
-TQtCanvas::~TQtCanvas() { ActivePainter.reset(); }
+QImage::Format TQtCanvas::ImageFormat() const
+{
+    return Format() == TPixelFormat::Xrgb32 ? QImage::Format_RGB32 : QImage::Format_RGBX8888;
+}
+
+void TQtCanvas::UpdateView()
+{
+    if (DeviceWidth() == 0 || DeviceHeight() == 0) {
+        View = QImage();
+        return;
+    }
+    const auto* bits = reinterpret_cast<const uchar*>(Pixels());
+    View = QImage(bits, DeviceWidth(), DeviceHeight(), qsizetype(DeviceWidth()) * 4, ImageFormat());
+    View.setDevicePixelRatio(DevicePixelRatio());
+}
 
 void TQtCanvas::EnsureSize(QSize size)
 {
-    const qreal dpr = Surface.devicePixelRatio();
-    const QSize have = Surface.deviceIndependentSize().toSize();
-    if (size.width() <= have.width() && size.height() <= have.height())
-        return;
-    ActivePainter.reset();
-    QImage grown(size.expandedTo(have) * dpr, QImage::Format_RGB32);
-    grown.setDevicePixelRatio(dpr);
-    grown.fill(WindowColor);
-    QPainter p(&grown);
-    p.drawImage(QPoint(0, 0), Surface);
-    p.end();
-    Surface = grown;
-}
-
-QPainter& TQtCanvas::Painter()
-{
-    if (!ActivePainter) {
-        ActivePainter = std::make_unique<QPainter>(&Surface);
-        ActivePainter->setRenderHint(QPainter::Antialiasing, false);
-        ActivePainter->setRenderHint(QPainter::TextAntialiasing, false);
-    }
-    return *ActivePainter;
+    const int oldWidth = Width(), oldHeight = Height();
+    TPixelCanvas::EnsureSize(size.width(), size.height());
+    if (Width() != oldWidth || Height() != oldHeight)
+        UpdateView();
 }
 
 void TQtCanvas::Flush()
 {
-    ActivePainter.reset();
-    if (!DirtyRect.isEmpty() && Widget)
-        Widget->update(DirtyRect);
-    DirtyRect = QRect();
-}
-
-void TQtCanvas::Dirty(const QRect& r)
-{
-    const QRect bounds(QPoint(0, 0), Surface.deviceIndependentSize().toSize());
-    DirtyRect |= r.intersected(bounds);
-}
-
-QColor TQtCanvas::ToQColor(TColor c) const
-{
-    if (c == clWindowColor)
-        return WindowColor;
-    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+    const TPixelRect r = EndFrame();
+    if (!r.Empty() && Widget)
+        Widget->update(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
 }
 
 const QFont& TQtCanvas::CurrentFont()
@@ -108,112 +96,23 @@ const QFont& TQtCanvas::CurrentFont()
     return it->second;
 }
 
-// Clips the segment to the rectangle; false when nothing of it is inside.
-static bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const QRectF& r)
+// The text on its opaque box, painted by the toolkit straight into the pixels.
+TPixelRect TQtCanvas::RenderText(int x, int y, const std::string& text)
 {
-    double t0 = 0, t1 = 1;
-    const double dx = x1 - x0, dy = y1 - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - r.left(), r.right() - x0, y0 - r.top(), r.bottom() - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-        } else {
-            const double t = q[i] / p[i];
-            if (p[i] < 0)
-                t0 = std::max(t0, t);
-            else
-                t1 = std::min(t1, t);
-        }
-    }
-    if (t0 > t1)
-        return false;
-    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
-    const double bx = x0 + t1 * dx, by = y0 + t1 * dy;
-    x0 = ax; y0 = ay; x1 = bx; y1 = by;
-    return true;
-}
-
-// Lines are rasterised straight into the image, like a GDI pen: a square
-// nib of the pen's width (in device pixels) stepped along the Bresenham path.
-// A 1-pixel pen leaves out the end point; a wider pen covers both ends, so
-// the segments of a trace join without gaps.
-void TQtCanvas::DrawLine(int x0, int y0, int x1, int y1)
-{
-    const qreal dpr = Surface.devicePixelRatio();
-    const QSizeF size = Surface.deviceIndependentSize();
-    double ax = x0, ay = y0, bx = x1, by = y1;
-    // Far-off points (a diverging trace) are cut down to the surface first.
-    const QRectF bounds(-8, -8, size.width() + 16, size.height() + 16);
-    if (!(bounds.contains(ax, ay) && bounds.contains(bx, by)) && !ClipSegment(ax, ay, bx, by, bounds))
-        return;
-
-    ActivePainter.reset(); // raw access below: no painter may hold the image
-    uchar* bits = Surface.bits();
-    const qsizetype stride = Surface.bytesPerLine();
-    const int width = Surface.width(), height = Surface.height();
-    const QRgb colour = 0xFF000000u | static_cast<QRgb>(PenColor == clWindowColor ? WindowColor.rgb() : PenColor);
-    const int nib = std::max(1, static_cast<int>(std::lround(std::max(1, PenWidth) * dpr)));
-    const int back = nib / 2; // the nib's offset up and left of the path
-
-    long px = std::lround(ax * dpr), py = std::lround(ay * dpr);
-    const long ex = std::lround(bx * dpr), ey = std::lround(by * dpr);
-    const long dx = std::labs(ex - px), dy = -std::labs(ey - py);
-    const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
-    long err = dx + dy;
-    const bool drawEnd = PenWidth > 1;
-    const double m = nib + 2;
-    Dirty(QRect(QPoint(static_cast<int>(std::floor((std::min(px, ex) - m) / dpr)),
-                       static_cast<int>(std::floor((std::min(py, ey) - m) / dpr))),
-                QPoint(static_cast<int>(std::ceil((std::max(px, ex) + m) / dpr)),
-                       static_cast<int>(std::ceil((std::max(py, ey) + m) / dpr)))));
-    auto plot = [&](long x, long y) {
-        const long left = std::max(0L, x - back), right = std::min<long>(width, x - back + nib);
-        const long top = std::max(0L, y - back), bottom = std::min<long>(height, y - back + nib);
-        for (long yy = top; yy < bottom; ++yy) {
-            QRgb* row = reinterpret_cast<QRgb*>(bits + yy * stride);
-            for (long xx = left; xx < right; ++xx)
-                row[xx] = colour;
-        }
-    };
-    while (true) {
-        const bool atEnd = px == ex && py == ey;
-        if (!atEnd || drawEnd)
-            plot(px, py);
-        if (atEnd)
-            break;
-        const long e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            px += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            py += sy;
-        }
-    }
-}
-
-void TQtCanvas::DrawText(int x, int y, const std::string& text)
-{
-    QPainter& p = Painter();
+    QImage target(reinterpret_cast<uchar*>(Pixels()), DeviceWidth(), DeviceHeight(), qsizetype(DeviceWidth()) * 4,
+                  ImageFormat());
+    target.setDevicePixelRatio(DevicePixelRatio());
+    QPainter p(&target);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
     const QFont& font = CurrentFont();
     const QFontMetrics fm(font);
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const QRect box(x, y, fm.horizontalAdvance(s), fm.height());
-    p.fillRect(box, ToQColor(BrushColor));
+    p.fillRect(box, ToQColor(Resolve(BrushColor)));
     p.setFont(font);
-    p.setPen(ToQColor(FontColor));
+    p.setPen(ToQColor(Resolve(FontColor)));
     p.drawText(QPoint(x, y + fm.ascent()), s);
-    Dirty(box.adjusted(-1, -1, 1, 1));
-}
-
-void TQtCanvas::DrawFill(int left, int top, int right, int bottom)
-{
-    if (right <= left || bottom <= top)
-        return;
-    const QRect r(QPoint(left, top), QPoint(right - 1, bottom - 1));
-    Painter().fillRect(r, ToQColor(BrushColor));
-    Dirty(r);
+    // A pixel around the box for glyphs that reach over its edge.
+    return {box.left() - 1, box.top() - 1, box.right() + 2, box.bottom() + 2};
 }

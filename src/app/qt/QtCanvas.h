@@ -1,13 +1,11 @@
 #pragma once
 #include <QFont>
 #include <QImage>
-#include <QPainter>
-#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <map>
-#include <memory>
 
-#include "common/Canvas.h"
+#include "common/PixelCanvas.h"
 
 // The face that stands in for the design's "MS Sans Serif".
 QString WindowFontFamily();
@@ -15,37 +13,32 @@ QString WindowFontFamily();
 // pixels, a positive one the height of the whole character cell.
 QFont WindowFont(int height);
 
-// A drawing surface on an off-screen image that a widget shows on every
-// repaint, so the picture survives being covered or restored. Drawing is
-// immediate; Flush ends the painting and asks the widget to repaint what
-// changed.
-class TQtCanvas : public TCanvas {
+// The software surface as an off-screen image that a widget shows on every
+// repaint, so the picture survives being covered or restored. Lines and fills
+// are the core surface's; text is drawn with the toolkit's fonts into the same
+// pixels. Flush ends the frame and asks the widget to repaint what changed.
+class TQtCanvas : public TPixelCanvas {
 public:
     // The image is kept at device resolution; coordinates stay in the
     // program's own pixels.
     TQtCanvas(QWidget* widget, QSize size, qreal devicePixelRatio, QColor windowColor, QColor fill);
-    ~TQtCanvas() override;
 
-    const QImage& Image() const { return Surface; }
+    // The pixels as an image at the device pixel ratio, without a copy: it
+    // shows what is drawn next as well.
+    const QImage& Image() const { return View; }
     void Flush();
     // Grows the image when the widget gets larger than it.
     void EnsureSize(QSize size);
 
 protected:
-    void DrawLine(int x0, int y0, int x1, int y1) override;
-    void DrawText(int x, int y, const std::string& text) override;
-    void DrawFill(int left, int top, int right, int bottom) override;
+    TPixelRect RenderText(int x, int y, const std::string& text) override;
 
 private:
-    QPainter& Painter();
-    QColor ToQColor(TColor c) const;
+    QImage::Format ImageFormat() const;
+    void UpdateView();
     const QFont& CurrentFont();
-    void Dirty(const QRect& r);
 
     QWidget* Widget;
-    QImage Surface;
-    QColor WindowColor;
-    std::unique_ptr<QPainter> ActivePainter;
-    QRect DirtyRect;
+    QImage View;
     std::map<std::pair<bool, int>, QFont> Fonts;
 };
