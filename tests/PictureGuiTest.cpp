@@ -39,8 +39,7 @@ protected:
     void SetUp() override
     {
         Program = std::make_unique<TProgram>();
-        Program->Window.ShowMaximizedOnScreen();
-        Program->App.ArmIdle();
+        Program->Start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Program->Window));
         Application->OnIdle = CountingIdle;
         Runs = 0;

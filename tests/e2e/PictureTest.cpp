@@ -50,10 +50,10 @@ std::string Differences(const QImage& a, const QImage& b)
 
 TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSession)
 {
-    if (!TXServer::Available()) {
+    if (const std::string missing = TXServer::Missing(); !missing.empty()) {
         if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-            FAIL() << "Xvfb, xdotool or xwd (x11-apps) is missing";
-        GTEST_SKIP() << "Xvfb, xdotool or xwd (x11-apps) is not installed; ./setup test installs them";
+            FAIL() << "not installed: " << missing << "; ./setup test installs it";
+        GTEST_SKIP() << "not installed: " << missing << "; ./setup test installs it";
     }
     TXServer x(1280, 800);
     ASSERT_TRUE(x.Started());
@@ -72,16 +72,16 @@ TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSession)
 
     // The session of docs/frequency.script: the first runs, a click on
     // Target --> Position; then the pointer goes where it hovers no control.
-    x.Run("xdotool mousemove 128 356 click 1 mousemove 900 700");
+    x.Run({"xdotool", "mousemove", "128", "356", "click", "1", "mousemove", "900", "700"});
     ASSERT_TRUE(Wait(x, [](const QImage& i) { return Px(i, 350, 50) == 0xFF9696 && Px(i, 350, 440) == 0xFF9696; },
                      shot))
         << "no charts";
     // The controls were first painted before the window became active and
     // keep that look until they repaint; a resize repaints them all as the
     // active window draws them, which is what the picture shows.
-    x.Run("xdotool windowsize " + win + " 1279 800");
+    x.Run({"xdotool", "windowsize", win, "1279", "800"});
     Sleep(300);
-    x.Run("xdotool windowsize " + win + " 1280 800");
+    x.Run({"xdotool", "windowsize", win, "1280", "800"});
     Sleep(500);
     shot = x.Screenshot();
 

@@ -49,7 +49,8 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
     // out for the given client size as if that were the maximised window's.
     TReplaySession session(clientWidth, clientHeight, out);
     TQtApplication app;
-    TMainWindow window(session.Form(), app, QSize(clientWidth, clientHeight));
+    TMainWindow window(session.Form(), app);
+    window.SetClientSize(QSize(clientWidth, clientHeight));
     session.Start(&window.Surface(), &window.ImageWidget().Surface());
     const int status = RunReplayScript(session, script, out, err);
     if (status != 0)
