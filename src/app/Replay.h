@@ -18,8 +18,11 @@ public:
     TReplaySession(const TReplaySession&) = delete;
     TReplaySession& operator=(const TReplaySession&) = delete;
 
-    // Start-up: the window from its design and FormCreate.
-    void Start();
+    // Start-up: the window from its design and FormCreate. A window that shows
+    // the session as well gives its two surfaces: they receive every drawing
+    // operation the log records, and the buttons keep the observers the window
+    // gave them.
+    void Start(TCanvas* formView = nullptr, TCanvas* imageView = nullptr);
     // One script line; returns the reason when the line is bad (nothing of it
     // is then carried out), else an empty string.
     std::string Execute(const std::string& line);
@@ -49,6 +52,8 @@ enum : int {
 // first bad line. A line longer than MaxScriptLine is refused as soon as its
 // limit is passed, without reading on to its end (there may be none).
 int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err);
+// The same on a session already started.
+int RunReplayScript(TReplaySession& session, std::istream& script, std::ostream& out, std::ostream& err);
 
 // Parses "WIDTHxHEIGHT"; false when it is not two positive integers.
 bool ParseClientSize(const std::string& text, int& width, int& height);

@@ -1,6 +1,7 @@
-// quorvel4-replay --client WIDTHxHEIGHT [SCRIPT]
+// quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]
 // Runs the program's start-up and a script of user operations against
-// recording surfaces and prints what is drawn, one line per event.
+// recording surfaces and prints what is drawn, one line per event; with
+// --png it also saves what the window shows at the end as a PNG.
 //
 // Exit status: 0 done; 2 a bad argument, a bad script line or a script that
 // cannot be read; 3 the output could not be written (one line on standard
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include "app/Replay.h"
+#ifdef QUORVEL4_HAVE_GUI
+#include "app/ReplayPicture.h"
+#endif
 
 namespace {
 
@@ -114,7 +118,7 @@ private:
 int Usage(const std::string& message)
 {
     std::cerr << "quorvel4-replay: " << message << "\n"
-              << "usage: quorvel4-replay --client WIDTHxHEIGHT [SCRIPT]\n";
+              << "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]\n";
     return ReplayBadScript;
 }
 
@@ -132,6 +136,18 @@ int CannotWrite(int error)
     return ReplayOutputFailed;
 }
 
+// The replay, drawn in the window as well when a picture is asked for.
+int Run(int width, int height, std::istream& script, std::ostream& out, const char* pngPath)
+{
+#ifdef QUORVEL4_HAVE_GUI
+    if (pngPath)
+        return RunReplayToPng(width, height, script, out, std::cerr, pngPath);
+#else
+    (void)pngPath;
+#endif
+    return RunReplayScript(width, height, script, out, std::cerr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,6 +155,7 @@ int main(int argc, char** argv)
     int width = 0, height = 0;
     bool haveClient = false;
     const char* scriptPath = nullptr;
+    const char* pngPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--client") == 0) {
             if (i + 1 >= argc)
@@ -146,6 +163,10 @@ int main(int argc, char** argv)
             if (!ParseClientSize(argv[++i], width, height))
                 return Usage("--client needs WIDTHxHEIGHT with two positive integers");
             haveClient = true;
+        } else if (std::strcmp(argv[i], "--png") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return Usage("--png needs a FILE");
+            pngPath = argv[++i];
         } else if (scriptPath == nullptr && argv[i][0] != '-') {
             scriptPath = argv[i];
         } else {
@@ -154,6 +175,12 @@ int main(int argc, char** argv)
     }
     if (!haveClient)
         return Usage("--client WIDTHxHEIGHT is required");
+#ifndef QUORVEL4_HAVE_GUI
+    if (pngPath) {
+        std::cerr << "quorvel4-replay: --png needs a build with the GUI (Qt); this one has none\n";
+        return ReplayBadScript;
+    }
+#endif
 
     // A closed standard output is found before the script is opened, which
     // would otherwise take its descriptor.
@@ -176,9 +203,12 @@ int main(int argc, char** argv)
     TOutputBuffer outBuffer(STDOUT_FILENO);
     std::istream script(&inBuffer);
     std::ostream out(&outBuffer);
-    const int status = RunReplayScript(width, height, script, out, std::cerr);
-    if (status == ReplayOutputFailed || !out.flush())
+    const int status = Run(width, height, script, out, pngPath);
+    if (!out.flush() || outBuffer.Error())
         return CannotWrite(outBuffer.Error());
+    // A picture that could not be written has said why already.
+    if (status == ReplayOutputFailed)
+        return pngPath ? status : CannotWrite(0);
     if (inBuffer.Error())
         return CannotRead(scriptName, inBuffer.Error());
     return status;
