@@ -342,7 +342,8 @@ TEST_F(Gui, ThePictureSurvivesRepaints)
     QTest::qWait(50);
     // The window shows the picture: grab what it paints.
     const QImage shown = Program->Window.grab().toImage();
-    EXPECT_EQ(shown.pixel(350, 50) & 0xFFFFFF, 0xFF9696u);
+    const qreal dpr = shown.devicePixelRatio();
+    EXPECT_EQ(shown.pixel(qRound(350 * dpr), qRound(50 * dpr)) & 0xFFFFFF, 0xFF9696u);
 }
 
 int IdleCallsAfterSweep = 0;
