@@ -20,24 +20,6 @@ EM_JS(void, PageCreateControl, (int index, int kind, const char* name, int left,
 EM_JS(void, PageSetCaption, (int index, const char* text), { Q4Page.setCaption(index, UTF8ToString(text)); });
 EM_JS(void, PageSetPosition, (int index, int position), { Q4Page.setPosition(index, position); });
 
-// The system colours as the desktop renders them.
-TColor SystemColor(TSysColor c)
-{
-    switch (c) {
-    case TSysColor::ActiveBorder:
-        return RGB(180, 180, 180);
-    case TSysColor::BtnFace:
-        return RGB(240, 240, 240);
-    case TSysColor::Black:
-    case TSysColor::WindowText:
-    case TSysColor::MenuText:
-    case TSysColor::InfoText:
-        return clBlack;
-    case TSysColor::Default:
-        break;
-    }
-    return RGB(240, 240, 240);
-}
 
 enum { KindTrackBar = 0, KindButton = 1, KindLabel = 2, KindImage = 3 };
 
@@ -60,8 +42,8 @@ private:
 
 struct TPageProgram {
     TPageProgram(int width, int height, double ratio)
-        : Host(width, height), FormCanvas(0, width, height, ratio, SystemColor(TSysColor::ActiveBorder),
-                                          SystemColor(TSysColor::ActiveBorder)),
+        : Host(width, height), FormCanvas(0, width, height, ratio, SystemColorRgb(TSysColor::ActiveBorder),
+                                          SystemColorRgb(TSysColor::ActiveBorder)),
           ImageCanvas(1, Form.Image1.Width, Form.Image1.Height, ratio, clWhite, clWhite)
     {
     }
@@ -93,16 +75,16 @@ void CreateElement(TControl& c)
 {
     const int index = IndexOf(c);
     const int fontPixels = c.FontHeight < 0 ? -c.FontHeight : c.FontHeight;
-    const TColor back = c.Color == TSysColor::Default ? clWindowColor : SystemColor(c.Color);
+    const TColor back = c.Color == TSysColor::Default ? clWindowColor : SystemColorRgb(c.Color);
     if (auto* bar = dynamic_cast<TTrackBar*>(&c)) {
         PageCreateControl(index, KindTrackBar, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, bar->Max,
-                          bar->Position(), bar->Vertical, "", fontPixels, SystemColor(c.FontColor), back, 0);
+                          bar->Position(), bar->Vertical, "", fontPixels, SystemColorRgb(c.FontColor), back, 0);
     } else if (auto* button = dynamic_cast<TButton*>(&c)) {
         PageCreateControl(index, KindButton, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, 0, 0, 0,
-                          button->Caption().c_str(), fontPixels, SystemColor(c.FontColor), back, 0);
+                          button->Caption().c_str(), fontPixels, SystemColorRgb(c.FontColor), back, 0);
     } else if (auto* label = dynamic_cast<TLabel*>(&c)) {
         PageCreateControl(index, KindLabel, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, 0, 0, 0,
-                          label->Caption.c_str(), fontPixels, SystemColor(c.FontColor), back,
+                          label->Caption.c_str(), fontPixels, SystemColorRgb(c.FontColor), back,
                           label->CenterVertically);
     } else if (dynamic_cast<TImage*>(&c)) {
         PageCreateControl(index, KindImage, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, 0, 0, 0, "", 0, 0, 0,
