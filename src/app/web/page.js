@@ -82,7 +82,12 @@ const Q4Page = (() => {
         c.fillStyle = '#000';
         c.font = `${px}px "${fontFamily}"`;
         c.textBaseline = 'alphabetic';
-        c.fillText(text, 0, ascent);
+        // Each glyph at a whole pixel, its advance rounded, as with hinting.
+        let x = 0;
+        for (const ch of text) {
+            c.fillText(ch, x, ascent);
+            x += Math.round(c.measureText(ch).width);
+        }
         const rgba = c.getImageData(0, 0, Math.max(1, w), Math.max(1, h)).data;
         m = new Uint8Array(w * h);
         // Aliased like the desktop's text: a pixel belongs to a glyph when
