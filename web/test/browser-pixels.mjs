@@ -14,7 +14,8 @@ import { launch, openPage, option, webDir } from './chromium.mjs';
 const file = join(webDir(), 'quorvel4.html');
 const dump = option('surface-dump');
 // The share of the pixels inside text boxes that may differ between the two
-// renderers (measured here: 7 to 14 % of the box pixels, which include the box itself; the legend 1.5 to 5 %).
+// renderers. Measured here: 7 to 14 % of the box pixels (which include the
+// box itself), the legend 1.5 to 5 %.
 const TextBound = 0.18;
 
 const Sessions = [
