@@ -137,6 +137,14 @@ test('the keyboard moves a slider a step, and the vertical one down', async () =
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.$eval('#Stepreference', (e) => Number(e.value)), 51);
     await page.keyboard.press('ArrowUp');
+    // Its minimum is at the top: a click near the top gives a small step.
+    const box = await (await page.$('#Stepreference')).boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + 0.1 * box.height);
+    const low = await page.$eval('#Stepreference', (e) => Number(e.value));
+    assert.ok(low < 25, `Stepreference at ${low} after a click near its top`);
+    await page.mouse.click(box.x + box.width / 2, box.y + 0.9 * box.height);
+    const high = await page.$eval('#Stepreference', (e) => Number(e.value));
+    assert.ok(high > 75, `Stepreference at ${high} after a click near its bottom`);
 });
 
 test('Controlling toggles', async () => {
