@@ -53,7 +53,10 @@ private:
 // reports Done = false is followed by the next one right after the browser
 // has handled what is pending; Done = true leaves the page asleep until the
 // next user operation. The error box is a modal dialog of the page; the run
-// loop goes on when it is closed.
+// loop goes on when it is closed. (Splitting the wait rather than letting the
+// message pass yield with emscripten's Asyncify keeps the core's code free of
+// Asyncify's instrumentation, so the sweep runs as fast as the native one,
+// and leaves the desktop's message passes exactly as they were.)
 class TWebApplication : public TApplication {
 public:
     long long QueryPerformanceCounter() override;
