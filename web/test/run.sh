@@ -30,4 +30,4 @@ browser-*)
     export QUORVEL4_CHROMIUM="$chromium"
     ;;
 esac
-exec node --test-reporter=spec "$here/$test" --web-dir "$web_dir" "$@"
+exec node "$here/$test" --web-dir "$web_dir" "$@"
