@@ -201,9 +201,10 @@ EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
         if (w.empty() || w[0][0] == '#')
             continue;
         if (w[0] == "idle" && w.size() == 1) {
+            // The wait that follows the run is dropped; an error box stays
+            // shown, and the script goes on as the replay tool's does.
             Program->App.DoIdle();
             Program->App.ErrorClosed();
-            Program->App.Stop();
         } else if (w[0] == "slider" && w.size() == 3 && form.FindTrackBar(w[1])) {
             form.FindTrackBar(w[1])->UserChange(std::stoi(w[2]));
         } else if (w[0] == "click" && w.size() == 2 && form.FindButton(w[1])) {
