@@ -95,6 +95,8 @@ int main(int argc, char** argv)
         words >> command;
         if (command == "idle") {
             app.DoIdle();
+            surface.Flush(); // each idle call's frame, as the window's run loop ends it
+            legend.Flush();
         } else if (command == "slider" && words >> name >> position && form.FindTrackBar(name)) {
             form.FindTrackBar(name)->UserChange(position);
         } else if (command == "click" && words >> name && form.FindButton(name)) {

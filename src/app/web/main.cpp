@@ -205,6 +205,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
             // shown, and the script goes on as the replay tool's does.
             Program->App.DoIdle();
             Program->App.ErrorClosed();
+            FlushSurfaces(); // each idle call's frame, as the run loop shows it
         } else if (w[0] == "slider" && w.size() == 3 && form.FindTrackBar(w[1])) {
             form.FindTrackBar(w[1])->UserChange(std::stoi(w[2]));
         } else if (w[0] == "click" && w.size() == 2 && form.FindButton(w[1])) {
