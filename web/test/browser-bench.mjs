@@ -1,7 +1,8 @@
 // The browser's speed figures beside the native ones, in one run:
 //   the sweep in headless Chromium against the native bare-loop floor
 //   (quorvel4-bench's interleaved sweep benchmark, fastest of 10), fastest of
-//   10 sweeps of each signal path in the page;
+//   10 sweeps of each signal path in the page; native and page in turn, twice,
+//   so that both see the same moments of a noisy machine;
 //   one time-plot run at 1920 x 1080 in the page (run and copy into the
 //   canvas) as a share of the 200 ms period;
 //   the page's CPU (its main thread's task time) while the time plot runs and
@@ -16,12 +17,11 @@ const nativeBench = option('native-bench');
 const Paths = ['ErrForce', 'ErrPos', 'TargetPos'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function nativeFloors() {
-    const r = spawnSync(nativeBench, ['--benchmark_filter=BM_Sweep'], { encoding: 'utf8' });
-    const floors = {};
-    for (const m of r.stdout.matchAll(/^\s+(\w+)\s+[\d.]+\s+\[([\d.]+) ms vs ([\d.]+) ms\]/gm))
-        floors[m[1]] = { sweep: Number(m[2]), floor: Number(m[3]) };
-    return floors;
+// The native floor and sweep of one signal path (index 0-2), fastest of 10.
+function nativeFloor(index) {
+    const r = spawnSync(nativeBench, [`--benchmark_filter=BM_Sweep/${index}/`], { encoding: 'utf8' });
+    const m = /^\s+(\w+)\s+[\d.]+\s+\[([\d.]+) ms vs ([\d.]+) ms\]/m.exec(r.stdout || '');
+    return m ? { sweep: Number(m[2]), floor: Number(m[3]) } : null;
 }
 
 // Milliseconds of a replayed script part in the page, the fastest of n
@@ -51,17 +51,21 @@ async function cpu(page, seconds) {
     return (100 * (t1 - t0)) / ((s1 - s0) / 1000);
 }
 
-const floors = nativeFloors();
 const browser = await launch();
 try {
     console.log('Sweep in headless Chromium / native bare-loop floor (fastest of 10 each):');
     const sweepPage = await openPage(browser, file, { width: 1000, height: 600, query: '?replay' });
     await sweepPage.evaluate(() => window.quorvel4.replay('idle\n'));
-    for (const path of Paths) {
-        // Each round: the response button, the sweep (measured), back to the
-        // time plot and one run of it.
-        const ms = await fastest(sweepPage, `click ${path}\n`, 'idle\n', `click ${path}\nidle\n`, 10);
-        const f = floors[path];
+    for (const [index, path] of Paths.entries()) {
+        let ms = Infinity, f = null;
+        for (let turn = 0; turn < 2; ++turn) {
+            const n = nativeBench ? nativeFloor(index) : null;
+            if (n)
+                f = f ? { sweep: Math.min(f.sweep, n.sweep), floor: Math.min(f.floor, n.floor) } : n;
+            // Each round: the response button, the sweep (measured), back to
+            // the time plot and one run of it.
+            ms = Math.min(ms, await fastest(sweepPage, `click ${path}\n`, 'idle\n', `click ${path}\nidle\n`, 10));
+        }
         console.log(f ? `  ${path.padEnd(9)} ${(ms / f.floor).toFixed(3)}  [${ms.toFixed(1)} ms vs ${f.floor.toFixed(1)} ms; native sweep ${f.sweep.toFixed(1)} ms]`
                       : `  ${path.padEnd(9)} ${ms.toFixed(1)} ms (no native floor: give --native-bench)`);
     }
