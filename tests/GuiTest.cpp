@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <chrono>
+#include <cstring>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -284,7 +287,88 @@ TEST_F(Gui, ThePictureSurvivesRepaints)
     QTest::qWait(50);
     // The window shows the picture: grab what it paints.
     const QImage shown = Program->Window.grab().toImage();
-    EXPECT_EQ(shown.pixel(350, 50) & 0xFFFFFF, 0xFF9696u);
+    const qreal dpr = shown.devicePixelRatio();
+    EXPECT_EQ(shown.pixel(qRound(350 * dpr), qRound(50 * dpr)) & 0xFFFFFF, 0xFF9696u);
+}
+
+// Counts a widget's paint events and the area they cover.
+class TPaintSpy : public QObject {
+public:
+    int Count = 0;
+    QRegion Painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++Count;
+            Painted |= static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// The bounding rectangle, in the program's pixels, of the device pixels in
+// which two images of the same size differ.
+QRect ChangedArea(const QImage& a, const QImage& b)
+{
+    QRect device;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                device |= QRect(x, y, 1, 1);
+    const qreal dpr = a.devicePixelRatio();
+    return device.isEmpty() ? QRect()
+                            : QRect(QPoint(int(device.left() / dpr), int(device.top() / dpr)),
+                                    QPoint(int(device.right() / dpr), int(device.bottom() / dpr)));
+}
+
+TEST_F(Gui, AStillPictureIsNotSentAgainAndAChangedOneIs)
+{
+    ASSERT_TRUE(WaitFor([&] { return TimePlotShown(); }));
+    QTest::qWait(500);
+    TMainWindow& window = Program->Window;
+    TPaintSpy spy;
+    window.installEventFilter(&spy);
+    window.FlushSurfaces();
+    const QImage before = window.Surface().Image().copy();
+
+    // Five runs with the sliders at rest draw the same picture.
+    QTest::qWait(1000);
+    EXPECT_EQ(spy.Count, 0) << "a picture that did not change was repainted: " << spy.Painted.boundingRect().width()
+                            << " x " << spy.Painted.boundingRect().height();
+
+    // A higher position gain changes the traces from the step on.
+    QSlider* gain3 = Widget<QSlider>(Program->Form.Gain3);
+    gain3->setFocus();
+    QTest::keyClick(gain3, Qt::Key_End);
+    QImage after;
+    ASSERT_TRUE(WaitFor([&] {
+        window.FlushSurfaces();
+        after = window.Surface().Image().copy();
+        return after != before;
+    }));
+    QTest::qWait(100);
+    const QRect changed = ChangedArea(before, after);
+    EXPECT_TRUE(spy.Painted.contains(changed))
+        << "changed " << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height()
+        << ", repainted " << spy.Painted.boundingRect().x() << "," << spy.Painted.boundingRect().y() << " "
+        << spy.Painted.boundingRect().width() << "x" << spy.Painted.boundingRect().height();
+
+    // What the window system holds is the new picture, right of the control
+    // panel's widgets.
+    // (At a ratio above 1 the offscreen platform's grab gives only the
+    // top-left part of the window, in device pixels: that part is compared.)
+    const QImage shown = window.screen()
+                             ->grabWindow(window.winId(), 0, 0, window.width(), window.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QRect plot = QRect(QPoint(qRound(PlotLeft * after.devicePixelRatio()), 0),
+                             QPoint(shown.width() - 1, shown.height() - 1))
+                           .intersected(after.rect());
+    ASSERT_GT(plot.width(), 100);
+    EXPECT_TRUE(shown.copy(plot) == after.copy(plot)) << "the screen shows another picture";
+    window.removeEventFilter(&spy);
 }
 
 int IdleCallsAfterSweep = 0;
@@ -343,9 +427,19 @@ TEST_F(Gui, SurfaceIsKeptAtDeviceResolution)
 
 } // namespace
 
+// --scale=F runs the window at QT_SCALE_FACTOR=F; on the offscreen platform
+// its screen is then twice as large, so that the window has the same size in
+// its own pixels.
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bool scaled = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--scale=", 8) == 0) {
+            qputenv("QT_SCALE_FACTOR", argv[i] + 8);
+            scaled = true;
+        }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", scaled ? "offscreen:configfile=" QUORVEL4_OFFSCREEN_HIGHDPI : "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

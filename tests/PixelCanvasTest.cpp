@@ -1,0 +1,137 @@
+// The core software surface on its own, without a toolkit: the change
+// detection between frames.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/PixelCanvas.h"
+
+namespace {
+
+// Text as a plain stamp: a box 4 pixels wide per character and 6 high in the
+// brush colour, with the first column in the font colour.
+class TStampCanvas : public TPixelCanvas {
+public:
+    TStampCanvas(int w, int h, double dpr, TPixelFormat format = TPixelFormat::Xrgb32)
+        : TPixelCanvas(w, h, dpr, format, RGB(180, 180, 180), clWhite) {}
+
+protected:
+    TPixelRect RenderText(int x, int y, const std::string& text) override
+    {
+        const int w = 4 * static_cast<int>(text.size());
+        for (int dy = 0; dy < 6; ++dy)
+            for (int dx = 0; dx < w; ++dx)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < DeviceWidth() && y + dy < DeviceHeight())
+                    Pixels()[(y + dy) * DeviceWidth() + x + dx] = PixelOf(dx == 0 ? FontColor : BrushColor);
+        return {x - 1, y - 1, x + w + 1, y + 7};
+    }
+};
+
+std::vector<std::uint32_t> Copy(const TPixelCanvas& c)
+{
+    return {c.Pixels(), c.Pixels() + static_cast<std::size_t>(c.DeviceWidth()) * c.DeviceHeight()};
+}
+
+// The frame every case starts from, on a 40 x 30 surface.
+struct TFrame {
+    TColor FirstPen = clRed;
+    int SecondY = 20;
+    std::string Label = "ab";
+    bool WithLabel = true;
+};
+
+void Draw(TCanvas& c, const TFrame& f)
+{
+    c.BrushColor = clWhite;
+    c.FillRect(0, 0, 40, 30);
+    c.PenWidth = 1;
+    c.PenColor = f.FirstPen;
+    c.MoveTo(5, 5);
+    c.LineTo(15, 5);
+    c.PenWidth = 2;
+    c.PenColor = clBlue;
+    c.MoveTo(5, f.SecondY);
+    c.LineTo(30, f.SecondY);
+    if (f.WithLabel) {
+        c.FontColor = clBlack;
+        c.BrushColor = clGreen;
+        c.TextOut(2, 10, f.Label);
+    }
+}
+
+struct TFrameCase {
+    const char* Name;
+    TFrame Second;
+    TPixelRect Dirty; // worked out from the areas the operations write
+};
+
+// A line's area is its ends' bounding box widened by the nib and 2 pixels
+// (the first pen: 1 + 2, the second: 2 + 2) and the right and bottom edges
+// exclusive; the stamp's is its box widened by 1.
+const TFrameCase FrameCases[] = {
+    {"the same frame", {}, {}},
+    {"a pen colour", {.FirstPen = clGreen}, {2, 2, 19, 9}},
+    {"a line moved down", {.SecondY = 22}, {1, 16, 35, 27}},
+    {"a line moved off the surface", {.SecondY = 100}, {1, 16, 35, 25}},
+    {"the text", {.Label = "ac"}, {1, 9, 11, 17}},
+    {"the last operation left out", {.WithLabel = false}, {1, 9, 11, 17}},
+};
+
+TEST(PixelCanvasFrames, OnlyWhatDiffersFromThePreviousFrameIsDirty)
+{
+    for (const TFrameCase& c : FrameCases) {
+        SCOPED_TRACE(c.Name);
+        TStampCanvas canvas(40, 30, 1.0);
+        Draw(canvas, {});
+        EXPECT_EQ(canvas.EndFrame(), (TPixelRect{0, 0, 40, 30})) << "the first frame is new everywhere";
+        const std::vector<std::uint32_t> first = Copy(canvas);
+
+        Draw(canvas, c.Second);
+        EXPECT_EQ(canvas.EndFrame(), c.Dirty);
+        EXPECT_EQ(canvas.DirtyArea(), c.Dirty);
+
+        // The pixels are those of drawing both frames at once, and nothing
+        // outside the dirty area has changed.
+        TStampCanvas reference(40, 30, 1.0);
+        reference.CompareFrames(false);
+        Draw(reference, {});
+        Draw(reference, c.Second);
+        reference.EndFrame();
+        const std::vector<std::uint32_t> second = Copy(canvas);
+        EXPECT_TRUE(second == Copy(reference));
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                if (x < c.Dirty.Left || x >= c.Dirty.Right || y < c.Dirty.Top || y >= c.Dirty.Bottom) {
+                    ASSERT_EQ(second[y * 40 + x], first[y * 40 + x]) << x << "," << y << " outside the dirty area";
+                }
+            }
+        }
+    }
+}
+
+TEST(PixelCanvasFrames, AFrameThatDrawsNothingChangesNothing)
+{
+    TStampCanvas canvas(40, 30, 1.0);
+    Draw(canvas, {});
+    canvas.EndFrame();
+    EXPECT_TRUE(canvas.EndFrame().Empty()) << "an empty frame";
+    // The next frame is compared with the last one that drew.
+    Draw(canvas, {});
+    EXPECT_TRUE(canvas.EndFrame().Empty());
+    Draw(canvas, {.SecondY = 22});
+    EXPECT_EQ(canvas.EndFrame(), (TPixelRect{1, 16, 35, 27}));
+}
+
+TEST(PixelCanvasFrames, WithoutTheComparisonEverythingDrawnIsDirty)
+{
+    TStampCanvas canvas(40, 30, 1.0);
+    canvas.CompareFrames(false);
+    Draw(canvas, {});
+    canvas.EndFrame();
+    Draw(canvas, {});
+    EXPECT_EQ(canvas.EndFrame(), (TPixelRect{0, 0, 40, 30}));
+}
+
+} // namespace
