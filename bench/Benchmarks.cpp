@@ -4,8 +4,12 @@
 // plot at 1920 x 1080 as a share of the 200 ms period.
 #include <benchmark/benchmark.h>
 
+#ifdef QUORVEL4_BENCH_QT
 #include <QApplication>
 #include <QPainter>
+
+#include "app/qt/QtCanvas.h"
+#endif
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,9 +19,11 @@
 
 #include "SweepFloor.h"
 #include "app/Startup.h"
-#include "app/qt/QtCanvas.h"
+#include "common/PixelCanvas.h"
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
+#include "frequency/SignalPaths.h"
 #include "model/SimState.h"
 #include "timeplot/TimeResponse.h"
 
@@ -45,11 +51,6 @@ struct TBenchProgram {
     TNullCanvas Image;
     TQuorvel4 Form;
 };
-
-using Member = double TSimState::*;
-const Member Inputs[3] = {&TSimState::PosError, &TSimState::PosError, &TSimState::Target};
-const Member Outputs[3] = {&TSimState::Force, &TSimState::MassPosition, &TSimState::MassPosition};
-const char* const Names[3] = {"ErrForce", "ErrPos", "TargetPos"};
 
 void BM_StepSimulation(benchmark::State& state)
 {
@@ -83,7 +84,7 @@ void BM_Sweep(benchmark::State& state)
         ResetRun();
         const TSimState start = SimState;
         const auto t0 = Clock::now();
-        RunFrequencySweep(Inputs[selection], Outputs[selection]);
+        RunFrequencySweep(SignalPaths[selection].Input, SignalPaths[selection].Output);
         const auto t1 = Clock::now();
         const TFloorResult floor = SweepFloor(selection, start.PosGain, start.VelGain, start.Force, start.PosError);
         const auto t2 = Clock::now();
@@ -98,9 +99,9 @@ void BM_Sweep(benchmark::State& state)
     state.counters["sweep_ms"] = bestSweep;
     state.counters["floor_ms"] = bestFloor;
     state.counters["ratio"] = bestSweep / bestFloor;
-    state.SetLabel(Names[selection]);
+    state.SetLabel(SignalPaths[selection].Button);
 }
-BENCHMARK(BM_Sweep)->DenseRange(0, 2)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sweep)->DenseRange(0, SignalPathCount - 1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TimeResponseDiscard(benchmark::State& state)
 {
@@ -111,6 +112,7 @@ void BM_TimeResponseDiscard(benchmark::State& state)
 }
 BENCHMARK(BM_TimeResponseDiscard)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+#ifdef QUORVEL4_BENCH_QT
 // A time plot into the real Qt surface (the off-screen image the window
 // shows), its frame ended as the window ends it. Arguments: the device pixel
 // ratio (a 1920 x 1080 client: 3840 x 2160 device pixels at 2) and how the
@@ -142,8 +144,7 @@ BENCHMARK(BM_TimeResponseQt)
     ->Repetitions(5);
 
 // One segment of a trace, one column to the right and a few pixels down,
-// with a 2-pixel pen: through the toolkit's painter, and through the
-// surface's own rasteriser (drawn at once, as with the comparison off).
+// with a 2-pixel pen, through the toolkit's painter.
 void BM_SegmentQPainter(benchmark::State& state)
 {
     QImage image(QSize(1920, 1080), QImage::Format_RGB32);
@@ -158,10 +159,21 @@ void BM_SegmentQPainter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SegmentQPainter);
+#endif
+
+// The same segment through the surface's own rasteriser (drawn at once, as
+// with the comparison off).
+class TNoTextCanvas : public TPixelCanvas {
+public:
+    using TPixelCanvas::TPixelCanvas;
+
+protected:
+    TPixelRect RenderText(int, int, const std::string&) override { return {}; }
+};
 
 void BM_SegmentPixelCanvas(benchmark::State& state)
 {
-    TQtCanvas canvas(nullptr, QSize(1920, 1080), 1.0, QColor(255, 255, 255), QColor(255, 255, 255));
+    TNoTextCanvas canvas(1920, 1080, 1.0, TPixelFormat::Xrgb32, clWhite, clWhite);
     canvas.CompareFrames(false);
     canvas.PenColor = clRed;
     canvas.PenWidth = 2;
@@ -171,7 +183,7 @@ void BM_SegmentPixelCanvas(benchmark::State& state)
         canvas.LineTo(x + 1, 303);
         x = x < 1900 ? x + 1 : 250;
     }
-    canvas.Flush();
+    canvas.EndFrame();
 }
 BENCHMARK(BM_SegmentPixelCanvas);
 
@@ -227,18 +239,20 @@ public:
 
 int main(int argc, char** argv)
 {
+#ifdef QUORVEL4_BENCH_QT
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#endif
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nSweep / floor, run in turn from the same start (fastest of 10 each):\n");
-    for (int s = 0; s < 3; ++s) {
+    for (int s = 0; s < SignalPathCount; ++s) {
         const auto it = reporter.Interleaved.find("BM_Sweep/" + std::to_string(s) + "/iterations:10/manual_time");
         if (it != reporter.Interleaved.end())
-            std::printf("  %-9s %.3f  [%.1f ms vs %.1f ms]\n", Names[s], it->second.first / it->second.second,
+            std::printf("  %-9s %.3f  [%.1f ms vs %.1f ms]\n", SignalPaths[s].Button, it->second.first / it->second.second,
                         it->second.first, it->second.second);
     }
     std::printf("Time plot at 1920x1080 (fastest of 5, median in brackets), as a share of the 200 ms period:\n");

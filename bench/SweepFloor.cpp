@@ -1,17 +1,38 @@
 #include "SweepFloor.h"
 
 #include <cmath>
+#include <utility>
 
-template <int Selection>
+#include "frequency/SignalPaths.h"
+#include "frequency/TestPlants.h"
+
+// The local that holds a field of the model.
+template <double TSimState::*Field>
+static double Signal(double target, double posError, double force, double position)
+{
+    if constexpr (Field == &TSimState::Target)
+        return target;
+    else if constexpr (Field == &TSimState::PosError)
+        return posError;
+    else if constexpr (Field == &TSimState::Force)
+        return force;
+    else {
+        static_assert(Field == &TSimState::MassPosition, "the floor keeps the target, the position error, the force and the position");
+        return position;
+    }
+}
+
+template <std::size_t Path>
 static TFloorResult Floor(double posGain, double velGain, double force, double posError)
 {
+    constexpr TSignalPath path = SignalPaths[Path];
     const double pi = 3.14159265358979323846;
     const double dt = 0.0005;
-    const double damping[3] = {0, 100, 0}, spring[3] = {250, 0, 0}, mass[3] = {0.2, 0.2, 20.2};
     TFloorResult r{};
     double target = 0;
     for (int row = 0; row < 3; ++row) {
-        const double d = damping[row], k = spring[row], m = mass[row];
+        const double d = TestPlants[row].DampingRate, k = TestPlants[row].SpringRate;
+        const double m = 0.2 + TestPlants[row].LoadMass; // the base mass and the load
         double freq = 0.015915494309189534;
         double inCross = 0, outCross = 0;
         for (int point = 0; point < 13; ++point) {
@@ -25,8 +46,8 @@ static TFloorResult Floor(double posGain, double velGain, double force, double p
                 posError = target - x;
                 const double velError = posGain * posError - v;
                 force = velGain * velError;
-                const double in = Selection == 2 ? target : posError;
-                const double out = Selection == 0 ? force : x;
+                const double in = Signal<path.Input>(target, posError, force, x);
+                const double out = Signal<path.Output>(target, posError, force, x);
                 sumIn += in * in;
                 sumOut += out * out;
                 if (cycles == 7) {
@@ -54,14 +75,16 @@ static TFloorResult Floor(double posGain, double velGain, double force, double p
     return r;
 }
 
-TFloorResult SweepFloor(int selection, double posGain, double velGain, double force, double posError)
+template <std::size_t... Path>
+static TFloorResult FloorOf(int path, double posGain, double velGain, double force, double posError,
+                            std::index_sequence<Path...>)
 {
-    switch (selection) {
-    case 0:
-        return Floor<0>(posGain, velGain, force, posError);
-    case 1:
-        return Floor<1>(posGain, velGain, force, posError);
-    default:
-        return Floor<2>(posGain, velGain, force, posError);
-    }
+    TFloorResult r{};
+    (void)((path == static_cast<int>(Path) && (r = Floor<Path>(posGain, velGain, force, posError), true)) || ...);
+    return r;
+}
+
+TFloorResult SweepFloor(int path, double posGain, double velGain, double force, double posError)
+{
+    return FloorOf(path, posGain, velGain, force, posError, std::make_index_sequence<SignalPathCount>{});
 }

@@ -8,6 +8,6 @@ struct TFloorResult {
     double Lag[3][13];
     double Force, Position, Velocity; // the model's state at the end
 };
-// selection 0 error to force, 1 error to position, 2 target to position;
-// the closed-loop gains and the state a sweep starts from.
-TFloorResult SweepFloor(int selection, double posGain, double velGain, double force, double posError);
+// path: the index of the signal path in SignalPaths; the closed-loop gains and
+// the state a sweep starts from.
+TFloorResult SweepFloor(int path, double posGain, double velGain, double force, double posError);

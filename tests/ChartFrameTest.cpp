@@ -7,7 +7,7 @@
 #include "app/Replay.h"
 #include "frequency/ChartFrame.h"
 #include "support/ReplayRun.h"
-#include "timeplot/TimeResponse.h"
+#include "common/PlotGeometry.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "support/CheckedSession.h"
 #include "support/ReplayRun.h"
 

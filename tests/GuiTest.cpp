@@ -2,12 +2,16 @@
 // wheel events.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <chrono>
 #include <cstring>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QPushButton>
 #include <QSlider>
@@ -21,6 +25,7 @@
 #include "app/qt/QtCanvas.h"
 #include "common/Application.h"
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "common/NumberFormat.h"
 #include "model/SimState.h"
 
@@ -419,10 +424,112 @@ TEST_F(Gui, SurfaceIsKeptAtDeviceResolution)
     for (int y = qRound(110 * dpr); y < qRound(130 * dpr); ++y)
         rows += (image.pixel(qRound(700 * dpr), y) & 0xFFFFFF) == 0;
     EXPECT_EQ(rows, nib);
-    // The fonts keep their sizes in the program's own pixels: 8 points is an
-    // 11-pixel character height on any screen.
-    const QFont eight = WindowFont(-11);
-    EXPECT_EQ(eight.pixelSize(), 11);
+}
+
+// The height of the opaque box that TextOut fills, in the program's pixels:
+// white text on its white brush over a black surface.
+int TextBoxHeight(bool points, int size, qreal dpr)
+{
+    TQtCanvas canvas(nullptr, QSize(200, 60), dpr, QColor(0, 0, 0), QColor(0, 0, 0));
+    canvas.BrushColor = clWhite;
+    canvas.FontColor = clWhite;
+    if (points)
+        canvas.SetFontSize(size);
+    else
+        canvas.SetFontHeight(size);
+    canvas.TextOut(10, 5, "ADJUST");
+    canvas.Flush();
+    const QImage& image = canvas.Image();
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        rows += (image.pixel(qRound(12 * dpr), y) & 0xFFFFFF) == 0xFFFFFF;
+    return qRound(rows / dpr);
+}
+
+// A font whose character height is the given number of pixels.
+int CellHeightOfCharacterHeight(int px)
+{
+    QFont f(WindowFontFamily());
+    f.setPixelSize(px);
+    return QFontMetrics(f).height();
+}
+
+TEST(GuiViews, LetGoOfTheirControlsWhenTheWindowGoes)
+{
+    TQtApplication app;
+    TQuorvel4 form;
+    {
+        TMainWindow window(form, app);
+        ASSERT_NE(form.Button1.Observer, nullptr);
+        ASSERT_NE(form.Gain3.Observer, nullptr);
+    }
+    app.MainWindow = nullptr;
+    app.FlushSurfaces = nullptr;
+    for (const TControl* c : form.Controls)
+        EXPECT_EQ(c->Observer, nullptr) << c->Name << " still points at its destroyed view";
+    form.Button1.SetCaption("1.6"); // no view left to tell
+}
+
+TEST(GuiFonts, SizesAreInTheProgramsOwnPixelsAtEveryDensity)
+{
+    for (qreal dpr : {1.0, 2.0}) {
+        // Points at 96 pixels per inch: 8, 10 and 12 points are character
+        // heights of 11, 13 and 16 pixels, the box as high as that font's cell.
+        EXPECT_EQ(TextBoxHeight(true, 8, dpr), CellHeightOfCharacterHeight(11)) << dpr;
+        EXPECT_EQ(TextBoxHeight(true, 10, dpr), CellHeightOfCharacterHeight(13)) << dpr;
+        EXPECT_EQ(TextBoxHeight(true, 12, dpr), CellHeightOfCharacterHeight(16)) << dpr;
+        // A height in pixels is the whole cell: the largest font that fits.
+        for (int height : {10, 20}) {
+            const int box = TextBoxHeight(false, height, dpr);
+            EXPECT_LE(box, height) << dpr;
+            EXPECT_GE(box, height - 2) << dpr;
+        }
+    }
+}
+
+// The plot area's context menu has "About Quorvel4"; the box it opens shows
+// the version the build was configured with, and the time plot runs on
+// behind it.
+TEST_F(Gui, AboutBoxFromThePlotAreasMenuShowsTheVersion)
+{
+    TMainWindow& w = Program->Window;
+    QMenu* menu = w.PlotMenu();
+    ASSERT_NE(menu, nullptr);
+    // What the toolkit sends the window on a right-click.
+    const auto rightClick = [&](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.mapToGlobal(at));
+        QApplication::sendEvent(&w, &event);
+    };
+    rightClick(QPoint(100, 400));
+    EXPECT_FALSE(menu->isVisible()) << "the control panel has no menu";
+    rightClick(QPoint(600, 300));
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+
+    QAction* about = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "About Quorvel4")
+            about = a;
+    ASSERT_NE(about, nullptr) << "no About Quorvel4 entry";
+    menu->hide();
+    about->trigger();
+
+    auto* box = w.findChild<QMessageBox*>("AboutBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return box->isVisible(); }));
+    EXPECT_EQ(box->text().toStdString(), "Quorvel4 " QUORVEL4_PROJECT_VERSION);
+    EXPECT_TRUE(box->informativeText().contains("MIT License"));
+    EXPECT_TRUE(box->informativeText().contains("mass"));
+
+    about->trigger(); // a second request shows the same box
+    EXPECT_EQ(w.findChildren<QMessageBox*>("AboutBox").size(), 1);
+
+    IdleCalls.clear();
+    Application->OnIdle = CountingIdle;
+    ASSERT_TRUE(WaitFor([] { return IdleCalls.size() >= 2; }, 3000)) << "the time plot stopped behind the box";
+
+    QPointer<QMessageBox> closed = box;
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(WaitFor([&] { return closed.isNull(); }));
 }
 
 } // namespace

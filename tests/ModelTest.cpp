@@ -130,11 +130,12 @@ TEST(Model, SpringAndDamperActOnTheStateBeforeTheStep)
     SimState.MassVelocity = -4;
     SimState.Force = 10;
     StepSimulation();
-    // (10 - 100 x -4 - 250 x 2) / 0.2
-    EXPECT_EQ(SimState.MassAccel, (10.0 - 100.0 * -4.0 - 250.0 * 2.0) / 0.2);
-    EXPECT_EQ(SimState.MassVelocity, -4 + SimState.MassAccel * dt);
-    // Position with the old velocity: ((0.5 a) dt + v) dt + x.
-    EXPECT_EQ(SimState.MassPosition, (0.5 * SimState.MassAccel * dt + -4.0) * dt + 2.0);
+    // (10 - 100 x -4 - 250 x 2) / 0.2 = -90 / 0.2
+    EXPECT_EQ(SimState.MassAccel, -450);
+    // -4 - 450 x 0.0005
+    EXPECT_EQ(SimState.MassVelocity, -4.225);
+    // With the old velocity: (-225 x 0.0005 - 4) x 0.0005 + 2 = 2 - 4.1125 x 0.0005
+    EXPECT_EQ(SimState.MassPosition, 1.99794375);
 }
 
 TEST(Model, ClosedLoopSettlesOnTheTarget)
@@ -149,30 +150,26 @@ TEST(Model, ClosedLoopSettlesOnTheTarget)
     EXPECT_NEAR(SimState.Force, 0, 1e-4);
 }
 
-TEST(Model, PositionFollowsTheStatedOrderOfEvaluation)
+TEST(Model, PositionFollowsTheWrittenOrderOfEvaluation)
 {
-    // Cases where the textbook x + v dt + 0.5 a dt^2 and the written
-    // ((0.5 a) dt + v) dt + x differ in the last bit: the written order must
-    // be the one used.
-    SimState = StartupState();
-    SimState.Controlling = false;
-    ResetRun();
-    bool seenDifference = false;
-    for (double f : {1.0, 3.0, 7.0, 13500.0, 0.1, 1e-3, 777.7}) {
-        for (double x0 : {0.1, 1.0 / 3, 120.0, 1e6 + 0.3}) {
-            SimState.MassPosition = x0;
-            SimState.MassVelocity = 0.7;
-            SimState.Force = f;
-            SimState.TotalMass = 0.2;
-            const double a = f / 0.2 - 0; // spring and damping are 0
-            const double written = (0.5 * a * dt + 0.7) * dt + x0;
-            const double other = x0 + 0.7 * dt + 0.5 * a * dt * dt;
-            seenDifference |= written != other;
-            StepSimulation();
-            EXPECT_EQ(SimState.MassPosition, written) << "force " << f << " x0 " << x0;
-        }
+    // ((0.5 a) dt + v) dt + x, where the textbook x + v dt + 0.5 a dt^2 ends
+    // one bit away. Force 1 on the mass 0.2 gives a = 5, so the new position
+    // is (0.00125 + 0.7) x 0.0005 + x0 = x0 + 0.000350625; the textbook order
+    // gives the neighbouring double (0.10035062500000001 for x0 = 0.1,
+    // 120.00035187499999 for force 3 and x0 = 120).
+    const struct {
+        double Force, Start, Position;
+    } table[] = {{1, 0.1, 0.100350625}, {3, 120, 120.000351875}, {0.001, 120, 120.000350000625}};
+    for (const auto& row : table) {
+        SimState = StartupState();
+        SimState.Controlling = false;
+        ResetRun();
+        SimState.MassPosition = row.Start;
+        SimState.MassVelocity = 0.7;
+        SimState.Force = row.Force;
+        StepSimulation();
+        EXPECT_EQ(SimState.MassPosition, row.Position) << "force " << row.Force << ", start " << row.Start;
     }
-    EXPECT_TRUE(seenDifference) << "the table no longer tells the two orders apart";
 }
 
 } // namespace

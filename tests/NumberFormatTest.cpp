@@ -22,7 +22,7 @@ TEST_P(FormatTable, FormatsAsFixedNotation)
 INSTANTIATE_TEST_SUITE_P(
     Examples, FormatTable,
     ::testing::Values(
-        // The examples the number formatting rules give.
+        // Worked examples of the fixed notation.
         FormatCase{250, 2, 1, "2.5E2"}, FormatCase{995, 2, 1, "1E3"}, FormatCase{12.5, 2, 1, "13.0"},
         FormatCase{1.25, 2, 1, "1.3"}, FormatCase{0.04, 3, 1, "0.0"}, FormatCase{-0.04, 3, 1, "0.0"},
         FormatCase{1, 4, 2, "1.00"},

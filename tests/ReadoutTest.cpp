@@ -64,10 +64,8 @@ TEST(Readouts, HandlersWriteTheirParameterOnly)
 
     ASSERT_EQ(session.Execute("idle"), "");
     ASSERT_EQ(session.Execute("slider Mass 3"), "");
-    // p / 10 is the double nearest the exact quotient, not p x 0.1.
     EXPECT_EQ(SimState.LoadMass, 0.3);
-    EXPECT_NE(3 * 0.1, 0.3);
-    EXPECT_EQ(SimState.TotalMass, 0.2 + 0.3);
+    EXPECT_EQ(SimState.TotalMass, 0.5);
     ASSERT_EQ(session.Execute("slider Damp 3"), "");
     EXPECT_EQ(SimState.DampingRate, 0.3);
     ASSERT_EQ(session.Execute("slider Spring 3"), "");
@@ -76,6 +74,30 @@ TEST(Readouts, HandlersWriteTheirParameterOnly)
     EXPECT_EQ(SimState.RefLevel, 79); // 33 x 240 div 100
     EXPECT_EQ(SimState.PosGain, 1.5);
     EXPECT_EQ(SimState.VelGain, 75);
+}
+
+TEST(Readouts, TenthsAreTheNearestDoubles)
+{
+    // p / 10 is the double nearest the exact quotient. For these positions
+    // p x 0.1 is one bit off (3 x 0.1 = 0.30000000000000004, 7 x 0.1 =
+    // 0.7000000000000001, 13 x 0.1 = 1.3000000000000003).
+    const struct {
+        const char* Line;
+        double TSimState::*Field;
+        double Value;
+    } table[] = {
+        {"slider Gain3 3", &TSimState::PosGain, 0.3},      {"slider Gain3 7", &TSimState::PosGain, 0.7},
+        {"slider Gain3 13", &TSimState::PosGain, 1.3},     {"slider Mass 3", &TSimState::LoadMass, 0.3},
+        {"slider Mass 7", &TSimState::LoadMass, 0.7},      {"slider Damp 7", &TSimState::DampingRate, 0.7},
+        {"slider Damp 13", &TSimState::DampingRate, 1.3},
+    };
+    for (const auto& row : table) {
+        std::ostringstream sink;
+        TReplaySession session(800, 600, sink);
+        session.Start();
+        ASSERT_EQ(session.Execute(row.Line), "");
+        EXPECT_EQ(SimState.*row.Field, row.Value) << row.Line;
+    }
 }
 
 TEST(Readouts, Button3TogglesControlAndItsCaption)

@@ -79,13 +79,9 @@ TEST(ReplayScript, AcceptsCommentsBlankLinesTabsAndCrLf)
 
 TEST(ReplayScript, ReadsTheScriptFromAFileToo)
 {
-    const std::string path = "/tmp/q4-replay-file-test.txt";
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("click Button3\n", f);
-    std::fclose(f);
-    const TReplayResult r = ReplayProgram("", "--client 640x480 " + path);
-    std::remove(path.c_str());
+    const TTempDir dir;
+    const std::string path = dir.Write("script with spaces.txt", "click Button3\n");
+    const TReplayResult r = ReplayProgram("", std::vector<std::string>{"--client", "640x480", path});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Lines().back(), "caption Button3 \"Not Controlling\"");
 }

@@ -7,6 +7,7 @@
 #include "app/Replay.h"
 #include "common/MathError.h"
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
 #include "model/SimState.h"
 #include "support/ReplayRun.h"

@@ -6,6 +6,7 @@
 #include "app/Quorvel4.h"
 #include "app/Replay.h"
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "model/SimState.h"
 #include "support/ReplayRun.h"
 
@@ -161,9 +162,9 @@ struct ClickCase {
     bool Running;
 };
 
-class ButtonRules : public ::testing::TestWithParam<ClickCase> {};
+class ResponseButtonClicks : public ::testing::TestWithParam<ClickCase> {};
 
-TEST_P(ButtonRules, CaptionsAndModes)
+TEST_P(ResponseButtonClicks, CaptionsAndModes)
 {
     const ClickCase& c = GetParam();
     std::ostringstream out;
@@ -181,7 +182,7 @@ TEST_P(ButtonRules, CaptionsAndModes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sweep, ButtonRules,
+    Sweep, ResponseButtonClicks,
     ::testing::Values(
         ClickCase{"SelectWaitsForTheNextIdle", "click ErrForce", {"caption ErrForce \"TO TIME PLOT\""}, 2, 0, true},
         ClickCase{"OtherButtonOnlyResetsItsCaption",
@@ -208,9 +209,20 @@ TEST(Sweep, ErrPosKeepsItsDesignCaptionUntilItsHandlerRuns)
     std::ostringstream out;
     TReplaySession session(800, 600, out);
     session.Start();
+    // Other operations, a sweep of another path and the way back leave it.
+    ASSERT_EQ(RunLines(session, "idle\nclick Button3\nclick Button3\nclick TargetPos\nidle\nclick TargetPos\nidle"), "");
     EXPECT_EQ(Quorvel4->ErrPos.Caption(), "Err ---> Position ");
-    EXPECT_EQ(Quorvel4->ErrForce.Caption(), "Err --> Force");
-    EXPECT_EQ(Quorvel4->TargetPos.Caption(), "Target --> Position");
+    // Its handler's first run replaces it; from then on it is the caption of
+    // the path, without the design's extra dash and trailing blank.
+    ASSERT_EQ(session.Execute("click ErrPos"), "");
+    EXPECT_EQ(Quorvel4->ErrPos.Caption(), "TO TIME PLOT");
+    ASSERT_EQ(session.Execute("click ErrPos"), "");
+    EXPECT_EQ(Quorvel4->ErrPos.Caption(), "Err --> Position");
+    // While another path is selected, a click only resets the caption.
+    ASSERT_EQ(session.Execute("click ErrForce"), "");
+    ASSERT_EQ(session.Execute("click ErrPos"), "");
+    EXPECT_EQ(Quorvel4->ErrPos.Caption(), "Err --> Position");
+    EXPECT_EQ(Selection, 0);
 }
 
 TEST(Sweep, ReturningClearsThePlotArea)

@@ -135,13 +135,28 @@ TEST(TimePlotScenario, NarrowClientDrawsOnlyClearingAxisAndCaptions)
 
 TEST(TimePlotScenario, EveryRunStartsFromTheZeroLineWithTheCarriedForce)
 {
-    const TReplayResult r = Replay("idle\nidle\n");
+    // Open loop: the first run starts with no force, so column 0 rests on the
+    // zero line; it ends with the force 100 x 120 = 12000, which the second
+    // run starts with. Its first step accelerates the 0.2 mass by 60000, so
+    // the velocity is 30 at column 0 (3 pixels as a tenth) and the position
+    // 0.5 x 60000 x 0.0005^2 = 0.0075 (0 pixels). The force of that step is
+    // 100 x the target of 0 again.
+    const TReplayResult r = Replay("click Button3\nidle\nidle\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
-    const std::vector<std::string> second = After(r.Lines(), "text 180 354 #FF0000 #FFFFFF pt8 \"RESPONSES\"");
-    ASSERT_GE(second.size(), 4u);
-    // Column 0 of the second run: each trace from the zero line.
-    EXPECT_EQ(second[0], Line(250, 240, 250, 240, "#000000"));
-    EXPECT_EQ(second[1], Line(250, 240, 250, 240, "#FF0000"));
+    const std::string lastCaption = "text 180 354 #FF0000 #FFFFFF pt8 \"RESPONSES\"";
+    const std::vector<std::string> lines = r.Lines();
+    const long first = FindLine(lines, lastCaption);
+    ASSERT_GE(first, 0);
+    const std::vector<std::string> firstRun(lines.begin() + first + 1, lines.begin() + first + 5);
+    EXPECT_EQ(firstRun, Column(0, {0, 0, 0, 0}, {0, 0, 0, 0}));
+    const std::vector<std::string> second = After(lines, lastCaption);
+    ASSERT_GE(second.size(), 44u);
+    EXPECT_EQ(std::vector<std::string>(second.begin(), second.begin() + 4), Column(0, {0, 0, 0, 0}, {0, 0, 3, 0}));
+    // With no spring, damping or further force the velocity holds, and every
+    // column (ten steps, 0.005 s) adds 0.15 to the position: 1.3575 at column
+    // 9 (1 pixel), 1.5075 at column 10 (2 pixels).
+    EXPECT_EQ(std::vector<std::string>(second.begin() + 40, second.begin() + 44),
+              Column(10, {0, 1, 3, 0}, {0, 2, 3, 0}));
 }
 
 } // namespace

@@ -15,6 +15,10 @@ grep -qx 'Exec=quorvel4' "$prefix/share/applications/quorvel4.desktop"
 grep -qx 'Icon=quorvel4' "$prefix/share/applications/quorvel4.desktop"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/quorvel4.desktop"
+elif [ "${CI:-}" = true ]; then
+    echo "desktop-file-validate is missing (Debian: desktop-file-utils)"; exit 1
+else
+    echo "skipping the desktop entry check: desktop-file-validate is missing (Debian: desktop-file-utils)"
 fi
 # The installed replay tool works on its own.
 echo "click Button3" | "$prefix/bin/quorvel4-replay" --client 640x480 | tail -1 | grep -qx 'caption Button3 "Not Controlling"'

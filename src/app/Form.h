@@ -34,7 +34,6 @@ public:
     std::string Caption;
     int Left = 0, Top = 0, Width = 0, Height = 0; // outer size from the design
     TSysColor Color = TSysColor::Default;
-    bool Maximized = false;
 
     TCanvas* Canvas = nullptr; // the window's drawing surface
     TFormHost* Host = nullptr;

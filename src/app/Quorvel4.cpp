@@ -3,9 +3,12 @@
 #include "common/Application.h"
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "frequency/ResponseSelection.h"
+#include "frequency/SignalPaths.h"
 #include "model/SimState.h"
 #include "timeplot/TimeResponse.h"
+#include "timeplot/Traces.h"
 
 TQuorvel4* Quorvel4 = nullptr;
 
@@ -17,8 +20,7 @@ TQuorvel4::TQuorvel4()
     Top = 191;
     Width = 588;
     Height = 480;
-    Color = TSysColor::ActiveBorder;
-    Maximized = true;
+    Color = TSysColor::ActiveBorder; // the window opens maximised
 
     auto label = [](TLabel& l, const char* caption, TSysColor colour) {
         l.Caption = caption;
@@ -33,31 +35,16 @@ TQuorvel4::TQuorvel4()
     label(Label7, "DAMPING", TSysColor::Black);
     Label7.Color = TSysColor::BtnFace;
 
-    auto track = [](TTrackBar& t, int max, int pos, std::function<void()> onChange) {
-        t.Max = max;
-        t.InitPosition(pos);
-        t.OnChange = std::move(onChange);
-    };
-    track(Gain3, 100, 0, [this] { Gain3Change(); });
-    track(Gain2, 100, 0, [this] { Gain2Change(); });
-    track(Mass, 200, 2, [this] { MassChange(); });
-    track(Spring, 500, 0, [this] { SpringChange(); });
-    track(Damp, 1000, 0, [this] { DampChange(); });
-    track(Stepreference, 100, 0, [this] { StepreferenceChange(); });
-    Stepreference.Vertical = true;
+    Gain3.OnChange = [this] { Gain3Change(); };
+    Gain2.OnChange = [this] { Gain2Change(); };
+    Mass.OnChange = [this] { MassChange(); };
+    Spring.OnChange = [this] { SpringChange(); };
+    Damp.OnChange = [this] { DampChange(); };
+    Stepreference.OnChange = [this] { StepreferenceChange(); };
 
-    Button1.InitCaption("Button1");
-    Button2.InitCaption("Button2");
-    Button4.InitCaption("Button4");
-    Button5.InitCaption("Button5");
-    Button6.InitCaption("Button6");
-    Button3.InitCaption("Controlling");
     Button3.OnClick = [this] { Button3Click(); };
-    ErrForce.InitCaption("Err --> Force");
     ErrForce.OnClick = [this] { ErrForceClick(); };
-    ErrPos.InitCaption("Err ---> Position ");
     ErrPos.OnClick = [this] { ErrPosClick(); };
-    TargetPos.InitCaption("Target --> Position");
     TargetPos.OnClick = [this] { TargetPosClick(); };
 
     Controls = {&Gain3, &Gain2, &Mass, &Spring, &Damp, &Label1, &Label2, &Label4, &Label5, &Label7,
@@ -160,14 +147,10 @@ void TQuorvel4::FormCreate()
 
     TCanvas& legend = *Image1.Canvas;
     legend.SetFontHeight(20);
-    legend.FontColor = clBlack;
-    legend.TextOut(0, 5, " REF POSITION");
-    legend.FontColor = clRed;
-    legend.TextOut(0, 29, "     POSITION");
-    legend.FontColor = clGreen;
-    legend.TextOut(0, 52, "    VELOCITY");
-    legend.FontColor = clBlue;
-    legend.TextOut(0, 77, "       FORCE  ");
+    for (const TTrace& trace : Traces) {
+        legend.FontColor = trace.Color;
+        legend.TextOut(0, trace.LegendY, trace.LegendText);
+    }
 
     // Reading the client size creates the window, maximised.
     PlotGeometry.SavedClientWidth = ClientWidth();
@@ -177,7 +160,7 @@ void TQuorvel4::FormCreate()
     Canvas->SetFontSize(10);
 
     DisplayMode = 1;
-    Selection = 3;
+    Selection = TimePlotSelection;
     SimState.Controlling = true;
     Running = true;
 

@@ -12,7 +12,6 @@
 #include "app/RecordingCanvas.h"
 #include "app/Startup.h"
 #include "common/Application.h"
-#include "common/PlotGeometry.h"
 
 namespace {
 

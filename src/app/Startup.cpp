@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
 #include "model/SimState.h"
 #include "timeplot/TimeResponse.h"
@@ -9,6 +10,8 @@ void InitProcessState()
 {
     SimState = TSimState{};
     PlotGeometry = TPlotGeometry{};
+    FormCanvas = nullptr;
+    PanelTops = TPanelTops{};
     DisplayMode = 0;
     Selection = 0;
     Running = false;
@@ -27,6 +30,9 @@ void StartProgram(TQuorvel4& form, TApplication& app, TFormHost& host, TCanvas& 
     Quorvel4 = &form;
     form.Host = &host;
     form.Canvas = &formCanvas;
+    FormCanvas = &formCanvas;
+    PanelTops = {form.Button4.Top, form.Button5.Top, form.Button6.Top,
+                 form.ErrForce.Top, form.ErrPos.Top, form.TargetPos.Top};
     form.Image1.Canvas = &imageCanvas;
     imageCanvas.BrushColor = clWhite; // the image is a white bitmap
     form.FormCreate();

@@ -37,9 +37,6 @@ public:
     // Fills with the brush; right and bottom edges exclusive.
     void FillRect(int left, int top, int right, int bottom) { DrawFill(left, top, right, bottom); }
 
-    int PenPosX() const { return PenX; }
-    int PenPosY() const { return PenY; }
-
 protected:
     virtual void DrawLine(int x0, int y0, int x1, int y1) = 0;
     virtual void DrawText(int x, int y, const std::string& text) = 0;

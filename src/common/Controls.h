@@ -12,6 +12,20 @@ enum class TSysColor { Default, WindowText, MenuText, InfoText, BtnFace, Black, 
 
 class TControl;
 
+// A track bar or a button as a window's design lays it out.
+struct TTrackBarDesign {
+    const char* Name;
+    int Left, Top, Width, Height;
+    int Max;      // the minimum is 0
+    int Position; // the position stored in the design
+    bool Vertical;
+};
+struct TButtonDesign {
+    const char* Name;
+    int Left, Top, Width, Height;
+    const char* Caption;
+};
+
 class TControlObserver {
 public:
     virtual ~TControlObserver() = default;
@@ -45,12 +59,12 @@ public:
 class TButton : public TControl {
 public:
     using TControl::TControl;
+    explicit TButton(const TButtonDesign& d) : TControl(d.Name, d.Left, d.Top, d.Width, d.Height), CaptionText(d.Caption) {}
     std::function<void()> OnClick;
 
     const std::string& Caption() const { return CaptionText; }
     // Every assignment counts, also one of the same text.
     void SetCaption(const std::string& text);
-    void InitCaption(const std::string& text) { CaptionText = text; }
     // A user's click.
     void Click();
 
@@ -61,13 +75,14 @@ private:
 class TTrackBar : public TControl {
 public:
     using TControl::TControl;
+    explicit TTrackBar(const TTrackBarDesign& d)
+        : TControl(d.Name, d.Left, d.Top, d.Width, d.Height), Max(d.Max), Vertical(d.Vertical), Pos(d.Position) {}
     int Min = 0;
     int Max = 10;
     bool Vertical = false;
     std::function<void()> OnChange;
 
     int Position() const { return Pos; }
-    void InitPosition(int p) { Pos = p; }
     // From code: raises OnChange only when the position really changes.
     void SetPosition(int p);
     // A user operation ending at p: OnChange runs even when p is the current

@@ -1,7 +1,14 @@
 #include "common/PlotGeometry.h"
 
+#include "common/Rounding.h"
+
 TPlotGeometry PlotGeometry{};
-int DisplayMode = 0;
-int Selection = 0;
-bool Running = false;
-long long PerfFrequency = 0;
+TCanvas* FormCanvas = nullptr;
+TPanelTops PanelTops{};
+
+void ClearPlotArea()
+{
+    TCanvas& canvas = *FormCanvas;
+    canvas.BrushColor = clWhite;
+    canvas.FillRect(PlotLeft, 0, PixelAdd(PlotGeometry.SavedClientWidth, 250), PlotGeometry.SavedClientHeight);
+}

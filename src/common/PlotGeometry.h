@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Canvas.h"
 
 // The plot area begins at x = 250; time-plot columns and chart x offsets are
 // measured from it.
@@ -13,8 +14,17 @@ struct TPlotGeometry {
 };
 extern TPlotGeometry PlotGeometry;
 
-// Run-loop state.
-extern int DisplayMode;  // 1 time plot, 2 sweep pending, 3 sweep finished
-extern int Selection;    // 0-2 the selected response, 3 the time plot
-extern bool Running;     // off: the idle handler does nothing
-extern long long PerfFrequency; // performance-counter ticks per second
+// The main window's drawing surface, on which the time plot and the charts
+// are drawn; set by start-up.
+extern TCanvas* FormCanvas;
+
+// The tops of the control-panel buttons beside which the time plot writes its
+// captions, as the window lays them out; set by start-up.
+struct TPanelTops {
+    int Button4, Button5, Button6;
+    int ErrForce, ErrPos, TargetPos;
+};
+extern TPanelTops PanelTops;
+
+// Paints everything right of x = 250 white.
+void ClearPlotArea();

@@ -5,10 +5,6 @@
 
 #include "common/MathError.h"
 
-void RaiseZeroDivide() { throw EMathError(ZeroDivideText); }
-void RaiseInvalidOp() { throw EMathError(InvalidOpText); }
-void RaiseOverflow() { throw EMathError(OverflowText); }
-
 int RoundToInt(double value)
 {
     // nearbyint follows the current rounding mode, which is never changed

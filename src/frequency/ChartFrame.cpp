@@ -2,19 +2,18 @@
 
 #include <cmath>
 
-#include "app/Quorvel4.h"
 #include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
 #include "common/Rounding.h"
-
-static const char* const ChartTitles[3] = {"PROPORTIONAL", "INTEGRAL", "DBL INTEGRAL"};
+#include "frequency/TestPlants.h"
 
 void DrawChartFrame(int x0, int y0, int row)
 {
-    TCanvas& canvas = *Quorvel4->Canvas;
+    TCanvas& canvas = *FormCanvas;
 
     canvas.FontColor = clBlack;
     canvas.SetFontHeight(10);
-    canvas.TextOut(x0 + 485, y0 + 80, row >= 0 && row <= 2 ? ChartTitles[row] : "");
+    canvas.TextOut(x0 + 485, y0 + 80, row >= 0 && row <= 2 ? TestPlants[row].Title : "");
     canvas.SetFontHeight(10);
 
     canvas.FontColor = clBlue;

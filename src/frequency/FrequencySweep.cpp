@@ -1,25 +1,22 @@
 #include "frequency/FrequencySweep.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
-#include "app/Quorvel4.h"
 #include "common/MathError.h"
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
 #include "common/Rounding.h"
+#include "common/RunLoop.h"
 #include "frequency/ChartFrame.h"
-#include "frequency/ResponseSelection.h"
+#include "frequency/SignalPaths.h"
+#include "frequency/TestPlants.h"
 
 double SweepFreq = 0;
 double SweepTime = 0;
 
 namespace {
-
-struct TTestPlant {
-    double DampingRate, LoadMass, SpringRate;
-};
-// A spring, a damper and a free mass.
-constexpr TTestPlant TestPlants[3] = {{0, 0, 250}, {100, 0, 0}, {0, 20, 0}};
 
 // What one test frequency measures over its eight cycles.
 struct TPointSums {
@@ -27,10 +24,11 @@ struct TPointSums {
     double OutputSquares = 0;
 };
 
-// The two signals a sweep measures, read after every step. For the three
-// pairs of the response buttons the fields are fixed at compile time, so the
-// copy of the model in MeasurePoint stays in registers; any other pair is read
-// through member pointers.
+// The two signals a sweep measures, read after every step. For the signal
+// paths of the response buttons the fields are fixed at compile time, so the
+// copy of the model in MeasurePoint stays in registers. Any other pair of
+// fields, which RunFrequencySweep accepts as well (the tests measure a pair
+// whose input and output both stay 0), is read through member pointers.
 template <double TSimState::*Input, double TSimState::*Output>
 struct TFixedPair {
     double In(const TSimState& s) const { return s.*Input; }
@@ -85,17 +83,20 @@ TPointSums MeasurePoint(const Pair& pair, double& inputCrossing, double& outputC
     return {sumIn, sumOut};
 }
 
+template <std::size_t... Path>
 TPointSums MeasurePointOf(double TSimState::*input, double TSimState::*output, double& inputCrossing,
-                          double& outputCrossing)
+                          double& outputCrossing, std::index_sequence<Path...>)
 {
-    using S = TSimState;
-    if (input == &S::PosError && output == &S::Force)
-        return MeasurePoint(TFixedPair<&S::PosError, &S::Force>{}, inputCrossing, outputCrossing);
-    if (input == &S::PosError && output == &S::MassPosition)
-        return MeasurePoint(TFixedPair<&S::PosError, &S::MassPosition>{}, inputCrossing, outputCrossing);
-    if (input == &S::Target && output == &S::MassPosition)
-        return MeasurePoint(TFixedPair<&S::Target, &S::MassPosition>{}, inputCrossing, outputCrossing);
-    return MeasurePoint(TAnyPair{input, output}, inputCrossing, outputCrossing);
+    TPointSums sums;
+    const bool fixed =
+        ((input == SignalPaths[Path].Input && output == SignalPaths[Path].Output &&
+          (sums = MeasurePoint(TFixedPair<SignalPaths[Path].Input, SignalPaths[Path].Output>{}, inputCrossing,
+                               outputCrossing),
+           true)) ||
+         ...);
+    if (!fixed)
+        sums = MeasurePoint(TAnyPair{input, output}, inputCrossing, outputCrossing);
+    return sums;
 }
 
 // Gain as the ratio of the RMS values. A sum that is no longer finite stops
@@ -138,15 +139,38 @@ private:
     double Spring, Damping, Load, Total;
 };
 
+// A point of a chart.
+struct TChartPoint {
+    int X, Y;
+};
+
+// One measured point of one polyline (the gain or the phase) in its colour:
+// the first and the last point get their value written beside them at the
+// given offset; every point after the first is joined to the previous one.
+void DrawSweepPoint(TCanvas& canvas, TColor colour, int k, TChartPoint point, TChartPoint& previous, int labelDx,
+                    int labelDy, const std::string& label)
+{
+    canvas.PenColor = colour;
+    canvas.FontColor = colour;
+    if (k == 1 || k == 13)
+        canvas.TextOut(PixelAdd(point.X, labelDx), PixelAdd(point.Y, labelDy), label);
+    if (k == 1)
+        previous = point;
+    canvas.MoveTo(previous.X, previous.Y);
+    if (k > 1)
+        canvas.LineTo(point.X, point.Y);
+    previous = point;
+}
+
 } // namespace
 
 void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
 {
-    TCanvas& canvas = *Quorvel4->Canvas;
+    TCanvas& canvas = *FormCanvas;
     Running = false;
     ResetRun();
     TPlantKeeper keeper;
-    const char* title = Selection >= 0 && Selection <= 2 ? ResponseTitles[Selection] : "";
+    const char* title = Selection >= 0 && Selection < SignalPathCount ? SignalPaths[Selection].Title : "";
 
     for (int row = 0; row <= 2; ++row) {
         DrawChartFrame(100, 195 * row + 10, row);
@@ -158,7 +182,7 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
         // Reset once per row: a signal that does not cross keeps the time of
         // the previous point.
         double inputCrossing = 0, outputCrossing = 0;
-        int prevMagX = 0, prevMagY = 0, prevPhaseX = 0, prevPhaseY = 0;
+        TChartPoint prevMagnitude{0, 0}, prevPhase{0, 0};
 
         for (int k = 1; k <= 13; ++k) {
             SweepTime = 0;
@@ -170,7 +194,8 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
             canvas.TextOut(PixelSub(PlotGeometry.SavedClientWidth, 200), 20, title);
             canvas.SetFontSize(10);
 
-            const TPointSums sums = MeasurePointOf(input, output, inputCrossing, outputCrossing);
+            const TPointSums sums = MeasurePointOf(input, output, inputCrossing, outputCrossing,
+                                                   std::make_index_sequence<SignalPathCount>{});
 
             const double gain = MeasuredGain(sums);
             const int x = RoundToInt(75 * std::log10(10 * SweepFreq * 2 * Pi)) + 350;
@@ -178,36 +203,15 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
                 RaiseZeroDivide(); // the logarithm of zero
             const int y = PixelSub(195 * row + 170, 2LL * RoundToInt(20 * std::log10(gain)));
 
-            canvas.PenColor = clRed;
-            canvas.FontColor = clRed;
-            if (k == 1 || k == 13)
-                canvas.TextOut(PixelAdd(x, 6), PixelSub(y, 12), FloatToStrF(gain, 3, 1));
-            if (k == 1) {
-                prevMagX = x;
-                prevMagY = y;
-            }
-            canvas.MoveTo(prevMagX, prevMagY);
-            if (k > 1)
-                canvas.LineTo(x, y);
-            prevMagY = y;
+            const bool labelled = k == 1 || k == 13;
+            DrawSweepPoint(canvas, clRed, k, {x, y}, prevMagnitude, 6, -12,
+                           labelled ? FloatToStrF(gain, 3, 1) : std::string());
 
-            canvas.PenColor = clBlue;
             const double lag = outputCrossing - inputCrossing;
             const int phase = RoundToInt(lag * SweepFreq * 360);
             const int phaseY = PixelAdd(RoundToInt(lag * SweepFreq * 320), 195 * row + 90);
-            canvas.FontColor = clBlue;
-            if (k == 1 || k == 13)
-                canvas.TextOut(PixelSub(x, 12), PixelSub(phaseY, 15), IntToStr(phase));
-            if (k == 1) {
-                prevPhaseX = x;
-                prevPhaseY = phaseY;
-            }
-            canvas.MoveTo(prevPhaseX, prevPhaseY);
-            if (k > 1)
-                canvas.LineTo(x, phaseY);
-            prevPhaseX = x;
-            prevPhaseY = phaseY;
-            prevMagX = x;
+            DrawSweepPoint(canvas, clBlue, k, {x, phaseY}, prevPhase, -12, -15,
+                           labelled ? IntToStr(phase) : std::string());
 
             SweepFreq = SweepFreq * std::exp(std::log(130.0) / 12);
             SweepTime = 0;

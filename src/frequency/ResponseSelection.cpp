@@ -1,25 +1,22 @@
 #include "frequency/ResponseSelection.h"
 
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
-#include "model/SimState.h"
-#include "timeplot/TimeResponse.h"
-
-const char* const ResponseCaptions[3] = {"Err --> Force", "Err --> Position", "Target --> Position"};
-const char* const ResponseTitles[3] = {"ERROR TO FORCE", "ERROR TO POSITION", "TARGET TO POSITION"};
+#include "frequency/SignalPaths.h"
 
 void ResponseButtonClick(int code, TButton& button)
 {
-    if (Selection == 3)
+    if (Selection == TimePlotSelection)
         Selection = code;
     else if (Selection == code)
-        Selection = 3;
+        Selection = TimePlotSelection;
 
-    button.SetCaption(Selection == code ? "TO TIME PLOT" : ResponseCaptions[code]);
+    button.SetCaption(Selection == code ? "TO TIME PLOT" : SignalPaths[code].Caption);
 
     if (Selection == code) {
         DisplayMode = 2;
-    } else if (Selection == 3) {
+    } else if (Selection == TimePlotSelection) {
         DisplayMode = 1;
         Running = true;
         ClearPlotArea();
@@ -29,18 +26,8 @@ void ResponseButtonClick(int code, TButton& button)
 void RunSweepBranch()
 {
     ClearPlotArea();
-    switch (Selection) {
-    case 0:
-        RunFrequencySweep(&TSimState::PosError, &TSimState::Force);
-        break;
-    case 1:
-        RunFrequencySweep(&TSimState::PosError, &TSimState::MassPosition);
-        break;
-    case 2:
-        RunFrequencySweep(&TSimState::Target, &TSimState::MassPosition);
-        break;
-    default:
+    if (Selection >= 0 && Selection < SignalPathCount)
+        RunFrequencySweep(SignalPaths[Selection].Input, SignalPaths[Selection].Output);
+    else
         DisplayMode = 1;
-        break;
-    }
 }

@@ -1,23 +1,15 @@
 #include "timeplot/TimeResponse.h"
 
-#include "app/Quorvel4.h"
 #include "common/PlotGeometry.h"
 #include "common/Rounding.h"
 #include "model/SimState.h"
 
-TTraceLine TraceLines[4] = {{clBlack, 0}, {clRed, 0}, {clGreen, 0}, {clBlue, 0}};
+TTraceLine TraceLines[4] = {{Traces[0].Color, 0}, {Traces[1].Color, 0}, {Traces[2].Color, 0}, {Traces[3].Color, 0}};
 int PrevColumn = 0;
-
-void ClearPlotArea()
-{
-    TCanvas& canvas = *Quorvel4->Canvas;
-    canvas.BrushColor = clWhite;
-    canvas.FillRect(PlotLeft, 0, PixelAdd(PlotGeometry.SavedClientWidth, 250), PlotGeometry.SavedClientHeight);
-}
 
 void PlotTrace(int column, int value, int trace)
 {
-    TCanvas& canvas = *Quorvel4->Canvas;
+    TCanvas& canvas = *FormCanvas;
     TTraceLine& line = TraceLines[trace];
     canvas.PenColor = line.Color;
     canvas.PenWidth = 2;
@@ -28,7 +20,7 @@ void PlotTrace(int column, int value, int trace)
 
 void RunTimeResponse()
 {
-    TCanvas& canvas = *Quorvel4->Canvas;
+    TCanvas& canvas = *FormCanvas;
     const TPlotGeometry& g = PlotGeometry;
 
     ClearPlotArea();
@@ -44,17 +36,17 @@ void RunTimeResponse()
 
     // Captions of the control panel, in the canvas's current font colour.
     canvas.SetFontSize(8);
-    const TQuorvel4& form = *Quorvel4;
+    const TPanelTops& tops = PanelTops;
     canvas.TextOut(205, 0, "ADJUST");
     canvas.TextOut(215, 15, "REF");
     canvas.TextOut(160, 30, "ADJUST");
     canvas.TextOut(162, 70, " GAINS");
-    canvas.TextOut(160, form.Button4.Top + 10, "ADJUST");
-    canvas.TextOut(165, form.Button5.Top, "LOAD");
-    canvas.TextOut(140, form.Button6.Top - 10, "PARAMETERS");
-    canvas.TextOut(200, form.ErrForce.Top, "FIND");
-    canvas.TextOut(180, form.ErrPos.Top + 5, "FREQUENCY");
-    canvas.TextOut(180, form.TargetPos.Top + 10, "RESPONSES");
+    canvas.TextOut(160, tops.Button4 + 10, "ADJUST");
+    canvas.TextOut(165, tops.Button5, "LOAD");
+    canvas.TextOut(140, tops.Button6 - 10, "PARAMETERS");
+    canvas.TextOut(200, tops.ErrForce, "FIND");
+    canvas.TextOut(180, tops.ErrPos + 5, "FREQUENCY");
+    canvas.TextOut(180, tops.TargetPos + 10, "RESPONSES");
 
     const long long steps = (static_cast<long long>(g.SavedClientWidth) - 251) * 10;
     if (steps < 0)
@@ -66,10 +58,8 @@ void RunTimeResponse()
             // The new target takes effect from the next step and holds for
             // ten steps: the plant reacts one column after the reference.
             SimState.Target = column >= 30 ? g.HalfFormHeight - SimState.RefLevel : 0;
-            PlotTrace(column, RoundToInt(SimState.Target), RefTrace);
-            PlotTrace(column, RoundToInt(SimState.MassPosition), PositionTrace);
-            PlotTrace(column, RoundToInt(0.1 * SimState.MassVelocity), VelocityTrace);
-            PlotTrace(column, RoundToInt(0.001 * SimState.Force), ForceTrace);
+            for (int trace = RefTrace; trace <= ForceTrace; ++trace)
+                PlotTrace(column, RoundToInt(Traces[trace].Scale * (SimState.*Traces[trace].Signal)), trace);
             PrevColumn = column;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/Colors.h"
+#include "timeplot/Traces.h"
 
 // One trace of the time plot and the value, in pixels above the zero line, at
 // which its previous segment ended.
@@ -8,13 +9,9 @@ struct TTraceLine {
     int LastY;
 };
 
-enum { RefTrace = 0, PositionTrace = 1, VelocityTrace = 2, ForceTrace = 3 };
-
 extern TTraceLine TraceLines[4];
 extern int PrevColumn; // column of the previous sample, shared by the traces
 
-// Paints everything right of x = 250 white.
-void ClearPlotArea();
 // One segment of one trace, from the previous sample to (column, value).
 void PlotTrace(int column, int value, int trace);
 // Simulates a step response from rest and draws its four traces.

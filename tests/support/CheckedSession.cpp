@@ -4,6 +4,7 @@
 
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
 #include "model/SimState.h"
 
 namespace {

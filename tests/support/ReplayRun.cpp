@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -48,27 +50,69 @@ static std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+TTempDir::TTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel4-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+        Dir = pattern;
+}
+
+TTempDir::~TTempDir()
+{
+    if (!Dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(Dir, ignored);
+    }
+}
+
+std::string TTempDir::Write(const std::string& name, const std::string& content) const
+{
+    const std::string path = File(name);
+    std::ofstream f(path, std::ios::binary);
+    f << content;
+    return path;
+}
+
 TReplayResult ReplayProgram(const std::string& script, const std::string& args)
 {
-    char dir[] = "/tmp/q4replayXXXXXX";
-    if (!mkdtemp(dir))
-        return {99, "", "mkdtemp failed"};
-    const std::string base = dir;
-    {
-        std::ofstream f(base + "/script", std::ios::binary);
-        f << script;
+    std::vector<std::string> words;
+    std::istringstream in(args);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return ReplayProgram(script, words);
+}
+
+TReplayResult ReplayProgram(const std::string& script, const std::vector<std::string>& args)
+{
+    TTempDir dir;
+    if (dir.Path().empty())
+        return {99, "", "no temporary folder"};
+    const std::string in = dir.Write("script", script), out = dir.File("out"), err = dir.File("err");
+    std::vector<char*> argv;
+    std::string program = QUORVEL4_REPLAY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fdIn = open(in.c_str(), O_RDONLY);
+        const int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
-    const std::string command = std::string(QUORVEL4_REPLAY) + " " + args + " < " + base + "/script > " + base +
-                                "/out 2> " + base + "/err";
-    const int raw = std::system(command.c_str());
     TReplayResult r;
+    int raw = 0;
+    if (pid < 0 || waitpid(pid, &raw, 0) != pid)
+        return {99, "", "could not run the replay program"};
     r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    r.Out = ReadFile(base + "/out");
-    r.Err = ReadFile(base + "/err");
-    std::remove((base + "/script").c_str());
-    std::remove((base + "/out").c_str());
-    std::remove((base + "/err").c_str());
-    rmdir(dir);
+    r.Out = ReadFile(out);
+    r.Err = ReadFile(err);
     return r;
 }
 

@@ -32,9 +32,14 @@ namespace {
 
 class TButtonView : public QObject, public TControlObserver {
 public:
-    TButtonView(TButton& button, QPushButton* widget) : QObject(widget), Widget(widget)
+    TButtonView(TButton& button, QPushButton* widget) : QObject(widget), Button(button), Widget(widget)
     {
         button.Observer = this;
+    }
+    ~TButtonView() override
+    {
+        if (Button.Observer == this)
+            Button.Observer = nullptr;
     }
     void CaptionChanged(TControl& control) override
     {
@@ -42,6 +47,7 @@ public:
     }
 
 private:
+    TButton& Button;
     QPushButton* Widget;
 };
 

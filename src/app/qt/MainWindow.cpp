@@ -1,14 +1,18 @@
 #include "app/qt/MainWindow.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
 #include "app/Startup.h"
+#include "app/qt/AboutBox.h"
 #include "app/qt/ControlWidgets.h"
+#include "common/PlotGeometry.h"
 
 static QScreen* StartScreen()
 {
@@ -57,6 +61,11 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
         previous = w;
     }
 
+    // The menu pops up without blocking: the run loop goes on while it is open.
+    PlotContextMenu = new QMenu(this);
+    PlotContextMenu->setObjectName("PlotMenu");
+    PlotContextMenu->addAction(QStringLiteral("About Quorvel4"), this, [this] { ShowAboutBox(this); });
+
     app.MainWindow = this;
     app.FlushSurfaces = [this] { FlushSurfaces(); };
     // The design's outer size and position, for when the window is restored.
@@ -104,6 +113,15 @@ void TMainWindow::resizeEvent(QResizeEvent* event)
 {
     Canvas->EnsureSize(size());
     QWidget::resizeEvent(event);
+}
+
+void TMainWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->pos().x() < PlotLeft) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    PlotContextMenu->popup(event->globalPos());
 }
 
 TProgram::TProgram() : Window(Form, App)

@@ -7,6 +7,7 @@
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
 
+class QMenu;
 class TImageWidget;
 
 // The Qt window that shows TQuorvel4: its controls as widgets above an
@@ -26,16 +27,20 @@ public:
     QWidget* ControlWidget(const TControl& control) const;
     void FlushSurfaces();
     void ShowMaximizedOnScreen();
+    // The context menu of the plot area (right of PlotLeft).
+    QMenu* PlotMenu() const { return PlotContextMenu; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     TQuorvel4& Form;
     QRect MaximizedClient; // the client area of the maximised window, on the screen
     std::unique_ptr<TQtCanvas> Canvas;
     TImageWidget* Image = nullptr;
+    QMenu* PlotContextMenu = nullptr;
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;
 };
 

@@ -1,0 +1,6 @@
+#include "common/RunLoop.h"
+
+int DisplayMode = 0;
+int Selection = 0;
+bool Running = false;
+long long PerfFrequency = 0;

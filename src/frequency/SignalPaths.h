@@ -1,0 +1,23 @@
+#pragma once
+#include "model/SimState.h"
+
+// The signal paths a sweep can measure, one per response button, in the
+// order of their Selection codes. Adding a path here gives it a button
+// caption, a chart title and a sweep of its own.
+struct TSignalPath {
+    const char* Button;  // the window's member that selects it
+    const char* Caption; // the button's caption while the path is not selected
+    const char* Title;   // drawn above the charts while it is measured
+    double TSimState::*Input;
+    double TSimState::*Output;
+};
+
+inline constexpr TSignalPath SignalPaths[] = {
+    {"ErrForce", "Err --> Force", "ERROR TO FORCE", &TSimState::PosError, &TSimState::Force},
+    {"ErrPos", "Err --> Position", "ERROR TO POSITION", &TSimState::PosError, &TSimState::MassPosition},
+    {"TargetPos", "Target --> Position", "TARGET TO POSITION", &TSimState::Target, &TSimState::MassPosition},
+};
+inline constexpr int SignalPathCount = static_cast<int>(sizeof SignalPaths / sizeof SignalPaths[0]);
+
+// The Selection code of the time plot, one past the last path.
+inline constexpr int TimePlotSelection = SignalPathCount;

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Checks the package's metadata and the .deb itself with Debian's own tools.
+#   package-check.sh keywords  SOURCE_DIR
+#   package-check.sh appstream METAINFO VERSION
+#   package-check.sh deb       BUILD_DIR VERSION
+# A missing tool skips (status 77) with a message; with CI=true it fails.
+set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null && continue
+        if [ "${CI:-}" = true ]; then
+            fail "$tool is missing (./setup installs it)"
+        fi
+        echo "SKIP: $tool is missing (./setup installs it)"
+        exit 77
+    done
+}
+
+# Width and height of a PNG from its IHDR chunk.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
+
+case "$1" in
+keywords)
+    # (desktop-file-validate runs on the installed entry in the Install test.)
+    # The controller is proportional: nothing about integral or derivative
+    # action belongs in what a menu search finds.
+    entry=$2/data/quorvel4.desktop
+    keywords=$(grep '^Keywords=' "$entry") || fail "no Keywords in $entry"
+    if grep -qiE '(=|;)(PID|PI|PD)( [^;]*)?;|integral|derivative' <<<"$keywords"; then
+        fail "the keywords promise a controller this program does not have: $keywords"
+    fi
+    ;;
+appstream)
+    need appstreamcli
+    metainfo=$2 version=$3
+    appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli reports errors"
+    grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"" "$metainfo" ||
+        fail "the metainfo's release is not version $version with a date"
+    ;;
+deb)
+    need cpack dpkg-deb dpkg-shlibdeps lintian
+    build=$2 version=$3
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
+        { cat "$work/cpack.log"; fail "cpack failed"; }
+    debs=("$work"/quorvel4_*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single quorvel4_*.deb: ${debs[*]}"
+    deb=${debs[0]}
+
+    [ "$(dpkg-deb -f "$deb" Package)" = quorvel4 ] || fail "package name"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for d in fonts-liberation libqt6widgets6 libc6; do
+        [[ ", $depends," == *", $d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
+    done
+
+    dpkg-deb -x "$deb" "$work/root"
+    r=$work/root
+    for f in usr/bin/quorvel4 usr/bin/quorvel4-replay \
+             usr/share/applications/quorvel4.desktop \
+             usr/share/icons/hicolor/scalable/apps/quorvel4.svg \
+             usr/share/metainfo/org.quorvel4.quorvel4.metainfo.xml \
+             usr/share/man/man1/quorvel4-replay.1.gz \
+             usr/share/doc/quorvel4/copyright usr/share/doc/quorvel4/changelog.gz; do
+        [ -f "$r/$f" ] || fail "the package lacks /$f"
+    done
+    for size in 48 64 128 256; do
+        png=$r/usr/share/icons/hicolor/${size}x${size}/apps/quorvel4.png
+        [ -f "$png" ] || fail "the package lacks the ${size}x${size} icon"
+        [ "$(png_size "$png")" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $(png_size "$png")"
+    done
+    grep -q "<release version=\"$version\"" "$r/usr/share/metainfo/org.quorvel4.quorvel4.metainfo.xml" ||
+        fail "the metainfo's release is not $version"
+    # (Whole outputs into variables first: with pipefail, grep -q ending a
+    # pipe early would fail the writer.)
+    changelog=$(zcat "$r/usr/share/doc/quorvel4/changelog.gz")
+    [[ "$changelog" == "quorvel4 ($version) "* ]] || fail "the changelog's first entry is not $version"
+    man=$(zcat "$r/usr/share/man/man1/quorvel4-replay.1.gz")
+    grep -q '^\.SH NAME' <<<"$man" || fail "the manual page is not a manual page"
+    head -1 "$r/usr/share/doc/quorvel4/copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the copyright file is not in the machine-readable format"
+    # The packaged replay tool runs.
+    drawn=$(echo idle | "$r/usr/bin/quorvel4-replay" --client 700x560)
+    grep -qx 'line 250 240 699 240 #000000 2' <<<"$drawn" ||
+        fail "the packaged quorvel4-replay does not draw the zero line"
+
+    # No errors; warnings only those kept on purpose (see cmake/Packaging.cmake):
+    #   no-manual-page [usr/bin/quorvel4]: the window program has no options
+    #   and starts from the menu; quorvel4-replay has its page.
+    kept='^W: quorvel4: no-manual-page \[usr/bin/quorvel4\]$'
+    report=$(lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+    echo "$report"
+    if echo "$report" | grep -q '^E: '; then
+        fail "lintian reports errors"
+    fi
+    if echo "$report" | grep '^W: ' | grep -vqE "$kept"; then
+        fail "lintian reports a warning that is not on the kept list"
+    fi
+    echo "package $(basename "$deb"): ok"
+    ;;
+*)
+    echo "usage: $0 keywords SOURCE_DIR | appstream METAINFO VERSION | deb BUILD_DIR VERSION" >&2
+    exit 2
+    ;;
+esac

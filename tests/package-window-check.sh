@@ -1,0 +1,41 @@
+#!/bin/sh
+# Inside the fresh root: starts Xvfb and the installed program as the desktop
+# entry says, and waits (at most 30 s) for a screenshot showing the time plot.
+set -eu
+export DISPLAY=:1 XDG_RUNTIME_DIR=/tmp/runtime
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+Xvfb :1 -screen 0 1280x800x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+xvfb=$!
+program=
+trap 'kill $program $xvfb 2>/dev/null || true' EXIT
+i=0
+until [ -S /tmp/.X11-unix/X1 ]; do
+    i=$((i + 1))
+    [ $i -le 100 ] || { cat /tmp/xvfb.log; echo "Xvfb did not start"; exit 1; }
+    sleep 0.1
+done
+
+entry=/usr/share/applications/quorvel4.desktop
+command=$(sed -n 's/^Exec=//p' "$entry")
+[ -n "$command" ] || { echo "no Exec line in $entry"; exit 1; }
+echo "starting \"$command\" from $entry"
+$command >/tmp/program.log 2>&1 &
+program=$!
+
+i=0
+while :; do
+    sleep 0.5
+    kill -0 $program 2>/dev/null || { cat /tmp/program.log; echo "the program ended"; exit 1; }
+    xwd -root -silent >/tmp/screen.xwd
+    if report=$(perl /tmp/xwd-check.pl /tmp/screen.xwd); then
+        echo "$report"
+        exit 0
+    fi
+    i=$((i + 1))
+    if [ $i -ge 60 ]; then
+        echo "$report"
+        cat /tmp/program.log
+        exit 1
+    fi
+done
