@@ -376,6 +376,29 @@ TEST_F(Gui, AStillPictureIsNotSentAgainAndAChangedOneIs)
     window.removeEventFilter(&spy);
 }
 
+TEST_F(Gui, TheImageStaysAtTheCapturedSizeWhenTheWindowGrows)
+{
+    ASSERT_TRUE(WaitFor([&] { return TimePlotShown(); }));
+    TMainWindow& window = Program->Window;
+    const qreal dpr = window.devicePixelRatioF();
+    const int w = PlotGeometry.SavedClientWidth, h = PlotGeometry.SavedClientHeight;
+    window.showNormal();
+    window.resize(w + 200, h + 150);
+    ASSERT_TRUE(WaitFor([&] { return window.width() == w + 200 && window.height() == h + 150; }));
+    QTest::qWait(500);
+    const QImage& image = window.Surface().Image();
+    EXPECT_EQ(image.width(), qRound(w * dpr));
+    EXPECT_EQ(image.height(), qRound(h * dpr));
+
+    // The picture as before inside, the window colour beyond it.
+    const QImage shown = window.grab().toImage();
+    auto at = [&](int x, int y) { return shown.pixel(qRound(x * dpr), qRound(y * dpr)) & 0xFFFFFF; };
+    EXPECT_EQ(at(w + 100, 100), 0xB4B4B4u) << "right of the picture";
+    EXPECT_EQ(at(600, h + 100), 0xB4B4B4u) << "below the picture";
+    EXPECT_EQ(at(w - 2, 400), 0xFFFFFFu) << "the plot area's last column";
+    EXPECT_TRUE(TimePlotShown()) << "the time plot goes on";
+}
+
 int IdleCallsAfterSweep = 0;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 

@@ -135,3 +135,25 @@ TEST(PixelCanvasFrames, WithoutTheComparisonEverythingDrawnIsDirty)
 }
 
 } // namespace
+
+namespace {
+
+// A buffer that cannot be had leaves an empty surface that draws nothing,
+// and the program goes on.
+TEST(PixelCanvasSize, ABufferTooLargeGivesAnEmptySurface)
+{
+    const struct {
+        int Width, Height;
+        double Ratio;
+    } cases[] = {{1 << 30, 1 << 30, 1.0}, {2'000'000'000, 4, 2.0}};
+    for (const auto& c : cases) {
+        TStampCanvas canvas(c.Width, c.Height, c.Ratio);
+        EXPECT_EQ(canvas.Width(), 0);
+        EXPECT_EQ(canvas.DeviceWidth(), 0);
+        EXPECT_EQ(canvas.DeviceHeight(), 0);
+        Draw(canvas, {});
+        EXPECT_TRUE(canvas.EndFrame().Empty());
+    }
+}
+
+} // namespace

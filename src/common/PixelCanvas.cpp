@@ -48,13 +48,10 @@ TPixelCanvas::TPixelCanvas(int width, int height, double devicePixelRatio, TPixe
 
 void TPixelCanvas::Allocate(int width, int height, TColor fill)
 {
-    Buffer.clear();
-    Buffer.shrink_to_fit();
-    LogicalWidth = LogicalHeight = PixelsWide = PixelsHigh = 0;
     const double w = std::round(std::max(0, width) * Ratio), h = std::round(std::max(0, height) * Ratio);
     // Rows and columns are indexed with int; the whole buffer must fit in memory.
     const double limit = std::numeric_limits<int>::max();
-    if (!(w <= limit && h <= limit) || w * h * sizeof(std::uint32_t) > double(Buffer.max_size()))
+    if (!(w <= limit && h <= limit) || w * h > double(Buffer.max_size()))
         return;
     try {
         Buffer.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), PixelOf(fill));
@@ -74,23 +71,6 @@ std::uint32_t TPixelCanvas::Pixel(int deviceX, int deviceY) const
     if (deviceX < 0 || deviceY < 0 || deviceX >= PixelsWide || deviceY >= PixelsHigh)
         return 0;
     return Buffer[static_cast<std::size_t>(deviceY) * PixelsWide + deviceX];
-}
-
-void TPixelCanvas::EnsureSize(int width, int height)
-{
-    if (width <= LogicalWidth && height <= LogicalHeight)
-        return;
-    const TPixelRect dirty = EndFrame(); // the frame so far goes into the old pixels
-    std::vector<std::uint32_t> old;
-    old.swap(Buffer);
-    const int oldWide = PixelsWide, oldHigh = PixelsHigh;
-    Allocate(std::max(width, LogicalWidth), std::max(height, LogicalHeight), clWindowColor);
-    const int rows = std::min(oldHigh, PixelsHigh), columns = std::min(oldWide, PixelsWide);
-    for (int y = 0; y < rows; ++y)
-        std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(y) * oldWide, columns,
-                    Buffer.begin() + static_cast<std::ptrdiff_t>(y) * PixelsWide);
-    CompareFrames(Comparing); // the new pixels hold nothing of the previous frame
-    Dirty = dirty;
 }
 
 void TPixelCanvas::CompareFrames(bool on)

@@ -45,8 +45,9 @@ struct TPixelRect {
 class TPixelCanvas : public TCanvas {
 public:
     // windowColor stands in for clWindowColor; the buffer starts filled with
-    // fill. When the buffer cannot be had (too large, out of memory), the
-    // surface is empty: it has no pixels and draws nothing.
+    // fill. Its size never changes. When the buffer cannot be had (too large,
+    // out of memory), the surface is empty: it has no pixels and draws
+    // nothing, and the program goes on.
     TPixelCanvas(int width, int height, double devicePixelRatio, TPixelFormat format, TColor windowColor,
                  TColor fill);
     TPixelCanvas(const TPixelCanvas&) = delete;
@@ -78,10 +79,6 @@ public:
     // drawn at once and the dirty area is everything the frame drew; for
     // measuring what the comparison costs.
     void CompareFrames(bool on);
-
-    // Grows the buffer to at least the given size, keeping the picture at
-    // the top-left corner; new pixels get the window colour.
-    void EnsureSize(int width, int height);
 
 protected:
     void DrawLine(int x0, int y0, int x1, int y1) override;
