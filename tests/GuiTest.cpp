@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QPushButton>
@@ -397,6 +398,62 @@ TEST_F(Gui, TheImageStaysAtTheCapturedSizeWhenTheWindowGrows)
     EXPECT_EQ(at(600, h + 100), 0xB4B4B4u) << "below the picture";
     EXPECT_EQ(at(w - 2, 400), 0xFFFFFFu) << "the plot area's last column";
     EXPECT_TRUE(TimePlotShown()) << "the time plot goes on";
+}
+
+// The Qt surface's text: an opaque box in the brush colour (here the window
+// colour, 180 grey) over whatever was there (red), the text in it in the font
+// colour with no other shade, at every ratio exactly as the toolkit's painter
+// draws it on an image of its own.
+TEST(QtSurfaceText, TheTextBoxIsOpaque)
+{
+    const QString text = "ADJUST 0.5";
+    for (qreal dpr : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(dpr);
+        TQtCanvas canvas(nullptr, QSize(120, 40), dpr, QColor(180, 180, 180), QColor(Qt::white));
+        canvas.BrushColor = clRed;
+        canvas.FillRect(0, 0, 120, 40);
+        canvas.SetFontSize(8);
+        canvas.FontColor = clBlack;
+        canvas.BrushColor = clWindowColor;
+        canvas.TextOut(10, 5, text.toStdString());
+        canvas.Flush();
+        const QImage& image = canvas.Image();
+
+        // 8 points at 96 pixels per inch: an 11-pixel font.
+        const QFont font = WindowFont(-11);
+        const QFontMetrics fm(font);
+        const QRect box(10, 5, fm.horizontalAdvance(text), fm.height());
+        const QRect device(QPoint(qRound(box.left() * dpr), qRound(box.top() * dpr)),
+                           QPoint(qRound((box.right() + 1) * dpr) - 1, qRound((box.bottom() + 1) * dpr) - 1));
+        int black = 0, grey = 0, other = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+                if (device.contains(x, y)) {
+                    black += c == 0x000000;
+                    grey += c == 0xB4B4B4;
+                    other += c != 0x000000 && c != 0xB4B4B4;
+                } else {
+                    other += c != 0xFF0000 && c != 0x000000;
+                }
+            }
+        }
+        EXPECT_EQ(other, 0) << "a pixel neither box, text nor background, or box outside its place";
+        EXPECT_GT(black, 20 * dpr * dpr) << "the text";
+        EXPECT_GT(grey, black) << "the box";
+
+        QImage expected(QSize(120, 40) * dpr, QImage::Format_RGB32);
+        expected.setDevicePixelRatio(dpr);
+        expected.fill(QColor(255, 0, 0));
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.fillRect(box, QColor(180, 180, 180));
+        p.setFont(font);
+        p.setPen(QColor(0, 0, 0));
+        p.drawText(QPoint(10, 5 + fm.ascent()), text);
+        p.end();
+        EXPECT_TRUE(image == expected);
+    }
 }
 
 int IdleCallsAfterSweep = 0;

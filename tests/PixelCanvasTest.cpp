@@ -2,6 +2,8 @@
 // detection between frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,6 +155,164 @@ TEST(PixelCanvasSize, ABufferTooLargeGivesAnEmptySurface)
         EXPECT_EQ(canvas.DeviceHeight(), 0);
         Draw(canvas, {});
         EXPECT_TRUE(canvas.EndFrame().Empty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The line rasteriser and the fill, pixel by pixel. Each picture is the
+// surface's device pixels, top row first: '#' the pen or brush colour, '.'
+// the white the surface starts with.
+struct TRasterCase {
+    const char* Name;
+    double Ratio;
+    int Width, Height; // in the program's pixels
+    std::function<void(TCanvas&)> Draw;
+    std::vector<std::string> Picture;
+};
+
+void Line(TCanvas& c, int width, int x0, int y0, int x1, int y1)
+{
+    c.PenWidth = width;
+    c.MoveTo(x0, y0);
+    c.LineTo(x1, y1);
+}
+
+const TRasterCase RasterCases[] = {
+    {"a 1-pixel pen leaves out the end point", 1, 8, 3, [](TCanvas& c) { Line(c, 1, 1, 1, 5, 1); },
+     {"........",
+      ".####...",
+      "........"}},
+    {"a 1-pixel diagonal", 1, 5, 4, [](TCanvas& c) { Line(c, 1, 0, 0, 3, 3); },
+     {"#....",
+      ".#...",
+      "..#..",
+      "....."}},
+    {"a 2-pixel pen's square nib, up and left of the point", 1, 5, 4, [](TCanvas& c) { Line(c, 2, 2, 2, 2, 2); },
+     {".....",
+      ".##..",
+      ".##..",
+      "....."}},
+    {"a 2-pixel pen covers both ends", 1, 8, 4, [](TCanvas& c) { Line(c, 2, 2, 2, 5, 2); },
+     {"........",
+      ".#####..",
+      ".#####..",
+      "........"}},
+    {"a 3-pixel pen covers both ends", 1, 7, 6, [](TCanvas& c) { Line(c, 3, 3, 1, 3, 3); },
+     {"..###..",
+      "..###..",
+      "..###..",
+      "..###..",
+      "..###..",
+      "......."}},
+    {"ratio 2, a 1-pixel pen: a 2-pixel nib, the end left out", 2, 5, 3, [](TCanvas& c) { Line(c, 1, 1, 1, 3, 1); },
+     {"..........",
+      ".#####....",
+      ".#####....",
+      "..........",
+      "..........",
+      ".........."}},
+    {"ratio 2, a 2-pixel pen: a 4-pixel nib, both ends", 2, 5, 3, [](TCanvas& c) { Line(c, 2, 1, 1, 3, 1); },
+     {"########..",
+      "########..",
+      "########..",
+      "########..",
+      "..........",
+      ".........."}},
+    {"ratio 1.5, a 1-pixel pen: a 2-pixel nib, ends rounded half away from zero", 1.5, 6, 4,
+     [](TCanvas& c) { Line(c, 1, 1, 1, 3, 1); },
+     {".........",
+      ".####....",
+      ".####....",
+      ".........",
+      ".........",
+      "........."}},
+    {"ratio 1.5, a 2-pixel pen: a 3-pixel nib", 1.5, 6, 4, [](TCanvas& c) { Line(c, 2, 2, 2, 4, 2); },
+     {".........",
+      ".........",
+      "..######.",
+      "..######.",
+      "..######.",
+      "........."}},
+    {"far-off points are clipped", 1, 10, 4,
+     [](TCanvas& c) {
+         Line(c, 1, 2, 1, 2'000'000'000, 1);
+         Line(c, 1, -2'000'000'000, 2, 2'000'000'000, 2);
+     },
+     {"..........",
+      "..########",
+      "##########",
+      ".........."}},
+    {"ratio 2, a far-off point", 2, 5, 2, [](TCanvas& c) { Line(c, 1, 1, 0, 2'000'000'000, 0); },
+     {".#########",
+      "..........",
+      "..........",
+      ".........."}},
+    {"a fill, right and bottom edges exclusive, clipped", 1, 4, 3,
+     [](TCanvas& c) { c.FillRect(-5, 1, 2, 2); },
+     {"....",
+      "##..",
+      "...."}},
+    {"ratio 1.5, a fill: edges rounded half away from zero", 1.5, 4, 3,
+     [](TCanvas& c) { c.FillRect(1, 1, 3, 3); },
+     {"......",
+      "......",
+      "..###.",
+      "..###.",
+      "..###."}},
+};
+
+// The pen colour 0x123456 in memory: Xrgb32 is the 32-bit value 0xFF123456,
+// Rgba8888 the bytes 12 34 56 FF; white is FF FF FF FF in both.
+struct TFormatCase {
+    TPixelFormat Format;
+    std::uint8_t Pen[4];
+};
+const TFormatCase FormatCases[] = {
+    {TPixelFormat::Xrgb32, {0x56, 0x34, 0x12, 0xFF}}, // the value's bytes, lowest first
+    {TPixelFormat::Rgba8888, {0x12, 0x34, 0x56, 0xFF}},
+};
+
+bool LittleEndian()
+{
+    const std::uint32_t one = 1;
+    std::uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+TEST(PixelCanvasRaster, LinesAndFillsPixelByPixel)
+{
+    for (const TFormatCase& f : FormatCases) {
+        std::uint8_t pen[4];
+        std::memcpy(pen, f.Pen, 4);
+        if (f.Format == TPixelFormat::Xrgb32 && !LittleEndian())
+            std::reverse(pen, pen + 4);
+        for (const TRasterCase& c : RasterCases) {
+            SCOPED_TRACE(std::string(c.Name) + (f.Format == TPixelFormat::Xrgb32 ? ", Xrgb32" : ", Rgba8888"));
+            TStampCanvas canvas(c.Width, c.Height, c.Ratio, f.Format);
+            canvas.PenColor = RGB(0x12, 0x34, 0x56);
+            canvas.BrushColor = RGB(0x12, 0x34, 0x56);
+            c.Draw(canvas);
+            canvas.EndFrame();
+            ASSERT_EQ(canvas.DeviceHeight(), static_cast<int>(c.Picture.size()));
+            ASSERT_EQ(canvas.DeviceWidth(), static_cast<int>(c.Picture[0].size()));
+            std::vector<std::string> got;
+            for (int y = 0; y < canvas.DeviceHeight(); ++y) {
+                std::string row;
+                for (int x = 0; x < canvas.DeviceWidth(); ++x) {
+                    std::uint8_t bytes[4];
+                    std::memcpy(bytes, &canvas.Pixels()[y * canvas.DeviceWidth() + x], 4);
+                    const bool isPen = std::memcmp(bytes, pen, 4) == 0;
+                    const bool isWhite = bytes[0] == 0xFF && bytes[1] == 0xFF && bytes[2] == 0xFF && bytes[3] == 0xFF;
+                    row += isPen ? '#' : isWhite ? '.' : '?';
+                }
+                got.push_back(row);
+            }
+            EXPECT_EQ(got, c.Picture);
+        }
     }
 }
 
