@@ -141,13 +141,14 @@ TEST(PixelCanvasFrames, WithoutTheComparisonEverythingDrawnIsDirty)
 namespace {
 
 // A buffer that cannot be had leaves an empty surface that draws nothing,
-// and the program goes on.
+// and the program goes on. (Sizes whose device pixels do not fit an int:
+// refused before anything is allocated, also under the sanitizers.)
 TEST(PixelCanvasSize, ABufferTooLargeGivesAnEmptySurface)
 {
     const struct {
         int Width, Height;
         double Ratio;
-    } cases[] = {{1 << 30, 1 << 30, 1.0}, {2'000'000'000, 4, 2.0}};
+    } cases[] = {{2'000'000'000, 4, 2.0}, {4, 2'000'000'000, 1.5}};
     for (const auto& c : cases) {
         TStampCanvas canvas(c.Width, c.Height, c.Ratio);
         EXPECT_EQ(canvas.Width(), 0);
