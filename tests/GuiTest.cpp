@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <QMenu>
+#include <map>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -37,8 +38,7 @@ protected:
     void SetUp() override
     {
         Program = std::make_unique<TProgram>();
-        Program->Window.ShowMaximizedOnScreen();
-        Program->App.ArmIdle();
+        Program->Start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Program->Window));
     }
     void TearDown() override { Program.reset(); }
@@ -140,10 +140,10 @@ TEST_F(Gui, TheTimePlotIsDrawnAndFollowsTheSliders)
     EXPECT_EQ(Caption(f.Button1), "1.6");
     EXPECT_EQ(SimState.PosGain, 1.6);
 
-    // A click on the track moves the thumb by a page.
+    // A click on the track moves the thumb by one page (20 of 100).
     QTest::mouseClick(gain3, Qt::LeftButton, {}, QPoint(140, 4));
-    EXPECT_GT(SimState.PosGain, 1.6);
-    EXPECT_EQ(Caption(f.Button1).toStdString(), FloatToStrF(SimState.PosGain, 4, 1));
+    EXPECT_EQ(Caption(f.Button1), "3.6");
+    EXPECT_EQ(SimState.PosGain, 3.6);
 
     // A drag of the Mass thumb.
     QSlider* mass = Widget<QSlider>(f.Mass);
@@ -162,6 +162,59 @@ TEST_F(Gui, TheTimePlotIsDrawnAndFollowsTheSliders)
     QTest::mouseClick(Widget<QPushButton>(f.Button3), Qt::LeftButton);
     EXPECT_EQ(Caption(f.Button3), "Controlling");
     EXPECT_TRUE(SimState.Controlling);
+}
+
+// One click on a track, away from the thumb: exactly one page (a fifth of
+// the range) towards the click, at once on the press; the change handler runs
+// again on the release.
+struct TrackClick {
+    const char* Bar;
+    bool TowardsMax;
+    int Position;        // after the click
+    const char* Readout; // the read-out beside the bar, or nullptr
+};
+
+TEST_F(Gui, OneClickOnATrackMovesOnePageTowardsTheClick)
+{
+    TQuorvel4& f = Program->Form;
+    const TrackClick cases[] = {
+        {"Mass", true, 40, "4.0"},     {"Damp", true, 200, "20.00"},          {"Gain2", true, 35, "175.0"},
+        {"Spring", true, 100, "50.0"}, {"Stepreference", true, 70, nullptr}, {"Stepreference", false, 50, nullptr},
+    };
+    const std::map<std::string, const TButton*> readouts = {
+        {"Mass", &f.Button4}, {"Damp", &f.Button6}, {"Gain2", &f.Button2}, {"Spring", &f.Button5}};
+    for (const TrackClick& c : cases) {
+        TTrackBar* bar = f.FindTrackBar(c.Bar);
+        ASSERT_NE(bar, nullptr) << c.Bar;
+        QSlider* slider = Widget<QSlider>(*bar);
+        // A point on the groove 5 pixels from the end.
+        QStyleOptionSlider opt;
+        opt.initFrom(slider);
+        opt.orientation = slider->orientation();
+        opt.minimum = slider->minimum();
+        opt.maximum = slider->maximum();
+        opt.sliderPosition = slider->sliderPosition();
+        opt.sliderValue = slider->value();
+        opt.upsideDown = slider->invertedAppearance();
+        opt.tickPosition = slider->tickPosition();
+        const QRect groove =
+            slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider);
+        const bool vertical = slider->orientation() == Qt::Vertical;
+        // The vertical bar has its minimum at the top.
+        const QPoint at = vertical ? QPoint(groove.center().x(), c.TowardsMax ? groove.bottom() - 5 : groove.top() + 5)
+                                   : QPoint(c.TowardsMax ? groove.right() - 5 : groove.left() + 5, groove.center().y());
+        QTest::mousePress(slider, Qt::LeftButton, {}, at);
+        EXPECT_EQ(slider->value(), c.Position) << c.Bar << ": at once on the press";
+        EXPECT_EQ(bar->Position(), c.Position) << c.Bar;
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+        EXPECT_EQ(slider->value(), c.Position) << c.Bar << " after the release";
+        if (c.Readout) {
+            EXPECT_EQ(Caption(*readouts.at(c.Bar)), c.Readout) << c.Bar;
+        }
+    }
+    EXPECT_EQ(SimState.LoadMass, 4.0);
+    EXPECT_EQ(SimState.DampingRate, 20.0);
+    EXPECT_EQ(SimState.VelGain, 175.0);
 }
 
 TEST_F(Gui, EveryUserOperationRaisesTheChangeEventEvenAtTheEnds)
@@ -289,7 +342,7 @@ TEST_F(Gui, ThePictureSurvivesRepaints)
     ASSERT_TRUE(WaitFor([] { return DisplayMode == 3; }));
     Program->Window.showNormal();
     Program->Window.repaint();
-    Program->Window.ShowMaximizedOnScreen();
+    Program->Window.showMaximized();
     QTest::qWait(50);
     // The window shows the picture: grab what it paints.
     const QImage shown = Program->Window.grab().toImage();

@@ -49,12 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{-1.5, 4, 1, "-1.5"}, FormatCase{-12.5, 2, 1, "-13.0"}, FormatCase{-0.06, 3, 1, "-0.1"},
         FormatCase{-0.0, 4, 1, "0.0"}, FormatCase{-75, 4, 2, "-75.00"}));
 
-TEST(NumberFormat, UsesTheDecimalSeparatorOfTheLocale)
+TEST(NumberFormat, InsertsTheSeparatorAsText)
 {
-    DecimalSeparator = ',';
-    EXPECT_EQ(FloatToStrF(1.25, 2, 1), "1,3");
-    EXPECT_EQ(FloatToStrF(250, 2, 1), "2,5E2");
-    DecimalSeparator = '.';
+    for (const char* separator : {",", "\u066B"}) {
+        DecimalSeparator = separator;
+        EXPECT_EQ(FloatToStrF(1.25, 2, 1), std::string("1") + separator + "3");
+        EXPECT_EQ(FloatToStrF(250, 2, 1), std::string("2") + separator + "5E2");
+        EXPECT_EQ(FloatToStrF(-75, 4, 2), std::string("-75") + separator + "00");
+    }
+    DecimalSeparator = ".";
 }
 
 TEST(NumberFormat, IntToStrIsPlainDecimal)

@@ -5,8 +5,40 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
-char DecimalSeparator = '.';
+std::string DecimalSeparator = ".";
+
+namespace {
+
+// The C library's number conversion follows the locale the toolkit set from
+// the environment; the digits are taken under the "C" locale instead, which
+// writes a point and plain ASCII digits whatever the user's locale.
+locale_t ClassicLocale()
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return classic;
+}
+
+// 18 significant digits of a positive finite value and its decimal exponent:
+// digits[0] is worth 10^exp10.
+void ExpandDigits(double magnitude, std::string& digits, int& exp10)
+{
+    char buf[64];
+    const locale_t classic = ClassicLocale();
+    const locale_t previous = classic ? uselocale(classic) : static_cast<locale_t>(0);
+    std::snprintf(buf, sizeof buf, "%.17e", magnitude);
+    if (classic)
+        uselocale(previous);
+    digits.clear();
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    exp10 = *p == 'e' ? std::atoi(p + 1) : 0;
+}
+
+} // namespace
 
 std::string FloatToStrF(double value, int precision, int digits)
 {
@@ -23,14 +55,9 @@ std::string FloatToStrF(double value, int precision, int digits)
     std::string kept;
     int exp10 = 0;
     if (magnitude != 0) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17e", magnitude); // 18 significant digits
         std::string expansion;
-        expansion += buf[0];
-        const char* p = buf + 2;
-        while (*p != 'e')
-            expansion += *p++;
-        exp10 = std::atoi(p + 1) + 1;
+        ExpandDigits(magnitude, expansion, exp10);
+        ++exp10;
 
         const int n = std::min(exp10 + digits, precision);
         if (n == 0) {

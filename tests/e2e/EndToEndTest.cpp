@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <QMargins>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -37,6 +39,24 @@ bool SameRegion(const QImage& a, const QImage& b, const QRect& r) { return a.cop
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A command line of fixed words, split at spaces (no shell).
+TArgs Words(const std::string& line)
+{
+    TArgs words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// xdotool with a fixed command line.
+int Xdo(const TXServer& x, const std::string& line)
+{
+    TArgs args = Words(line);
+    args.insert(args.begin(), "xdotool");
+    return x.Run(args);
+}
+
 // Takes screenshots until the condition holds; returns the last one.
 QImage WaitForScreen(const TXServer& x, const std::function<bool(const QImage&)>& ok, bool& held,
                      int timeoutMs = 15000)
@@ -66,6 +86,62 @@ bool ChartsShown(const QImage& img)
     return Px(img, 350, 50) == LightRed && Px(img, 350, 245) == LightRed && Px(img, 350, 440) == LightRed;
 }
 
+
+// Polls until the condition holds or the time is up.
+bool WaitUntil(const std::function<bool()>& ok, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!ok()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+// The client area of a window on the screen, as the X server has it.
+QRect ClientRect(const TXServer& x, const std::string& id)
+{
+    std::istringstream in(x.Output({"xwininfo", "-id", id}));
+    int left = 0, top = 0, width = 0, height = 0;
+    for (std::string line; std::getline(in, line);) {
+        auto value = [&](const char* key, int& v) {
+            const auto at = line.find(key);
+            if (at != std::string::npos)
+                v = std::atoi(line.c_str() + at + std::strlen(key));
+        };
+        value("Absolute upper-left X:", left);
+        value("Absolute upper-left Y:", top);
+        value("Width:", width);
+        value("Height:", height);
+    }
+    return QRect(left, top, width, height);
+}
+
+// The frame the window manager has put around a window (_NET_FRAME_EXTENTS).
+QMargins FrameExtents(const TXServer& x, const std::string& id)
+{
+    const std::string out = x.Output({"xprop", "-id", id, "_NET_FRAME_EXTENTS"});
+    int l = 0, r = 0, t = 0, b = 0;
+    const auto eq = out.find('=');
+    if (eq != std::string::npos)
+        std::sscanf(out.c_str() + eq + 1, " %d , %d , %d , %d", &l, &r, &t, &b);
+    return QMargins(l, t, r, b);
+}
+
+bool Maximised(const TXServer& x, const std::string& id)
+{
+    const std::string out = x.Output({"xprop", "-id", id, "_NET_WM_STATE"});
+    return out.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+           out.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+}
+
+// A screenshot's part that a window's client shows.
+std::function<bool(const QImage&)> InClient(const QRect& client, std::function<bool(const QImage&)> ok)
+{
+    return [client, ok](const QImage& img) { return ok(img.copy(client)); };
+}
+
 void SaveScreenshot(const QImage& img, const char* name)
 {
     const char* dir = std::getenv("QUORVEL4_SCREENSHOT_DIR");
@@ -76,7 +152,7 @@ void SaveScreenshot(const QImage& img, const char* name)
 std::map<std::string, int> WindowGeometry(const TXServer& x, const std::string& id)
 {
     std::map<std::string, int> g;
-    std::istringstream in(x.Output("xdotool getwindowgeometry --shell " + id));
+    std::istringstream in(x.Output({"xdotool", "getwindowgeometry", "--shell", id}));
     std::string line;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');
@@ -86,13 +162,22 @@ std::map<std::string, int> WindowGeometry(const TXServer& x, const std::string& 
     return g;
 }
 
+// A missing tool skips the test on a developer's machine; in CI (CI=true)
+// it fails it.
+#define REQUIRE_TOOLS(missing)                                                                            \
+    do {                                                                                                 \
+        const std::string m = (missing);                                                                 \
+        if (!m.empty()) {                                                                                \
+            const char* ci = std::getenv("CI");                                                          \
+            if (ci && std::string(ci) == "true")                                                         \
+                FAIL() << "not installed: " << m << "; ./setup test installs it";                        \
+            GTEST_SKIP() << "not installed: " << m << "; ./setup test installs it";                      \
+        }                                                                                                \
+    } while (false)
+
 class EndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!TXServer::Available())
-            GTEST_SKIP() << "Xvfb, xdotool or xwd (x11-apps) is not installed; ./setup test installs them";
-    }
+    void SetUp() override { REQUIRE_TOOLS(TXServer::Missing()); }
 };
 
 TEST_F(EndToEnd, AStudentSessionInARealWindow)
@@ -117,14 +202,14 @@ TEST_F(EndToEnd, AStudentSessionInARealWindow)
 
     // Drag Gain3's thumb from 15 to the right: the read-out changes.
     const QRect readout(88, 8, 49, 17);
-    x.Run("xdotool mousemove 24 28 mousedown 1 mousemove 40 28 mousemove 70 28 mousemove 90 28 mouseup 1");
+    Xdo(x, "mousemove 24 28 mousedown 1 mousemove 40 28 mousemove 70 28 mousemove 90 28 mouseup 1");
     QImage dragged = WaitForScreen(x, [&](const QImage& img) { return !SameRegion(img, start, readout); }, held, 5000);
     EXPECT_TRUE(held) << "Button1 still shows 1.5";
 
     // Button3: open loop. From column 31 on the traces leave the zero line,
     // so the black axis shows along it; the position rises away from it.
     const QRect button3(0, 280, 75, 25);
-    x.Run("xdotool mousemove 37 292 click 1");
+    Xdo(x, "mousemove 37 292 click 1");
     QImage open = WaitForScreen(
         x,
         [&](const QImage& img) {
@@ -140,11 +225,11 @@ TEST_F(EndToEnd, AStudentSessionInARealWindow)
     EXPECT_EQ(Count(open, Red, 250, 200, 281, 238), 0) << "the position leaves the zero line only after column 31";
     EXPECT_GT(Count(open, Red, 282, 100, 400, 238), 20) << "the position rising after column 31";
     SaveScreenshot(open, "timeplot-open-loop.png");
-    x.Run("xdotool mousemove 37 292 click 1"); // closed loop again
+    Xdo(x, "mousemove 37 292 click 1"); // closed loop again
 
     // TargetPos: three charts with their light red grid and the red gain and
     // blue phase polylines between x = 350 and 509.
-    x.Run("xdotool mousemove 128 356 click 1");
+    Xdo(x, "mousemove 128 356 click 1");
     QImage charts = WaitForScreen(x, ChartsShown, held);
     ASSERT_TRUE(held) << "no charts";
     Sleep(300);
@@ -157,16 +242,18 @@ TEST_F(EndToEnd, AStudentSessionInARealWindow)
 
     // Another window over the program and away again: the charts, which are
     // not redrawn, are still there.
-    x.Run("sh -c 'xlogo -geometry 500x400+300+50 >/dev/null 2>&1 & echo $! > /tmp/q4-xlogo.pid'");
-    QImage covered = WaitForScreen(x, [](const QImage& img) { return Px(img, 350, 245) != LightRed; }, held, 5000);
-    EXPECT_TRUE(held) << "the other window did not cover the charts";
-    x.Run("sh -c 'kill $(cat /tmp/q4-xlogo.pid); rm -f /tmp/q4-xlogo.pid'");
+    {
+        TOtherWindow other(x, QRect(300, 50, 500, 400));
+        QImage covered =
+            WaitForScreen(x, [](const QImage& img) { return Px(img, 350, 245) != LightRed; }, held, 5000);
+        EXPECT_TRUE(held) << "the other window did not cover the charts";
+    }
     QImage uncovered = WaitForScreen(x, ChartsShown, held, 5000);
     EXPECT_TRUE(held) << "the charts were lost when the other window went away";
     EXPECT_TRUE(SameRegion(uncovered, charts, QRect(250, 0, 700, 600)));
 
     // Back to the time plot.
-    x.Run("xdotool mousemove 128 356 click 1");
+    Xdo(x, "mousemove 128 356 click 1");
     QImage back = WaitForScreen(x, [](const QImage& img) { return TimePlotShown(img) && !ChartsShown(img); }, held);
     EXPECT_TRUE(held) << "the time plot did not come back";
     Sleep(500);
@@ -193,7 +280,7 @@ TEST_F(EndToEnd, OpensMaximisedOnSmallAndLargeScreensAndKeepsItsPlotGeometry)
 
         // Restored to a smaller size: the captured geometry holds, the zero
         // line stays at y = 240.
-        x.Run("xdotool windowsize " + win + " 800 600");
+        x.Run({"xdotool", "windowsize", win, "800", "600"});
         Sleep(300);
         g = WindowGeometry(x, win);
         EXPECT_EQ(g["WIDTH"], 800);
@@ -209,7 +296,7 @@ TEST_F(EndToEnd, HighDpiSurfaceAtDeviceResolution)
 {
     TXServer x(2560, 1440);
     ASSERT_TRUE(x.Started());
-    TProgramProcess program(x, ProgramPath(), "QT_SCALE_FACTOR=2");
+    TProgramProcess program(x, ProgramPath(), {"QT_SCALE_FACTOR=2"});
     ASSERT_FALSE(program.WindowId().empty());
     bool held = false;
     // The reference at logical y = 120, two logical pixels wide: device rows
@@ -225,6 +312,158 @@ TEST_F(EndToEnd, HighDpiSurfaceAtDeviceResolution)
     // The zero line at logical 240, device 480.
     EXPECT_NE(Px(img, 2000, 479), White);
     EXPECT_EQ(Px(img, 2000, 470), White);
+}
+
+
+TEST_F(EndToEnd, AWindowDestroyedFromOutsideEndsTheProgram)
+{
+    TXServer x(1024, 768);
+    ASSERT_TRUE(x.Started());
+    TProgramProcess program(x, ProgramPath());
+    const std::string win = program.WindowId();
+    ASSERT_FALSE(win.empty());
+    bool held = false;
+    WaitForScreen(x, TimePlotShown, held);
+    ASSERT_TRUE(held);
+    // Destroys the window without a close request.
+    Xdo(x, "windowclose " + win);
+    EXPECT_EQ(program.WaitForExit(5000), 0) << "still running, or ended with a failure status";
+}
+
+// The same program under a real window manager (openbox), which decorates,
+// maximises and restores the window.
+class UnderOpenbox : public ::testing::Test {
+protected:
+    void SetUp() override { REQUIRE_TOOLS(TXServer::Missing(TXServer::TManager::Openbox)); }
+};
+
+struct DesktopCase {
+    QSize Screen;
+    int BottomMargin; // a panel's rows: the available area is smaller
+    QRect Restored;   // the restored window's outer rectangle
+};
+
+TEST_F(UnderOpenbox, OpensMaximisedCapturesItsRealClientAndRestoresToTheDesignsOuterSize)
+{
+    // The design's 588 x 480 at (154, 191); on the small screen moved up onto
+    // the available area.
+    for (const DesktopCase& c : {DesktopCase{QSize(1280, 800), 100, QRect(154, 191, 588, 480)},
+                                 DesktopCase{QSize(800, 600), 0, QRect(154, 120, 588, 480)}}) {
+        SCOPED_TRACE(std::to_string(c.Screen.width()) + "x" + std::to_string(c.Screen.height()));
+        TXServer x(c.Screen.width(), c.Screen.height(), 24, TXServer::TManager::Openbox, c.BottomMargin);
+        ASSERT_TRUE(x.Started());
+        TProgramProcess program(x, ProgramPath());
+        const std::string win = program.WindowId();
+        ASSERT_FALSE(win.empty());
+        ASSERT_TRUE(WaitUntil([&] { return Maximised(x, win); })) << "not maximised";
+        const QRect available(0, 0, c.Screen.width(), c.Screen.height() - c.BottomMargin);
+        QRect maximised;
+        ASSERT_TRUE(WaitUntil([&] {
+            maximised = ClientRect(x, win);
+            return maximised == available.marginsRemoved(FrameExtents(x, win));
+        })) << "the maximised client is not the available area less the frame";
+        ASSERT_LT(maximised.height(), available.height()) << "a title bar";
+
+        bool held = false;
+        QImage img = WaitForScreen(x, InClient(maximised, TimePlotShown), held);
+        ASSERT_TRUE(held) << "no time plot";
+        for (int px = 250; px < maximised.width(); ++px)
+            ASSERT_NE(Px(img, maximised.x() + px, maximised.y() + 240), White) << "zero line at x = " << px;
+
+        // Restored: the design's outer rectangle, frame included.
+        x.Run({"wmctrl", "-i", "-r", win, "-b", "remove,maximized_vert,maximized_horz"});
+        QRect outer;
+        EXPECT_TRUE(WaitUntil([&] {
+            outer = ClientRect(x, win).marginsAdded(FrameExtents(x, win));
+            return outer == c.Restored;
+        })) << "restored to " << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+
+        // The captured size is the maximised client's: made taller than
+        // that, the window shows the plot area's white down to the captured
+        // height and the window colour below it.
+        const int taller = maximised.height() + 30;
+        if (taller + 40 < c.Screen.height()) {
+            x.Run({"xdotool", "windowsize", win, "1000", std::to_string(taller)});
+            x.Run({"xdotool", "windowmove", win, "0", "0"});
+            QRect client;
+            ASSERT_TRUE(WaitUntil([&] {
+                client = ClientRect(x, win);
+                return client.height() == taller && client.bottom() < c.Screen.height();
+            })) << "the window manager did not make the window taller";
+            img = WaitForScreen(
+                x,
+                InClient(client,
+                         [&](const QImage& i) {
+                             return TimePlotShown(i) && Px(i, 700, maximised.height() - 1) == White;
+                         }),
+                held, 5000);
+            EXPECT_TRUE(held) << "the plot area does not reach the maximised client's bottom";
+            const QImage shown = img.copy(client);
+            for (int y = maximised.height(); y < taller; ++y)
+                ASSERT_NE(Px(shown, 700, y), White) << "the plot area is drawn below the captured height, at y = " << y;
+        }
+
+        // Maximised again: the same client, the picture intact.
+        x.Run({"wmctrl", "-i", "-r", win, "-b", "add,maximized_vert,maximized_horz"});
+        EXPECT_TRUE(WaitUntil([&] { return ClientRect(x, win) == maximised; })) << "a different maximised client";
+        img = WaitForScreen(x, InClient(maximised, TimePlotShown), held, 5000);
+        EXPECT_TRUE(held) << "no time plot after maximising again";
+        for (int px = 250; px < maximised.width(); ++px)
+            ASSERT_NE(Px(img, maximised.x() + px, maximised.y() + 240), White) << "zero line at x = " << px;
+
+        // Destroyed from outside: the program ends as on a normal close.
+        Xdo(x, "windowclose " + win);
+        EXPECT_EQ(program.WaitForExit(5000), 0);
+    }
+}
+
+TEST_F(UnderOpenbox, OnePagePerTrackClickAndThePictureSurvivesBeingCovered)
+{
+    TXServer x(1280, 800, 24, TXServer::TManager::Openbox);
+    ASSERT_TRUE(x.Started());
+    TProgramProcess program(x, ProgramPath());
+    const std::string win = program.WindowId();
+    ASSERT_FALSE(win.empty());
+    ASSERT_TRUE(WaitUntil([&] { return Maximised(x, win) && ClientRect(x, win).height() < 800; }));
+    const QRect client = ClientRect(x, win);
+    auto at = [&](int cx, int cy) { return std::to_string(client.x() + cx) + " " + std::to_string(client.y() + cy); };
+    bool held = false;
+    const QImage start = WaitForScreen(x, InClient(client, TimePlotShown), held).copy(client);
+    ASSERT_TRUE(held);
+
+    // One click on Mass's track right of the thumb, then the mouse away.
+    // The read-out and the bar's groove and thumb (its tick marks change
+    // colour with the kind of the last operation).
+    const QRect mass(0, 110, 145, 34);
+    Xdo(x, "mousemove " + at(135, 136) + " click 1 mousemove " + at(600, 700));
+    ASSERT_TRUE(WaitUntil([&] { return !SameRegion(x.Screenshot().copy(client), start, mass); }))
+        << "the click did nothing";
+    Sleep(300);
+    const QImage clicked = x.Screenshot().copy(client);
+    // The same bar moved by one page from its start with the keyboard: the
+    // picture of the bar and its read-out must be the same.
+    Xdo(x, "key Home");
+    ASSERT_TRUE(WaitUntil([&] { return !SameRegion(x.Screenshot().copy(client), clicked, mass); }))
+        << "Home did not move the bar back";
+    Xdo(x, "key Prior");
+    EXPECT_TRUE(WaitUntil([&] { return SameRegion(x.Screenshot().copy(client), clicked, mass); }))
+        << "one track click is not one page (Page Up) from the start";
+
+    // The charts, covered by another window and uncovered again.
+    Xdo(x, "mousemove " + at(128, 356) + " click 1");
+    QImage charts = WaitForScreen(x, InClient(client, ChartsShown), held);
+    ASSERT_TRUE(held) << "no charts";
+    Sleep(300);
+    charts = x.Screenshot().copy(client);
+    {
+        TOtherWindow other(x, QRect(client.x() + 300, client.y() + 50, 500, 400));
+        WaitForScreen(x, InClient(client, [](const QImage& i) { return Px(i, 350, 245) != LightRed; }), held, 5000);
+        EXPECT_TRUE(held) << "the other window did not cover the charts";
+    }
+    const QImage uncovered = WaitForScreen(x, InClient(client, ChartsShown), held, 5000).copy(client);
+    EXPECT_TRUE(held) << "the charts were lost when the other window went away";
+    EXPECT_TRUE(SameRegion(uncovered, charts, QRect(250, 0, 700, 600)));
+    EXPECT_TRUE(program.Running());
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -15,32 +19,97 @@
 
 namespace {
 
-std::string Capture(const std::string& command)
+// In a forked child: the extra environment, then the program.
+[[noreturn]] void ExecIn(const TArgs& argv, const TArgs& environment, int out)
 {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    std::array<char, 65536> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    pclose(p);
-    return out;
+    setpgid(0, 0);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(out >= 0 ? out : null, 1);
+    dup2(null, 2);
+    for (const std::string& e : environment) {
+        const auto eq = e.find('=');
+        if (eq != std::string::npos)
+            setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
 }
 
-int Spawn(const std::string& command)
+// Runs a program to its end; its exit status (128 after a signal) and,
+// when out is given, what it wrote on standard output.
+int RunProgram(const TArgs& argv, const TArgs& environment, std::string* out)
 {
+    int pipeFds[2] = {-1, -1};
+    if (out && pipe(pipeFds) != 0)
+        return 127;
     const pid_t pid = fork();
     if (pid == 0) {
-        setpgid(0, 0);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        if (out)
+            close(pipeFds[0]);
+        ExecIn(argv, environment, out ? pipeFds[1] : -1);
     }
+    if (out) {
+        close(pipeFds[1]);
+        std::array<char, 65536> buf;
+        ssize_t n;
+        while ((n = read(pipeFds[0], buf.data(), buf.size())) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                out->append(buf.data(), std::size_t(n));
+        close(pipeFds[0]);
+    }
+    if (pid < 0)
+        return 127;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+std::uint32_t Be32(const unsigned char* p) { return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+} // namespace
+
+TTempDir::TTempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvel4-e2e-XXXXXX";
+    if (mkdtemp(pattern.data()))
+        Dir = pattern;
+}
+
+TTempDir::~TTempDir()
+{
+    if (!Dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(Dir, ignored);
+    }
+}
+
+bool HaveCommand(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t from = 0;
+    while (from <= dirs.size()) {
+        const std::size_t to = std::min(dirs.find(':', from), dirs.size());
+        const std::string dir = dirs.substr(from, to - from);
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
+            return true;
+        from = to + 1;
+    }
+    return false;
+}
+
+int Spawn(const TArgs& argv, const TArgs& environment)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        ExecIn(argv, environment, -1);
     return pid;
 }
 
@@ -50,7 +119,8 @@ void Stop(int pid)
         return;
     kill(pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -58,76 +128,149 @@ void Stop(int pid)
     waitpid(pid, nullptr, 0);
 }
 
-std::uint32_t Be32(const unsigned char* p) { return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
-
-} // namespace
-
-bool TXServer::Available()
+std::string TXServer::Missing(TManager manager)
 {
-    return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
-                       "command -v xwd >/dev/null 2>&1") == 0;
+    std::vector<std::string> tools = {"Xvfb", "xdotool", "xwd", "xlogo"};
+    if (manager == TManager::Openbox)
+        tools.insert(tools.end(), {"openbox", "xprop", "xwininfo", "wmctrl"});
+    std::string missing;
+    for (const std::string& t : tools)
+        if (!HaveCommand(t))
+            missing += (missing.empty() ? "" : ", ") + t;
+    return missing;
 }
 
-TXServer::TXServer(int width, int height, int depth)
+TXServer::TXServer(int width, int height, int depth, TManager manager, int bottomMargin) : Manager(manager)
 {
     // A free display number: no lock file and no socket.
-    for (int n = 100 + getpid() % 400, tries = 0; tries < 200; ++n, ++tries) {
+    for (int n = 100 + getpid() % 400, tries = 0; tries < 200 && Pid < 0; ++n, ++tries) {
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
         struct stat st;
         if (stat(lock.c_str(), &st) == 0 || stat(sock.c_str(), &st) == 0)
             continue;
         Name = ":" + std::to_string(n);
-        Pid = Spawn("Xvfb " + Name + " -screen 0 " + std::to_string(width) + "x" + std::to_string(height) + "x" +
-                    std::to_string(depth) + " -nolisten tcp -noreset");
-        for (int i = 0; i < 100; ++i) {
-            if (stat(sock.c_str(), &st) == 0 && Run("xdotool getdisplaygeometry >/dev/null 2>&1") == 0)
-                return;
-            if (waitpid(Pid, nullptr, WNOHANG) == Pid)
+        Pid = Spawn({"Xvfb", Name, "-screen", "0",
+                     std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth), "-nolisten",
+                     "tcp", "-noreset"});
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {
+            if (stat(sock.c_str(), &st) == 0 && Run({"xdotool", "getdisplaygeometry"}) == 0)
+                up = true;
+            else if (waitpid(Pid, nullptr, WNOHANG) == Pid)
                 break; // lost the race for this number
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        Stop(Pid);
-        Pid = -1;
+        if (!up) {
+            Stop(Pid);
+            Pid = -1;
+        }
     }
+    if (Pid < 0 || manager != TManager::Openbox)
+        return;
+
+    // Openbox with the system's configuration, the margin set, and its files
+    // in the scratch folder.
+    std::ifstream in("/etc/xdg/openbox/rc.xml");
+    std::stringstream config;
+    config << in.rdbuf();
+    std::string rc = config.str();
+    const std::string margins = "<margins>";
+    const auto at = rc.find(margins);
+    const auto bottom = at == std::string::npos ? std::string::npos : rc.find("<bottom>0</bottom>", at);
+    if (bottom != std::string::npos)
+        rc.replace(bottom, 18, "<bottom>" + std::to_string(bottomMargin) + "</bottom>");
+    const std::string rcPath = Scratch.Path() + "/rc.xml";
+    std::ofstream(rcPath) << rc;
+    ManagerPid = Spawn({"openbox", "--sm-disable", "--config-file", rcPath},
+                       {"DISPLAY=" + Name, "XDG_CONFIG_HOME=" + Scratch.Path(), "XDG_CACHE_HOME=" + Scratch.Path(),
+                        "XDG_DATA_HOME=" + Scratch.Path()});
+    // Ready once it has announced itself and set the work area.
+    const std::string area = std::to_string(width) + ", " + std::to_string(height - bottomMargin);
+    for (int i = 0; i < 100; ++i) {
+        if (Output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos &&
+            Output({"xprop", "-root", "_NET_WORKAREA"}).find(area) != std::string::npos)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    Stop(ManagerPid);
+    ManagerPid = -1;
 }
 
-TXServer::~TXServer() { Stop(Pid); }
-
-int TXServer::Run(const std::string& command) const
+TXServer::~TXServer()
 {
-    const int raw = std::system(("DISPLAY=" + Name + " " + command).c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+    Stop(ManagerPid);
+    Stop(Pid);
 }
 
-std::string TXServer::Output(const std::string& command) const { return Capture("DISPLAY=" + Name + " " + command); }
+int TXServer::Run(const TArgs& argv) const { return RunProgram(argv, {"DISPLAY=" + Name}, nullptr); }
 
-QImage TXServer::Screenshot() const { return ReadXwd(Output("xwd -root -silent")); }
+std::string TXServer::Output(const TArgs& argv) const
+{
+    std::string out;
+    RunProgram(argv, {"DISPLAY=" + Name}, &out);
+    return out;
+}
 
-TProgramProcess::TProgramProcess(const TXServer& server, const std::string& binary, const std::string& environment)
+QImage TXServer::Screenshot() const { return ReadXwd(Output({"xwd", "-root", "-silent"})); }
+
+TProgramProcess::TProgramProcess(const TXServer& server, const std::string& binary, const TArgs& environment)
     : Server(server)
 {
-    ProcessId = Spawn("env DISPLAY=" + server.Display() + " " + environment + " " + binary);
+    TArgs env = {"DISPLAY=" + server.Display(), "QT_QPA_PLATFORM=xcb"};
+    env.insert(env.end(), environment.begin(), environment.end());
+    ProcessId = Spawn({binary}, env);
 }
 
-TProgramProcess::~TProgramProcess() { Stop(ProcessId); }
+TProgramProcess::~TProgramProcess()
+{
+    if (!Reaped)
+        Stop(ProcessId);
+}
 
-bool TProgramProcess::Running() const { return ProcessId > 0 && kill(ProcessId, 0) == 0 &&
-                                              waitpid(ProcessId, nullptr, WNOHANG) == 0; }
+bool TProgramProcess::Running()
+{
+    if (ProcessId <= 0 || Reaped)
+        return false;
+    int status = 0;
+    if (waitpid(ProcessId, &status, WNOHANG) == ProcessId) {
+        Reaped = true;
+        ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+    return true;
+}
+
+int TProgramProcess::WaitForExit(int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Reaped ? ExitStatus : -1;
+}
 
 std::string TProgramProcess::WindowId(int timeoutMs) const
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
-        std::string id = Server.Output("xdotool search --onlyvisible --pid " + std::to_string(ProcessId) +
-                                       " --name '^Quorvel4$' 2>/dev/null | head -1");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        std::string id = Server.Output(
+            {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(ProcessId), "--name", "^Quorvel4$"});
+        id = id.substr(0, id.find('\n'));
+        while (!id.empty() && id.back() == ' ')
             id.pop_back();
         if (!id.empty())
             return id;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return "";
+}
+
+TOtherWindow::TOtherWindow(const TXServer& server, const QRect& g)
+{
+    const std::string geometry = std::to_string(g.width()) + "x" + std::to_string(g.height()) + "+" +
+                                 std::to_string(g.x()) + "+" + std::to_string(g.y());
+    Pid = Spawn({"xlogo", "-geometry", geometry}, {"DISPLAY=" + server.Display()});
 }
 
 QImage ReadXwd(const std::string& data)

@@ -51,20 +51,16 @@ private:
     QPushButton* Widget;
 };
 
-// A slider that acts on a click on its track at once, a page towards the
-// click, as a track bar does, and reports the end of every mouse operation.
+// A slider that reports the end of every mouse operation. A click on its
+// track already moves it one page towards the click on the press (the
+// toolkit's slider triggers the page step at once and only repeats it while
+// the button is held), so nothing is added to the press.
 class TTrackBarSlider : public QSlider {
 public:
     using QSlider::QSlider;
     std::function<void()> OnOperationEnd;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        QSlider::mousePressEvent(event);
-        if (!isSliderDown() && repeatAction() != SliderNoAction)
-            triggerAction(repeatAction());
-    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QSlider::mouseReleaseEvent(event);

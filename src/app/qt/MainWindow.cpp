@@ -7,11 +7,18 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <QEventLoop>
+#include <QCoreApplication>
+#include <QAbstractNativeEventFilter>
 
 #include "app/Startup.h"
 #include "app/qt/AboutBox.h"
 #include "app/qt/ControlWidgets.h"
+#include "app/qt/WindowSystem.h"
+#include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
 
 static QScreen* StartScreen()
@@ -22,14 +29,10 @@ static QScreen* StartScreen()
 
 TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
 {
-    QScreen* screen = StartScreen();
-    setScreen(screen);
-    // The window is created here, still hidden, so that the toolkit can tell
-    // the frame it will get; the maximised client is the available area less
-    // that frame.
+    setScreen(StartScreen());
+    // The native window is created here, still hidden, so that the window
+    // manager can be asked for the frame it will put around it.
     create();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    MaximizedClient = screen->availableGeometry().marginsRemoved(frame);
 
     setObjectName(QString::fromStdString(form.Name));
     setWindowTitle(QString::fromStdString(form.Caption));
@@ -38,9 +41,6 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     pal.setColor(QPalette::Window, SystemColor(form.Color));
     setPalette(pal);
     setAttribute(Qt::WA_OpaquePaintEvent);
-
-    const QColor windowColor = SystemColor(form.Color);
-    Canvas = std::make_unique<TQtCanvas>(this, MaximizedClient.size(), screen->devicePixelRatio(), windowColor, windowColor);
 
     for (TControl* c : form.Controls) {
         QWidget* w = CreateControlWidget(*c, this, app);
@@ -68,11 +68,73 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
 
     app.MainWindow = this;
     app.FlushSurfaces = [this] { FlushSurfaces(); };
-    // The design's outer size and position, for when the window is restored.
-    setGeometry(form.Left, form.Top, form.Width, form.Height);
+    if (windowHandle())
+        windowHandle()->installEventFilter(this);
 }
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow()
+{
+    // The program destroys the native window itself from here on.
+    DestroyWatch.reset();
+}
+
+QRect TMainWindow::RestoredFrame() const
+{
+    const QRect available = screen()->availableGeometry();
+    const int w = std::min(Form.Width, available.width());
+    const int h = std::min(Form.Height, available.height());
+    const int x = std::clamp(Form.Left, available.left(), available.left() + available.width() - w);
+    const int y = std::clamp(Form.Top, available.top(), available.top() + available.height() - h);
+    return QRect(x, y, w, h);
+}
+
+bool TMainWindow::MaximizedConfigureSeen() const
+{
+    // The window manager's configure of the maximised window: the window is
+    // on the screen with a size other than the restored one asked for.
+    return windowHandle() && windowHandle()->isExposed() && size() != RestoredClient;
+}
+
+void TMainWindow::ShowMaximizedAndCapture()
+{
+    if (!WindowManagerActs()) {
+        // Nothing acts on the maximise request (a bare X server, the
+        // toolkit's offscreen platform): the window takes the available area
+        // itself and its client size is known at once.
+        setGeometry(screen()->availableGeometry());
+        showMaximized();
+        // The toolkit's own platforms apply the maximise as a queued
+        // geometry change: take it. On a bare X server nothing changes the
+        // geometry set here, and no event is handled before the form has
+        // started (its first focus events would come before the form's
+        // start-up).
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        // The restored window is the design's outer rectangle: the client is
+        // that less the frame. The window manager keeps it for when the
+        // window is restored and maximises the window as it maps it.
+        const QRect client = RestoredFrame().marginsRemoved(ExpectedFrameMargins(windowHandle()));
+        RestoredClient = client.size();
+        setGeometry(client);
+        showMaximized();
+        if (!MaximizedConfigureSeen()) {
+            QEventLoop wait;
+            WaitingForMaximize = &wait;
+            QTimer::singleShot(2000, &wait, &QEventLoop::quit);
+            // No user operation is handled before the form has started.
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+            WaitingForMaximize = nullptr;
+        }
+    }
+    MaximizedClient = size();
+    const QColor windowColor = SystemColor(Form.Color);
+    Canvas = std::make_unique<TQtCanvas>(this, MaximizedClient, devicePixelRatioF(), windowColor, windowColor);
+    update();
+    // Destroyed from outside (for example by a task manager's "close"
+    // without asking): the program ends as on a normal close.
+    DestroyWatch = WatchForDestruction(windowHandle(), [] { QCoreApplication::exit(0); });
+}
 
 QWidget* TMainWindow::ControlWidget(const TControl& control) const
 {
@@ -84,23 +146,29 @@ QWidget* TMainWindow::ControlWidget(const TControl& control) const
 
 void TMainWindow::FlushSurfaces()
 {
-    Canvas->Flush();
+    if (Canvas)
+        Canvas->Flush();
     if (Image)
         Image->Surface().Flush();
 }
 
-void TMainWindow::ShowMaximizedOnScreen()
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // With no window manager nothing acts on the maximise request, so the
-    // window takes the available area itself.
-    setGeometry(MaximizedClient);
-    showMaximized();
+    if (watched == windowHandle() && event->type() == QEvent::Expose && WaitingForMaximize &&
+        MaximizedConfigureSeen())
+        WaitingForMaximize->quit();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMainWindow::paintEvent(QPaintEvent* event)
 {
-    Canvas->Flush();
     QPainter p(this);
+    if (!Canvas) {
+        // Before the capture: the window colour.
+        p.fillRect(event->rect(), palette().color(QPalette::Window));
+        return;
+    }
+    Canvas->Flush();
     const QImage& image = Canvas->Image();
     const qreal dpr = image.devicePixelRatio();
     const QRect picture(0, 0, Canvas->Width(), Canvas->Height());
@@ -116,6 +184,8 @@ void TMainWindow::paintEvent(QPaintEvent* event)
 
 void TMainWindow::resizeEvent(QResizeEvent* event)
 {
+    if (WaitingForMaximize && MaximizedConfigureSeen())
+        WaitingForMaximize->quit();
     QWidget::resizeEvent(event);
 }
 
@@ -128,9 +198,24 @@ void TMainWindow::contextMenuEvent(QContextMenuEvent* event)
     PlotContextMenu->popup(event->globalPos());
 }
 
-TProgram::TProgram() : Window(Form, App)
+void UseDecimalSeparatorOf(const QLocale& locale)
 {
+    const QString point = locale.decimalPoint();
+    DecimalSeparator = point.isEmpty() ? std::string(".") : point.toStdString();
+}
+
+TProgram::TProgram() : Window(Form, App) {}
+
+void TProgram::Start()
+{
+    // The form's start-up reads the client size and every run draws across
+    // it, and the size is never read again: it must be the maximised
+    // window's, so it is captured before FormCreate, and the first run (armed
+    // below) only comes after it. A run drawn before would use the size of a
+    // window the window manager has not yet maximised.
+    Window.ShowMaximizedAndCapture();
     StartProgram(Form, App, Window, Window.Surface(), Window.ImageWidget().Surface());
+    App.ArmIdle();
 }
 
 TProgram::~TProgram()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include <QWidget>
 #include <memory>
 
@@ -7,6 +8,8 @@
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
 
+class QAbstractNativeEventFilter;
+class QEventLoop;
 class QMenu;
 class TImageWidget;
 
@@ -17,38 +20,58 @@ public:
     TMainWindow(TQuorvel4& form, TQtApplication& app);
     ~TMainWindow() override;
 
-    // The client size of the maximised window on the screen it opens on,
-    // worked out before it is shown: the screen's available area.
+    // Shows the window maximised and captures the client size of the
+    // maximised window once the window manager has configured it (at most
+    // two seconds; at once when no window manager acts). Creates the
+    // window's surface at that size.
+    void ShowMaximizedAndCapture();
+
+    // The captured client size of the maximised window; fixed afterwards.
     int ClientWidth() override { return MaximizedClient.width(); }
     int ClientHeight() override { return MaximizedClient.height(); }
+
+    // The design's outer rectangle of the restored window, moved and cut
+    // onto the available area of the screen.
+    QRect RestoredFrame() const;
 
     TQtCanvas& Surface() { return *Canvas; }
     TImageWidget& ImageWidget() { return *Image; }
     QWidget* ControlWidget(const TControl& control) const;
     void FlushSurfaces();
-    void ShowMaximizedOnScreen();
     // The context menu of the plot area (right of PlotLeft).
     QMenu* PlotMenu() const { return PlotContextMenu; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    bool MaximizedConfigureSeen() const;
+
     TQuorvel4& Form;
-    QRect MaximizedClient; // the client area of the maximised window, on the screen
+    QSize MaximizedClient; // captured client size of the maximised window
+    QSize RestoredClient;  // the client size asked for the restored window
+    QEventLoop* WaitingForMaximize = nullptr;
     std::unique_ptr<TQtCanvas> Canvas;
     TImageWidget* Image = nullptr;
     QMenu* PlotContextMenu = nullptr;
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;
+    std::unique_ptr<QAbstractNativeEventFilter> DestroyWatch;
 };
+
+// The read-outs' decimal separator from the toolkit's locale, as UTF-8 text.
+void UseDecimalSeparatorOf(const QLocale& locale);
 
 // The whole program on Qt, as main starts it: needs a QApplication.
 class TProgram {
 public:
     TProgram();
     ~TProgram();
+    // Shows the window, captures its size, runs the form's start-up and arms
+    // the run loop.
+    void Start();
     TQtApplication App;
     TQuorvel4 Form;
     TMainWindow Window;

@@ -1,0 +1,150 @@
+#include "app/qt/WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWindow>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef QUORVEL4_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+#ifdef QUORVEL4_HAVE_XCB
+xcb_connection_t* Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return atom;
+}
+
+// The values of a 32-bit property, empty when it is not set.
+std::vector<uint32_t> Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type)
+{
+    std::vector<uint32_t> values;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 16), nullptr);
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        values.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return values;
+}
+
+xcb_window_t RootOf(xcb_connection_t* c)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return xcb_setup_roots_iterator(setup).data->root;
+}
+
+class TDestroyWatch : public QAbstractNativeEventFilter {
+public:
+    TDestroyWatch(xcb_window_t window, std::function<void()> onDestroyed)
+        : Window(window), OnDestroyed(std::move(onDestroyed)) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !OnDestroyed)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto* destroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (destroy->window != Window)
+            return false;
+        auto callback = std::move(OnDestroyed);
+        OnDestroyed = nullptr;
+        callback();
+        return false;
+    }
+
+private:
+    xcb_window_t Window;
+    std::function<void()> OnDestroyed;
+};
+#endif
+
+} // namespace
+
+bool WindowManagerActs()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
+    if (!OnX11())
+        return true;
+#ifdef QUORVEL4_HAVE_XCB
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return true;
+    // A window manager names a window of its own on the root window and the
+    // same window on that window; a stale entry of one that has gone does
+    // not point back at itself.
+    const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const std::vector<uint32_t> onRoot = Property(c, RootOf(c), check, XCB_ATOM_WINDOW);
+    if (onRoot.empty())
+        return false;
+    const std::vector<uint32_t> onChild = Property(c, onRoot[0], check, XCB_ATOM_WINDOW);
+    return !onChild.empty() && onChild[0] == onRoot[0];
+#else
+    return true; // assume one: the start waits at most the configure time-out
+#endif
+}
+
+QMargins ExpectedFrameMargins(QWindow* window)
+{
+#ifdef QUORVEL4_HAVE_XCB
+    xcb_connection_t* c = OnX11() ? Connection() : nullptr;
+    if (c && window) {
+        const auto id = static_cast<xcb_window_t>(window->winId());
+        const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = id;
+        request.type = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(c, 0, RootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&request));
+        xcb_flush(c);
+        // The window manager answers by setting the property; a manager that
+        // does not know the request never does, so the wait is short.
+        for (int i = 0; i < 25; ++i) {
+            const std::vector<uint32_t> v = Property(c, id, extents, XCB_ATOM_CARDINAL);
+            if (v.size() == 4)
+                return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])); // left, right, top, bottom
+            QThread::msleep(4);
+        }
+        return QMargins();
+    }
+#endif
+    return window ? window->frameMargins() : QMargins();
+}
+
+std::unique_ptr<QAbstractNativeEventFilter> WatchForDestruction(QWindow* window, std::function<void()> onDestroyed)
+{
+#ifdef QUORVEL4_HAVE_XCB
+    if (OnX11() && window && qApp) {
+        auto watch = std::make_unique<TDestroyWatch>(static_cast<xcb_window_t>(window->winId()), std::move(onDestroyed));
+        qApp->installNativeEventFilter(watch.get());
+        return watch;
+    }
+#else
+    (void)window;
+    (void)onDestroyed;
+#endif
+    return nullptr;
+}
