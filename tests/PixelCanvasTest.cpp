@@ -134,6 +134,7 @@ TEST(PixelCanvasFrames, WithoutTheComparisonEverythingDrawnIsDirty)
     canvas.EndFrame();
     Draw(canvas, {});
     EXPECT_EQ(canvas.EndFrame(), (TPixelRect{0, 0, 40, 30}));
+    EXPECT_EQ(canvas.DirtyArea(), (TPixelRect{0, 0, 40, 30}));
 }
 
 } // namespace

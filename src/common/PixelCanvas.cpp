@@ -101,7 +101,7 @@ void TPixelCanvas::Record(const TDrawOp& op, const std::string* text)
         TDrawOp at = op;
         if (text)
             at.TextLength = static_cast<std::uint32_t>(text->size());
-        Dirty.Unite(Draw(at, text ? *text : none));
+        Drawn.Unite(Draw(at, text ? *text : none));
         return;
     }
     const std::size_t index = Frame.size();
@@ -117,12 +117,12 @@ void TPixelCanvas::Record(const TDrawOp& op, const std::string* text)
 
 TPixelRect TPixelCanvas::EndFrame()
 {
-    if (!Comparing) {
-        const TPixelRect area = Dirty;
-        Dirty = {};
-        return area;
-    }
     Dirty = {};
+    if (!Comparing) {
+        Dirty = Drawn;
+        Drawn = {};
+        return Dirty;
+    }
     if (Frame.empty())
         return Dirty;
     if (FrameDiffers || Frame.size() != Previous.size()) {

@@ -123,6 +123,7 @@ private:
     TPixelFormat PixelFormat;
     TColor WindowColor;
     TPixelRect Dirty;
+    TPixelRect Drawn; // with the comparison off: what the frame has drawn so far
     bool Comparing = true;
     bool FrameDiffers = false;
     std::vector<TDrawOp> Frame, Previous;
