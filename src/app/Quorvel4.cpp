@@ -1,6 +1,7 @@
 #include "app/Quorvel4.h"
 
 #include "common/Application.h"
+#include "common/MathError.h"
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
@@ -172,7 +173,14 @@ void TQuorvel4::RunOnce()
 {
     switch (DisplayMode) {
     case 1:
-        RunTimeResponse();
+        try {
+            RunTimeResponse();
+        } catch (const EMathError&) {
+            // The error box follows; the plot waits for the user (see
+            // TimePlotHeld) instead of failing again on the next idle call.
+            TimePlotHeld = true;
+            throw;
+        }
         break;
     case 2:
         RunSweepBranch();
@@ -185,7 +193,7 @@ void TQuorvel4::RunOnce()
 void AppIdle(bool& done)
 {
     done = false;
-    if (!Running) {
+    if (!Running || TimePlotHeld) {
         // Nothing to run: let the platform sleep until the next message.
         done = true;
         return;

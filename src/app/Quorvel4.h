@@ -71,6 +71,7 @@ public:
 // The main window, created at start-up.
 extern TQuorvel4* Quorvel4;
 
-// The application's idle handler: while Running is on, one run and then the
-// message pass until at least 200 ms have passed since the run began.
+// The application's idle handler: while Running is on and no failed time plot
+// holds the loop, one run and then the message pass until at least 200 ms have
+// passed since the run began.
 void AppIdle(bool& done);

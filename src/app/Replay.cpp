@@ -40,10 +40,59 @@ public:
     void CaptionChanged(TControl& control) override
     {
         Out << "caption " << control.Name << " \"" << static_cast<TButton&>(control).Caption() << "\"\n";
+        for (const auto& [c, next] : Next)
+            if (c == &control)
+                next->CaptionChanged(control);
     }
+    // The observers a window attached before the log, which still hear of
+    // every change.
+    std::vector<std::pair<TControl*, TControlObserver*>> Next;
 
 private:
     std::ostream& Out;
+};
+
+// Every operation on two surfaces, each with the settings of this one.
+class TTeeCanvas : public TCanvas {
+public:
+    TTeeCanvas(TCanvas& a, TCanvas& b) : A(a), B(b) {}
+
+protected:
+    void DrawLine(int x0, int y0, int x1, int y1) override
+    {
+        for (TCanvas* c : {&A, &B}) {
+            Settings(*c);
+            c->MoveTo(x0, y0);
+            c->LineTo(x1, y1);
+        }
+    }
+    void DrawText(int x, int y, const std::string& text) override
+    {
+        for (TCanvas* c : {&A, &B}) {
+            Settings(*c);
+            c->TextOut(x, y, text);
+        }
+    }
+    void DrawFill(int left, int top, int right, int bottom) override
+    {
+        for (TCanvas* c : {&A, &B}) {
+            Settings(*c);
+            c->FillRect(left, top, right, bottom);
+        }
+    }
+
+private:
+    void Settings(TCanvas& c) const
+    {
+        c.PenColor = PenColor;
+        c.PenWidth = PenWidth;
+        c.BrushColor = BrushColor;
+        c.FontColor = FontColor;
+        c.FontInPoints = FontInPoints;
+        c.FontSize = FontSize;
+    }
+    TCanvas& A;
+    TCanvas& B;
 };
 
 // A word of the script as it may appear in a message: printable, short.
@@ -117,15 +166,13 @@ struct TReplaySession::TParts {
     TRecordingCanvas FormCanvas;
     TRecordingCanvas ImageCanvas;
     TCaptionLog Captions;
+    std::unique_ptr<TTeeCanvas> FormTee, ImageTee;
     TQuorvel4 Form;
 };
 
 TReplaySession::TReplaySession(int clientWidth, int clientHeight, std::ostream& out)
     : Parts(std::make_unique<TParts>(clientWidth, clientHeight, out))
 {
-    for (TControl* c : Parts->Form.Controls)
-        if (dynamic_cast<TButton*>(c))
-            c->Observer = &Parts->Captions;
 }
 
 TReplaySession::~TReplaySession()
@@ -138,9 +185,24 @@ TReplaySession::~TReplaySession()
 
 TQuorvel4& TReplaySession::Form() { return Parts->Form; }
 
-void TReplaySession::Start()
+void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
 {
-    StartProgram(Parts->Form, Parts->App, Parts->Host, Parts->FormCanvas, Parts->ImageCanvas);
+    for (TControl* c : Parts->Form.Controls) {
+        if (!dynamic_cast<TButton*>(c) || c->Observer == &Parts->Captions)
+            continue;
+        if (c->Observer)
+            Parts->Captions.Next.emplace_back(c, c->Observer);
+        c->Observer = &Parts->Captions;
+    }
+    TCanvas* formCanvas = &Parts->FormCanvas;
+    TCanvas* imageCanvas = &Parts->ImageCanvas;
+    if (formView && imageView) {
+        Parts->FormTee = std::make_unique<TTeeCanvas>(Parts->FormCanvas, *formView);
+        Parts->ImageTee = std::make_unique<TTeeCanvas>(Parts->ImageCanvas, *imageView);
+        formCanvas = Parts->FormTee.get();
+        imageCanvas = Parts->ImageTee.get();
+    }
+    StartProgram(Parts->Form, Parts->App, Parts->Host, *formCanvas, *imageCanvas);
 }
 
 std::string TReplaySession::Execute(const std::string& line)
@@ -194,12 +256,17 @@ int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std
 {
     TReplaySession session(clientWidth, clientHeight, out);
     session.Start();
+    return RunReplayScript(session, script, out, err);
+}
+
+int RunReplayScript(TReplaySession& session, std::istream& script, std::ostream& out, std::ostream& err)
+{
     std::string line;
     long long number = 0;
     bool any = false;
-    // Lines are read in pieces so that an overlong one is refused without
-    // being held whole.
-    while (true) {
+    // Lines are read a character at a time so that an overlong one is
+    // refused the moment it passes the limit.
+    while (out) {
         line.clear();
         bool tooLong = false;
         bool gotLine = false;
@@ -208,10 +275,16 @@ int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std
             gotLine = true;
             if (c == '\n')
                 break;
-            if (line.size() <= MaxScriptLine)
-                line += c;
-            else
+            if (line.size() == MaxScriptLine) {
                 tooLong = true;
+                break;
+            }
+            line += c;
+        }
+        if (script.bad()) {
+            // A read error: the part of a line read so far is not carried out.
+            out.flush();
+            return out ? ReplayBadScript : ReplayOutputFailed;
         }
         if (!gotLine)
             break;
@@ -220,17 +293,19 @@ int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std
         std::string reason = tooLong ? "line too long (more than " + std::to_string(MaxScriptLine) + " characters)"
                                      : session.Execute(line);
         if (!reason.empty()) {
-            out.flush();
+            if (!out.flush())
+                return ReplayOutputFailed;
             err << "line " << number << ": " << reason << '\n';
-            return 2;
+            return ReplayBadScript;
         }
     }
-    out.flush();
+    if (!out.flush())
+        return ReplayOutputFailed;
     if (!any) {
         err << "line 1: empty script\n";
-        return 2;
+        return ReplayBadScript;
     }
-    return 0;
+    return ReplayDone;
 }
 
 bool ParseClientSize(const std::string& text, int& width, int& height)

@@ -18,8 +18,11 @@ public:
     TReplaySession(const TReplaySession&) = delete;
     TReplaySession& operator=(const TReplaySession&) = delete;
 
-    // Start-up: the window from its design and FormCreate.
-    void Start();
+    // Start-up: the window from its design and FormCreate. A window that shows
+    // the session as well gives its two surfaces: they receive every drawing
+    // operation the log records, and the buttons keep the observers the window
+    // gave them.
+    void Start(TCanvas* formView = nullptr, TCanvas* imageView = nullptr);
     // One script line; returns the reason when the line is bad (nothing of it
     // is then carried out), else an empty string.
     std::string Execute(const std::string& line);
@@ -34,9 +37,23 @@ private:
 // Longest script line accepted.
 constexpr std::size_t MaxScriptLine = 1000;
 
-// The whole replay: start-up, then the script line by line. Bad input prints
-// "line N: reason" to err and gives 2; otherwise 0.
+// How a replay ends.
+enum : int {
+    ReplayDone = 0,
+    // A bad script line: "line N: reason" on err. Also a script stream that
+    // fails while being read; the stream's owner knows why and says so.
+    ReplayBadScript = 2,
+    // The output stream failed (a write or a flush); nothing is printed for
+    // it, the stream's owner knows why and says so.
+    ReplayOutputFailed = 3,
+};
+
+// The whole replay: start-up, then the script line by line, stopping at the
+// first bad line. A line longer than MaxScriptLine is refused as soon as its
+// limit is passed, without reading on to its end (there may be none).
 int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err);
+// The same on a session already started.
+int RunReplayScript(TReplaySession& session, std::istream& script, std::ostream& out, std::ostream& err);
 
 // Parses "WIDTHxHEIGHT"; false when it is not two positive integers.
 bool ParseClientSize(const std::string& text, int& width, int& height);

@@ -15,6 +15,7 @@ void InitProcessState()
     DisplayMode = 0;
     Selection = 0;
     Running = false;
+    TimePlotHeld = false;
     PerfFrequency = 0;
     for (TTraceLine& line : TraceLines)
         line.LastY = 0;

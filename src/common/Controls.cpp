@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/RunLoop.h"
+
 void TButton::SetCaption(const std::string& text)
 {
     CaptionText = text;
@@ -11,8 +13,10 @@ void TButton::SetCaption(const std::string& text)
 
 void TButton::Click()
 {
-    if (OnClick)
+    if (OnClick) {
+        TimePlotHeld = false; // the user has acted: a held time plot may run again
         OnClick();
+    }
 }
 
 void TTrackBar::SetPosition(int p)
@@ -29,6 +33,7 @@ void TTrackBar::SetPosition(int p)
 
 void TTrackBar::UserChange(int p)
 {
+    TimePlotHeld = false; // the user has acted: a held time plot may run again
     p = std::clamp(p, Min, Max);
     const bool moved = p != Pos;
     Pos = p;

@@ -65,7 +65,8 @@ public:
     const std::string& Caption() const { return CaptionText; }
     // Every assignment counts, also one of the same text.
     void SetCaption(const std::string& text);
-    // A user's click.
+    // A user's click; one on a button with a handler also releases a held
+    // time plot (TimePlotHeld).
     void Click();
 
 private:
@@ -86,7 +87,7 @@ public:
     // From code: raises OnChange only when the position really changes.
     void SetPosition(int p);
     // A user operation ending at p: OnChange runs even when p is the current
-    // position.
+    // position. It also releases a held time plot (TimePlotHeld).
     void UserChange(int p);
 
 private:

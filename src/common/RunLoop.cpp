@@ -3,4 +3,5 @@
 int DisplayMode = 0;
 int Selection = 0;
 bool Running = false;
+bool TimePlotHeld = false;
 long long PerfFrequency = 0;

@@ -1,26 +1,161 @@
-// quorvel4-replay --client WIDTHxHEIGHT [SCRIPT]
+// quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]
 // Runs the program's start-up and a script of user operations against
-// recording surfaces and prints what is drawn, one line per event.
+// recording surfaces and prints what is drawn, one line per event; with
+// --png it also saves what the window shows at the end as a PNG.
+//
+// Exit status: 0 done; 2 a bad argument, a bad script line or a script that
+// cannot be read; 3 the output could not be written (one line on standard
+// error says why). Writing into a pipe whose reader has gone (`| head`) ends
+// the program quietly: by SIGPIPE as for other command-line tools, or, when
+// SIGPIPE is ignored, with status 3 and no message.
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <iostream>
+#include <poll.h>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "app/Replay.h"
+#ifdef QUORVEL4_HAVE_GUI
+#include "app/ReplayPicture.h"
+#endif
 
-static int Usage(const char* message)
+namespace {
+
+// Waits until the descriptor is ready, for one opened non-blocking.
+void WaitFor(int fd, short events)
 {
-    std::cout.flush();
-    std::cerr << "quorvel4-replay: " << message << "\n"
-              << "usage: quorvel4-replay --client WIDTHxHEIGHT [SCRIPT]\n";
-    return 2;
+    pollfd p{fd, events, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
 }
+
+// Standard streams straight on a file descriptor that keep the error of a
+// failed read or write, so that the failure can be reported with its cause.
+class TInputBuffer : public std::streambuf {
+public:
+    explicit TInputBuffer(int fd) : Fd(fd) {}
+    int Error() const { return Err; }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        while (true) {
+            const ssize_t n = ::read(Fd, Buffer.data(), Buffer.size());
+            if (n > 0) {
+                setg(Buffer.data(), Buffer.data(), Buffer.data() + n);
+                return traits_type::to_int_type(Buffer[0]);
+            }
+            if (n == 0)
+                return traits_type::eof();
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitFor(Fd, POLLIN);
+                continue;
+            }
+            Err = errno;
+            // The stream turns this into its bad state: not the end of input.
+            throw std::runtime_error("read error");
+        }
+    }
+
+private:
+    int Fd;
+    int Err = 0;
+    std::vector<char> Buffer = std::vector<char>(1 << 16);
+};
+
+class TOutputBuffer : public std::streambuf {
+public:
+    explicit TOutputBuffer(int fd) : Fd(fd) { setp(Buffer.data(), Buffer.data() + Buffer.size()); }
+    int Error() const { return Err; }
+
+protected:
+    int_type overflow(int_type ch) override
+    {
+        if (!WritePending())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    int sync() override { return WritePending() ? 0 : -1; }
+
+private:
+    bool WritePending()
+    {
+        if (Err)
+            return false;
+        const char* p = pbase();
+        while (p < pptr()) {
+            const ssize_t n = ::write(Fd, p, static_cast<std::size_t>(pptr() - p));
+            if (n >= 0) {
+                p += n;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitFor(Fd, POLLOUT);
+            } else if (errno != EINTR) {
+                Err = errno;
+                return false;
+            }
+        }
+        setp(Buffer.data(), Buffer.data() + Buffer.size());
+        return true;
+    }
+    int Fd;
+    int Err = 0;
+    std::vector<char> Buffer = std::vector<char>(1 << 16);
+};
+
+int Usage(const std::string& message)
+{
+    std::cerr << "quorvel4-replay: " << message << "\n"
+              << "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]\n";
+    return ReplayBadScript;
+}
+
+int CannotRead(const std::string& name, int error)
+{
+    std::cerr << "quorvel4-replay: cannot read " << name << ": " << std::strerror(error) << "\n";
+    return ReplayBadScript;
+}
+
+int CannotWrite(int error)
+{
+    if (error != EPIPE) // the reader has gone on purpose: nothing to say
+        std::cerr << "quorvel4-replay: cannot write the output: "
+                  << (error ? std::strerror(error) : "unknown error") << "\n";
+    return ReplayOutputFailed;
+}
+
+// The replay, drawn in the window as well when a picture is asked for.
+int Run(int width, int height, std::istream& script, std::ostream& out, const char* pngPath)
+{
+#ifdef QUORVEL4_HAVE_GUI
+    if (pngPath)
+        return RunReplayToPng(width, height, script, out, std::cerr, pngPath);
+#else
+    (void)pngPath;
+#endif
+    return RunReplayScript(width, height, script, out, std::cerr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     int width = 0, height = 0;
     bool haveClient = false;
     const char* scriptPath = nullptr;
+    const char* pngPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--client") == 0) {
             if (i + 1 >= argc)
@@ -28,21 +163,53 @@ int main(int argc, char** argv)
             if (!ParseClientSize(argv[++i], width, height))
                 return Usage("--client needs WIDTHxHEIGHT with two positive integers");
             haveClient = true;
+        } else if (std::strcmp(argv[i], "--png") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return Usage("--png needs a FILE");
+            pngPath = argv[++i];
         } else if (scriptPath == nullptr && argv[i][0] != '-') {
             scriptPath = argv[i];
         } else {
-            return Usage((std::string("unexpected argument ") + argv[i]).c_str());
+            return Usage(std::string("unexpected argument ") + argv[i]);
         }
     }
     if (!haveClient)
         return Usage("--client WIDTHxHEIGHT is required");
-
-    std::ios::sync_with_stdio(false);
-    if (scriptPath) {
-        std::ifstream file(scriptPath, std::ios::binary);
-        if (!file)
-            return Usage((std::string("cannot open ") + scriptPath).c_str());
-        return RunReplayScript(width, height, file, std::cout, std::cerr);
+#ifndef QUORVEL4_HAVE_GUI
+    if (pngPath) {
+        std::cerr << "quorvel4-replay: --png needs a build with the GUI (Qt); this one has none\n";
+        return ReplayBadScript;
     }
-    return RunReplayScript(width, height, std::cin, std::cout, std::cerr);
+#endif
+
+    // A closed standard output is found before the script is opened, which
+    // would otherwise take its descriptor.
+    if (fcntl(STDOUT_FILENO, F_GETFL) < 0)
+        return CannotWrite(errno);
+
+    int scriptFd = STDIN_FILENO;
+    const std::string scriptName = scriptPath ? scriptPath : "standard input";
+    if (scriptPath) {
+        scriptFd = ::open(scriptPath, O_RDONLY | O_CLOEXEC);
+        if (scriptFd < 0)
+            return Usage("cannot open " + scriptName + ": " + std::strerror(errno));
+    }
+    // A folder opens, but reading it fails: say so before anything runs.
+    struct stat info;
+    if (fstat(scriptFd, &info) == 0 && S_ISDIR(info.st_mode))
+        return CannotRead(scriptName, EISDIR);
+
+    TInputBuffer inBuffer(scriptFd);
+    TOutputBuffer outBuffer(STDOUT_FILENO);
+    std::istream script(&inBuffer);
+    std::ostream out(&outBuffer);
+    const int status = Run(width, height, script, out, pngPath);
+    if (!out.flush() || outBuffer.Error())
+        return CannotWrite(outBuffer.Error());
+    // A picture that could not be written has said why already.
+    if (status == ReplayOutputFailed)
+        return pngPath ? status : CannotWrite(0);
+    if (inBuffer.Error())
+        return CannotRead(scriptName, inBuffer.Error());
+    return status;
 }

@@ -61,9 +61,13 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
         previous = w;
     }
 
-    // The menu pops up without blocking: the run loop goes on while it is open.
+    // One menu on the plot area: the picture commands and the About box. It
+    // pops up without blocking: the run loop goes on while it is open.
+    Pictures = new TPictureCommands(*this, app);
     PlotContextMenu = new QMenu(this);
     PlotContextMenu->setObjectName("PlotMenu");
+    Pictures->AddTo(*PlotContextMenu);
+    PlotContextMenu->addSeparator();
     PlotContextMenu->addAction(QStringLiteral("About Quorvel4"), this, [this] { ShowAboutBox(this); });
 
     app.MainWindow = this;
@@ -127,13 +131,18 @@ void TMainWindow::ShowMaximizedAndCapture()
             WaitingForMaximize = nullptr;
         }
     }
-    MaximizedClient = size();
-    const QColor windowColor = SystemColor(Form.Color);
-    Canvas = std::make_unique<TQtCanvas>(this, MaximizedClient, devicePixelRatioF(), windowColor, windowColor);
+    SetClientSize(size());
     update();
     // Destroyed from outside (for example by a task manager's "close"
     // without asking): the program ends as on a normal close.
     DestroyWatch = WatchForDestruction(windowHandle(), [] { QCoreApplication::exit(0); });
+}
+
+void TMainWindow::SetClientSize(QSize client)
+{
+    MaximizedClient = client;
+    const QColor windowColor = SystemColor(Form.Color);
+    Canvas = std::make_unique<TQtCanvas>(this, MaximizedClient, devicePixelRatioF(), windowColor, windowColor);
 }
 
 QWidget* TMainWindow::ControlWidget(const TControl& control) const

@@ -5,6 +5,7 @@
 
 #include "app/Form.h"
 #include "app/Quorvel4.h"
+#include "app/qt/PictureCommands.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
 
@@ -26,6 +27,11 @@ public:
     // window's surface at that size.
     void ShowMaximizedAndCapture();
 
+    // Takes the client size as the maximised window's and creates the
+    // window's surface at that size: the capture above, or a replay drawn
+    // into a picture, which gives its own size instead.
+    void SetClientSize(QSize client);
+
     // The captured client size of the maximised window; fixed afterwards.
     int ClientWidth() override { return MaximizedClient.width(); }
     int ClientHeight() override { return MaximizedClient.height(); }
@@ -38,6 +44,7 @@ public:
     TImageWidget& ImageWidget() { return *Image; }
     QWidget* ControlWidget(const TControl& control) const;
     void FlushSurfaces();
+    TPictureCommands& PictureCommands() { return *Pictures; }
     // The context menu of the plot area (right of PlotLeft).
     QMenu* PlotMenu() const { return PlotContextMenu; }
 
@@ -59,6 +66,7 @@ private:
     QMenu* PlotContextMenu = nullptr;
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;
     std::unique_ptr<QAbstractNativeEventFilter> DestroyWatch;
+    TPictureCommands* Pictures = nullptr; // a child of the window
 };
 
 // The read-outs' decimal separator from the toolkit's locale, as UTF-8 text.

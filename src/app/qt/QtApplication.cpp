@@ -31,19 +31,37 @@ void TQtApplication::Idle()
 {
     if (InIdle)
         return; // the running idle call asks again when it is done
+    if (Holds > 0) {
+        IdleWaiting = true; // called again once the hold ends
+        return;
+    }
     InIdle = true;
     const bool done = DoIdle();
     InIdle = false;
     if (FlushSurfaces)
         FlushSurfaces();
+    if (AfterRun)
+        AfterRun();
     if (!done)
         ArmIdle();
+}
+
+void TQtApplication::Hold() { ++Holds; }
+
+void TQtApplication::Release()
+{
+    if (--Holds == 0 && IdleWaiting) {
+        IdleWaiting = false;
+        ArmIdle();
+    }
 }
 
 void TQtApplication::ProcessMessages(long long untilTick)
 {
     if (FlushSurfaces)
         FlushSurfaces();
+    if (AfterRun)
+        AfterRun();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const long long remaining = untilTick - QueryPerformanceCounter();

@@ -28,9 +28,32 @@ public:
     // The error box, for tests: receives it before it is shown.
     std::function<void(QWidget*)> OnErrorBox;
 
+    // While a menu, dialog or message box that a command opened is up, its
+    // nested event loop makes no idle call, so no run starts behind it and
+    // the picture stays as it was; the idle call comes once the last closes.
+    void Hold();
+    void Release();
+    // Called after every run, before its message pass, and after every idle
+    // call: commands that waited for a sweep are carried out there.
+    std::function<void()> AfterRun;
+
 private:
     void Idle();
     QTimer IdleTimer;
     QTimer WakeTimer;
     bool InIdle = false;
+    int Holds = 0;
+    bool IdleWaiting = false;
+};
+
+// Holds the run loop for as long as it lives.
+class TRunLoopHold {
+public:
+    explicit TRunLoopHold(TQtApplication& app) : App(app) { App.Hold(); }
+    ~TRunLoopHold() { App.Release(); }
+    TRunLoopHold(const TRunLoopHold&) = delete;
+    TRunLoopHold& operator=(const TRunLoopHold&) = delete;
+
+private:
+    TQtApplication& App;
 };

@@ -1,0 +1,110 @@
+// The program started where no display can be reached: one clear line and
+// status 1, not the toolkit's abort. Platforms without a display still start.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/ProcessRun.h"
+
+namespace {
+
+// A scratch runtime folder with no Wayland socket in it.
+class NoDisplay : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(mkdtemp(Runtime), nullptr); }
+    void TearDown() override { rmdir(Runtime); }
+
+    TProcessRun Program(std::vector<std::pair<std::string, std::string>> set, std::vector<std::string> unset)
+    {
+        TProcessRun run;
+        run.Args = {QUORVEL4_BINARY};
+        run.Set = std::move(set);
+        run.Set.emplace_back("XDG_RUNTIME_DIR", Runtime);
+        run.Unset = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "DISPLAY"};
+        run.Unset.insert(run.Unset.end(), unset.begin(), unset.end());
+        run.TimeLimitSeconds = 20;
+        return run;
+    }
+    char Runtime[32] = "/tmp/q4-runtime-XXXXXX";
+};
+
+// No X server listens on this display.
+const char* const DeadDisplay = ":9987";
+
+TEST_F(NoDisplay, SaysWhatIsMissingAndExitsWithStatus1)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Set;
+        const char* Missing;
+    } cases[] = {
+        {"an X display nobody serves", {{"DISPLAY", DeadDisplay}}, "cannot connect to the X display \":9987\""},
+        {"no DISPLAY at all", {}, "DISPLAY is not set"},
+        {"X asked for", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", DeadDisplay}}, "X display"},
+        {"Wayland asked for, no compositor", {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "q4-none"}},
+         "no Wayland compositor"},
+        {"a Wayland session without compositor or X", {{"XDG_SESSION_TYPE", "wayland"}}, "no Wayland compositor"},
+    };
+    for (const auto& c : cases) {
+        const TProcessResult r = RunProcess(Program(c.Set, {}));
+        EXPECT_TRUE(r.Exited) << c.Name << ": signal " << r.Signal << "\n" << r.Err;
+        EXPECT_EQ(r.Status, 1) << c.Name;
+        EXPECT_EQ(r.Err.rfind("quorvel4: no display", 0), 0u) << c.Name << ": " << r.Err;
+        EXPECT_NE(r.Err.find(c.Missing), std::string::npos) << c.Name << ": " << r.Err;
+        EXPECT_NE(r.Err.find("desktop session"), std::string::npos) << c.Name << ": " << r.Err;
+        EXPECT_NE(r.Err.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << c.Name << ": " << r.Err;
+        EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << c.Name << ": one line, not\n" << r.Err;
+    }
+}
+
+TEST_F(NoDisplay, OffscreenStillStarts)
+{
+    TProcessRun run = Program({{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", DeadDisplay}}, {});
+    run.TimeLimitSeconds = 2; // still running then: it started
+    const TProcessResult r = RunProcess(run);
+    EXPECT_TRUE(r.TimedOut) << "ended with status " << r.Status << ", signal " << r.Signal << "\n" << r.Err;
+    EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
+}
+
+TEST_F(NoDisplay, AWaylandCompositorIsADisplay)
+{
+    // A headless weston in the scratch runtime folder; the program started
+    // from the command line finds it without QT_QPA_PLATFORM.
+    const bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
+    if (std::system("command -v weston >/dev/null 2>&1") != 0) {
+        if (ci)
+            FAIL() << "weston is missing; ./setup test installs it";
+        GTEST_SKIP() << "weston is missing; ./setup test installs it";
+    }
+    chmod(Runtime, 0700);
+    const pid_t weston = fork();
+    if (weston == 0) {
+        setenv("XDG_RUNTIME_DIR", Runtime, 1);
+        execlp("weston", "weston", "--backend=headless-backend.so", "--socket=q4-wayland", "--idle-time=0",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string socket = std::string(Runtime) + "/q4-wayland";
+    struct stat info;
+    for (int i = 0; i < 200 && stat(socket.c_str(), &info) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    TProcessRun run = Program({{"WAYLAND_DISPLAY", "q4-wayland"}}, {});
+    run.TimeLimitSeconds = 3; // still running then: it started
+    const TProcessResult r = RunProcess(run);
+    kill(weston, SIGTERM);
+    waitpid(weston, nullptr, 0);
+    // What weston leaves in the runtime folder.
+    unlink(socket.c_str());
+    unlink((socket + ".lock").c_str());
+    EXPECT_TRUE(r.TimedOut) << "ended with status " << r.Status << ", signal " << r.Signal << "\n" << r.Err;
+    EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The window's picture commands on Qt's offscreen platform: saving and
+// copying what the window shows, after a time plot and after a sweep, without
+// letting the model run on behind a dialog.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/qt/MainWindow.h"
+#include "common/Application.h"
+#include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
+#include "support/ReplayRun.h"
+
+namespace {
+
+int Runs = 0; // idle calls that found the run loop running
+void CountingIdle(bool& done)
+{
+    Runs += Running;
+    AppIdle(done);
+}
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+class Pictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program = std::make_unique<TProgram>();
+        Program->Start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Program->Window));
+        Application->OnIdle = CountingIdle;
+        Runs = 0;
+        ASSERT_TRUE(WaitFor([] { return Runs >= 2; })) << "the time plot runs";
+    }
+    void TearDown() override
+    {
+        Commands().OnModal = nullptr;
+        Program.reset();
+    }
+
+    TPictureCommands& Commands() { return Program->Window.PictureCommands(); }
+    static bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!condition()) {
+            if (t.elapsed() > ms)
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+    // What the window shows, drawn afresh.
+    QImage Shown() { return Rgb(Program->Window.grab().toImage()); }
+    // The surface's plot area (right of x = 250) at device resolution.
+    QImage SurfacePlotArea()
+    {
+        Program->Window.FlushSurfaces();
+        const QImage& s = Program->Window.Surface().Image();
+        const qreal dpr = s.devicePixelRatio();
+        const QSize client = Program->Window.size();
+        return Rgb(s.copy(qRound(PlotLeft * dpr), 0, qRound((client.width() - PlotLeft) * dpr),
+                          qRound(client.height() * dpr)));
+    }
+    // The offscreen platform leaves the window inactive when a dialog closes;
+    // a user clicks it again.
+    bool Reactivate()
+    {
+        Program->Window.activateWindow();
+        return QTest::qWaitForWindowActive(&Program->Window);
+    }
+    QSize DeviceSize(QSize logical) const { return logical * Program->Window.devicePixelRatioF(); }
+    void PressKey(QKeySequence::StandardKey key)
+    {
+        const QKeyCombination k = QKeySequence(key)[0];
+        QTest::keyClick(&Program->Window, k.key(), k.keyboardModifiers());
+    }
+    // Answers the next file dialog with the path, as a user types it, after
+    // waiting `ms`; notes the offered name and the runs while it was open.
+    void AnswerFileDialog(const QString& path, int ms = 0)
+    {
+        Commands().OnModal = [this, path, ms](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog)
+                return;
+            Offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            RunsWhileOpen = -Runs;
+            QTimer::singleShot(ms, dialog, [this, dialog, path] {
+                RunsWhileOpen += Runs;
+                QLineEdit* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        };
+    }
+    // Opens the plot area's context menu at `at` with a right-click and picks
+    // the entry; returns the entries' texts.
+    QStringList PickFromMenu(QPoint at, QAction* entry)
+    {
+        QMenu* menu = Program->Window.PlotMenu();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, Program->Window.mapToGlobal(at));
+        QApplication::sendEvent(&Program->Window, &event);
+        QStringList texts;
+        if (!WaitFor([&] { return menu->isVisible(); }, 3000))
+            return texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        WaitFor([&] { return !menu->isVisible(); }, 3000);
+        return texts;
+    }
+
+    std::unique_ptr<TProgram> Program;
+    QString Offered;
+    int RunsWhileOpen = 0;
+};
+
+TEST_F(Pictures, TheTimePlotIsSavedAndCopiedAsShownAndDoesNotRunOnMeanwhile)
+{
+    TTempDir dir;
+    const QString path = QString::fromStdString(dir.File("step.png"));
+    AnswerFileDialog(path, 600);
+    const QImage shown = Shown();
+    PressKey(QKeySequence::Save); // returns once the dialog has closed
+    EXPECT_EQ(Offered, "quorvel4-time-plot.png");
+    EXPECT_EQ(RunsWhileOpen, 0) << "the time plot ran on while the dialog was open";
+    const QImage saved(path);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), DeviceSize(Program->Window.size())) << "at the surface's device resolution";
+    EXPECT_TRUE(Rgb(saved) == shown) << "the picture as the window shows it, control panel included";
+    EXPECT_TRUE(Rgb(saved).copy(QRect(QPoint(qRound(PlotLeft * Program->Window.devicePixelRatioF()), 0),
+                                      SurfacePlotArea().size())) == SurfacePlotArea());
+    const int runs = Runs;
+    ASSERT_TRUE(WaitFor([&] { return Runs >= runs + 2; })) << "the time plot goes on afterwards";
+    ASSERT_TRUE(Reactivate()) << "back from the dialog";
+
+    // From the plot area's menu: the picture as the menu opened over it.
+    const QImage before = Shown();
+    const QStringList entries = PickFromMenu(QPoint(700, 300), Commands().Action(TPictureCommands::CopyPicture));
+    EXPECT_EQ(entries, (QStringList{"Save Picture As\u2026", "Save Plot Area As\u2026", "Copy Picture", "Copy Plot Area",
+                                    "About Quorvel4"}));
+    EXPECT_TRUE(Rgb(QGuiApplication::clipboard()->image()) == before);
+}
+
+TEST_F(Pictures, ACommandGivenAsASweepStartsTakesTheFinishedCharts)
+{
+    TTempDir dir;
+    const QString path = QString::fromStdString(dir.File("bode.png"));
+    AnswerFileDialog(path);
+    QTest::mouseClick(Program->Window.ControlWidget(Program->Form.TargetPos), Qt::LeftButton);
+    PressKey(QKeySequence::Save); // in the same message pass as the click
+    EXPECT_TRUE(Offered.isEmpty()) << "no dialog before the sweep has run";
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(path); }));
+    ASSERT_TRUE(Reactivate()) << "back from the dialog";
+    EXPECT_EQ(DisplayMode, 3);
+    EXPECT_EQ(Offered, "quorvel4-target-to-position.png");
+    const QImage saved = Rgb(QImage(path));
+    EXPECT_TRUE(saved == Shown());
+    const qreal dpr = Program->Window.devicePixelRatioF();
+    EXPECT_EQ(saved.pixel(qRound(350 * dpr), qRound(50 * dpr)) & 0xFFFFFF, 0xFF9696u) << "the charts' grid";
+
+    PressKey(QKeySequence::Copy);
+    EXPECT_TRUE(Rgb(QGuiApplication::clipboard()->image()) == saved);
+    PickFromMenu(QPoint(700, 300), Commands().Action(TPictureCommands::CopyPlotArea));
+    EXPECT_TRUE(Rgb(QGuiApplication::clipboard()->image()) == SurfacePlotArea()) << "the plot area alone";
+}
+
+TEST_F(Pictures, ASaveThatFailsShowsTheReasonAndTheProgramGoesOn)
+{
+    TTempDir dir;
+    dir.Write("plain", "a regular file");
+    const QString path = QString::fromStdString(dir.File("plain/step.png"));
+    AnswerFileDialog(path);
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const auto answerDialog = Commands().OnModal;
+    Commands().OnModal = [&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            text = box->text();
+            icon = box->icon();
+            QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+        } else {
+            answerDialog(w);
+        }
+    };
+    PressKey(QKeySequence::Save);
+    EXPECT_NE(text.indexOf(path), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf("Not a directory"), -1) << text.toStdString();
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    Runs = 0;
+    EXPECT_TRUE(WaitFor([] { return Runs >= 2; })) << "the time plot goes on";
+}
+
+} // namespace

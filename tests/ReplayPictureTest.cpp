@@ -1,0 +1,166 @@
+// quorvel4-replay --png FILE: its arguments, its failures and what it leaves
+// on disk. (That the picture equals a screenshot of the window is checked by
+// the end-to-end test.)
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/ReplayRun.h"
+
+namespace {
+
+const std::string Script = "idle\nclick TargetPos\nidle\n";
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+bool OneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
+
+TEST(ReplayPicture, AMissingFileNameIsABadCommandLine)
+{
+    const TReplayResult r = ReplayProgram(Script, {"--client", "640x480", "--png"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("--png needs a FILE"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, "");
+}
+
+#if QUORVEL4_REPLAY_HAS_GUI
+
+// The width and height stored in a PNG's header.
+bool PngSize(const std::string& path, unsigned& width, unsigned& height)
+{
+    std::ifstream f(path, std::ios::binary);
+    unsigned char h[24] = {};
+    if (!f.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' || h[3] != 'G')
+        return false;
+    width = (h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19];
+    height = (h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23];
+    return true;
+}
+
+TEST(ReplayPicture, SavesThePictureAndPrintsTheSameDrawLog)
+{
+    TTempDir dir;
+    const std::string png = dir.File("charts.png");
+    const TReplayResult with = ReplayProgram(Script, {"--client", "700x560", "--png", png});
+    ASSERT_EQ(with.Status, 0) << with.Err;
+    EXPECT_EQ(with.Err, "");
+    EXPECT_EQ(with.Out, ReplayProgram(Script, std::vector<std::string>{"--client", "700x560"}).Out);
+    unsigned w = 0, h = 0;
+    ASSERT_TRUE(PngSize(png, w, h));
+    EXPECT_EQ(w, 700u);
+    EXPECT_EQ(h, 560u);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"charts.png"}) << "nothing left beside it";
+}
+
+TEST(ReplayPicture, AFileThatCannotBeCreatedIsRefusedBeforeAnythingRuns)
+{
+    TTempDir dir;
+    dir.Write("plain", "a regular file");
+    for (const std::string& path : {dir.File("missing/charts.png"), dir.File("plain/charts.png"), dir.Path()}) {
+        const TReplayResult r = ReplayProgram(Script, {"--client", "640x480", "--png", path});
+        EXPECT_EQ(r.Status, 2) << path;
+        EXPECT_TRUE(OneLine(r.Err)) << path << ": " << r.Err;
+        EXPECT_EQ(r.Err.rfind("quorvel4-replay: cannot create " + path + ": ", 0), 0u) << r.Err;
+        EXPECT_EQ(r.Out, "") << path;
+    }
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"plain"});
+}
+
+TEST(ReplayPicture, AClientTooLargeToHoldIsRefused)
+{
+    TTempDir dir;
+    const TReplayResult r = ReplayProgram(Script, {"--client", "8193x600", "--png", dir.File("charts.png")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "quorvel4-replay: --png draws a client of at most 8192x8192 pixels\n");
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
+TEST(ReplayPicture, ABadScriptLeavesNoPicture)
+{
+    TTempDir dir;
+    const TReplayResult r = ReplayProgram("idle\njump\n", {"--client", "640x480", "--png", dir.File("charts.png")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "line 2: unknown command \"jump\"\n");
+    EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
+// The replay with a limit on the size of the files it writes (the draw log
+// goes to /dev/null, which the limit does not touch): a write that fails once
+// the picture is partly written.
+int RunWithFileSizeLimit(const std::vector<std::string>& args, rlim_t bytes, std::string& err)
+{
+    TTempDir io;
+    const std::string in = io.Write("script", Script), errFile = io.File("err");
+    std::vector<std::string> words = {QUORVEL4_REPLAY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fdIn = open(in.c_str(), O_RDONLY);
+        const int fdOut = open("/dev/null", O_WRONLY);
+        const int fdErr = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const rlimit limit{bytes, bytes};
+        if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0 ||
+            setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(127);
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    if (pid < 0 || waitpid(pid, &raw, 0) != pid)
+        return -1;
+    std::ifstream f(errFile);
+    std::ostringstream s;
+    s << f.rdbuf();
+    err = s.str();
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+TEST(ReplayPicture, AWriteThatFailsMidwayGivesStatus3AndLeavesNoFile)
+{
+    TTempDir dir;
+    const std::string png = dir.File("charts.png");
+    std::string err;
+    // The picture of the charts is about 20 KB.
+    const int status = RunWithFileSizeLimit({"--client", "1280x800", "--png", png}, 8192, err);
+    EXPECT_EQ(status, 3);
+    EXPECT_TRUE(OneLine(err)) << err;
+    EXPECT_EQ(err.rfind("quorvel4-replay: cannot write " + png + ": ", 0), 0u) << err;
+    EXPECT_TRUE(Entries(dir.Path()).empty()) << "neither the picture nor its temporary file stays";
+}
+
+#else
+
+TEST(ReplayPicture, ABuildWithoutTheGuiRefusesPng)
+{
+    TTempDir dir;
+    const TReplayResult r = ReplayProgram(Script, {"--client", "640x480", "--png", dir.File("charts.png")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_TRUE(OneLine(r.Err)) << r.Err;
+    EXPECT_NE(r.Err.find("--png needs a build with the GUI"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "support/ProcessRun.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void ChildStart(const TProcessRun& run, int in, int out, int err)
+{
+    if (run.Input == TProcessRun::TInput::Closed)
+        close(STDIN_FILENO);
+    else
+        dup2(in, STDIN_FILENO);
+    if (run.Output == TProcessRun::TOutput::Closed)
+        close(STDOUT_FILENO);
+    else
+        dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    // No core file from a program that aborts.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(SIGPIPE, run.IgnoreSigpipe ? SIG_IGN : SIG_DFL);
+    for (const std::string& name : run.Unset)
+        unsetenv(name.c_str());
+    for (const auto& [name, value] : run.Set)
+        setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& a : run.Args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+TProcessResult RunProcess(const TProcessRun& run)
+{
+    // The parent writes into a pipe the child may close: no SIGPIPE here.
+    signal(SIGPIPE, SIG_IGN);
+    TProcessResult r;
+    int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0)
+        return r;
+    int childIn = -1, childOut = -1;
+    if (run.Input == TProcessRun::TInput::File) {
+        childIn = open(run.InputFile.c_str(), O_RDONLY | O_CLOEXEC);
+    } else if (run.Input != TProcessRun::TInput::Closed) {
+        pipe2(inPipe, O_CLOEXEC);
+        childIn = inPipe[0];
+    }
+    if (run.Output == TProcessRun::TOutput::File) {
+        childOut = open(run.OutputFile.c_str(), O_WRONLY | O_CLOEXEC);
+    } else if (run.Output != TProcessRun::TOutput::Closed) {
+        pipe2(outPipe, O_CLOEXEC);
+        childOut = outPipe[1];
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+        ChildStart(run, childIn, childOut, errPipe[1]);
+    if (childIn >= 0)
+        close(childIn);
+    if (childOut >= 0)
+        close(childOut);
+    close(errPipe[1]);
+    int feed = inPipe[1];
+    int outRead = outPipe[0];
+    if (run.Output == TProcessRun::TOutput::BrokenPipe && outRead >= 0) {
+        close(outRead); // the reader goes away before the child writes
+        outRead = -1;
+    }
+    int errRead = errPipe[0];
+    if (feed >= 0)
+        fcntl(feed, F_SETFL, O_NONBLOCK);
+    std::size_t fed = 0;
+    const std::string endless(4096, 'x');
+    const auto deadline = start + std::chrono::seconds(run.TimeLimitSeconds);
+    while (outRead >= 0 || errRead >= 0) {
+        if (feed >= 0 && run.Input == TProcessRun::TInput::Text && fed == run.InputText.size()) {
+            close(feed);
+            feed = -1;
+        }
+        pollfd fds[3];
+        int n = 0;
+        if (feed >= 0)
+            fds[n++] = {feed, POLLOUT, 0};
+        if (outRead >= 0)
+            fds[n++] = {outRead, POLLIN, 0};
+        if (errRead >= 0)
+            fds[n++] = {errRead, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            r.TimedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds, n, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < n; ++i) {
+            if (!fds[i].revents)
+                continue;
+            if (fds[i].fd == feed) {
+                const std::string& data = run.Input == TProcessRun::TInput::Text ? run.InputText : endless;
+                const std::size_t from = run.Input == TProcessRun::TInput::Text ? fed : 0;
+                const ssize_t w = write(feed, data.data() + from, data.size() - from);
+                if (w > 0 && run.Input == TProcessRun::TInput::Text)
+                    fed += static_cast<std::size_t>(w);
+                if (w < 0 && errno != EAGAIN) {
+                    close(feed);
+                    feed = -1;
+                }
+            } else {
+                char buf[65536];
+                const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+                if (got > 0) {
+                    (fds[i].fd == outRead ? r.Out : r.Err).append(buf, static_cast<std::size_t>(got));
+                } else if (got == 0 || errno != EINTR) {
+                    close(fds[i].fd);
+                    (fds[i].fd == outRead ? outRead : errRead) = -1;
+                }
+            }
+        }
+    }
+    for (int fd : {feed, outRead, errRead})
+        if (fd >= 0)
+            close(fd);
+    int raw = 0;
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            r.TimedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.Exited = WIFEXITED(raw);
+    r.Status = r.Exited ? WEXITSTATUS(raw) : -1;
+    r.Signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+    return r;
+}
