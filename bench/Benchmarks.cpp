@@ -6,6 +6,7 @@
 
 #ifdef QUORVEL4_BENCH_QT
 #include <QApplication>
+#include <QPainter>
 
 #include "app/qt/QtCanvas.h"
 #endif
@@ -18,6 +19,7 @@
 
 #include "SweepFloor.h"
 #include "app/Startup.h"
+#include "common/PixelCanvas.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
@@ -111,17 +113,79 @@ void BM_TimeResponseDiscard(benchmark::State& state)
 BENCHMARK(BM_TimeResponseDiscard)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 #ifdef QUORVEL4_BENCH_QT
+// A time plot into the real Qt surface (the off-screen image the window
+// shows), its frame ended as the window ends it. Arguments: the device pixel
+// ratio (a 1920 x 1080 client: 3840 x 2160 device pixels at 2) and how the
+// frames go: 0 at rest (every run draws the same picture, which the surface
+// finds the same and does not draw again), 1 moving (the reference slider
+// alternates, so every run draws a new picture and compares it), 2 moving with
+// the comparison off (every run drawn at once, no comparison). The cost of
+// the comparison is 1 against 2.
 void BM_TimeResponseQt(benchmark::State& state)
 {
-    TQtCanvas canvas(nullptr, QSize(1920, 1080), 1.0, QColor(180, 180, 180), QColor(180, 180, 180));
+    const qreal dpr = static_cast<qreal>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    TQtCanvas canvas(nullptr, QSize(1920, 1080), dpr, QColor(180, 180, 180), QColor(180, 180, 180));
+    if (mode == 2)
+        canvas.CompareFrames(false);
     TBenchProgram program(canvas);
+    int i = 0;
     for (auto _ : state) {
+        if (mode != 0)
+            program.Form.Stepreference.UserChange(++i % 2 ? 51 : 50);
         RunTimeResponse();
         canvas.Flush();
     }
+    state.SetLabel(mode == 0 ? "at rest" : mode == 1 ? "moving" : "moving, no comparison");
 }
-BENCHMARK(BM_TimeResponseQt)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_TimeResponseQt)
+    ->ArgsProduct({{1, 2}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// One segment of a trace, one column to the right and a few pixels down,
+// with a 2-pixel pen, through the toolkit's painter.
+void BM_SegmentQPainter(benchmark::State& state)
+{
+    QImage image(QSize(1920, 1080), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(QColor(255, 0, 0), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    int x = 250;
+    for (auto _ : state) {
+        p.drawLine(x, 300, x + 1, 303);
+        x = x < 1900 ? x + 1 : 250;
+    }
+}
+BENCHMARK(BM_SegmentQPainter);
 #endif
+
+// The same segment through the surface's own rasteriser (drawn at once, as
+// with the comparison off).
+class TNoTextCanvas : public TPixelCanvas {
+public:
+    using TPixelCanvas::TPixelCanvas;
+
+protected:
+    TPixelRect RenderText(int, int, const std::string&) override { return {}; }
+};
+
+void BM_SegmentPixelCanvas(benchmark::State& state)
+{
+    TNoTextCanvas canvas(1920, 1080, 1.0, TPixelFormat::Xrgb32, clWhite, clWhite);
+    canvas.CompareFrames(false);
+    canvas.PenColor = clRed;
+    canvas.PenWidth = 2;
+    int x = 250;
+    for (auto _ : state) {
+        canvas.MoveTo(x, 300);
+        canvas.LineTo(x + 1, 303);
+        x = x < 1900 ? x + 1 : 250;
+    }
+    canvas.EndFrame();
+}
+BENCHMARK(BM_SegmentPixelCanvas);
 
 // Collects the time per iteration of every repetition, by benchmark name.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -191,15 +255,21 @@ int main(int argc, char** argv)
             std::printf("  %-9s %.3f  [%.1f ms vs %.1f ms]\n", SignalPaths[s].Button, it->second.first / it->second.second,
                         it->second.first, it->second.second);
     }
-    std::printf("Time plot:\n");
-    const std::string qt = "BM_TimeResponseQt/repeats:5";
-    if (reporter.Min(qt) > 0)
-        std::printf("  time plot 1920x1080 into the Qt surface: %.2f ms = %.2f %% of the 200 ms period (median %.2f %%)\n",
-                    reporter.Min(qt), reporter.Min(qt) / 2.0, reporter.Median(qt) / 2.0);
+    std::printf("Time plot at 1920x1080 (fastest of 5, median in brackets), as a share of the 200 ms period:\n");
+    for (int dpr : {1, 2}) {
+        const char* const modes[3] = {"at rest", "moving", "moving, no comparison"};
+        for (int mode = 0; mode < 3; ++mode) {
+            const std::string name =
+                "BM_TimeResponseQt/" + std::to_string(dpr) + "/" + std::to_string(mode) + "/repeats:5";
+            if (reporter.Min(name) > 0)
+                std::printf("  into the Qt surface, ratio %d, %-22s %.2f ms = %.2f %% (%.2f %%)\n", dpr, modes[mode],
+                            reporter.Min(name), reporter.Min(name) / 2.0, reporter.Median(name) / 2.0);
+        }
+    }
     const std::string null = "BM_TimeResponseDiscard/repeats:5";
     if (reporter.Min(null) > 0)
-        std::printf("  time plot 1920x1080 into the discarding surface: %.2f ms = %.2f %% of the period\n",
-                    reporter.Min(null), reporter.Min(null) / 2.0);
+        std::printf("  into the discarding surface:                 %.2f ms = %.2f %%\n", reporter.Min(null),
+                    reporter.Min(null) / 2.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,47 +1,92 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb (1920 x 1080, no window manager) and
-# measures, from /proc, its CPU use over 10 s while the time plot runs and
-# over 10 s after a frequency sweep has finished, and its peak resident
-# memory.
+# Starts the real program under Xvfb (no window manager) and measures, from
+# /proc, the CPU time of all its threads over 10 s in each of these states, and its peak resident
+# memory:
+#   at rest      the time plot runs, no slider moves (the picture stays the same)
+#   moving       the time plot runs while the reference slider is moved with
+#                the arrow keys ten times a second
+#   after sweep  a frequency sweep has finished
+# on a 1920 x 1080 screen at scale 1 and on a 3840 x 2160 screen at
+# QT_SCALE_FACTOR=2 (the same window in the program's pixels).
 #   bench/cpu-idle.sh [path/to/quorvel4]
+# SCREENS="1920x1080:1" (or any list of WIDTHxHEIGHT:SCALE) picks the screens;
+# SECONDS_PER_STATE sets the measuring time.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 program="${1:-$here/build/src/quorvel4}"
 seconds="${SECONDS_PER_STATE:-10}"
+screens="${SCREENS:-1920x1080:1 3840x2160:2}"
 command -v Xvfb >/dev/null || { echo "cpu-idle: Xvfb is not installed" >&2; exit 1; }
 command -v xdotool >/dev/null || { echo "cpu-idle: xdotool is not installed" >&2; exit 1; }
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$app" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-
-DISPLAY="$display" "$program" >/dev/null 2>&1 &
-app=$!
-sleep 3
-
-ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-hz=$(getconf CLK_TCK)
+xvfb=
+app=
+keys=
+cleanup() {
+    for p in $keys $app $xvfb; do kill "$p" 2>/dev/null || true; done
+    for p in $keys $app $xvfb; do wait "$p" 2>/dev/null || true; done
+    keys= app= xvfb=
+}
+trap cleanup EXIT
+# CPU time in nanoseconds of all the program's threads (the toolkit reads X
+# events in a thread of its own), from the scheduler's own accounting.
+cputime() { cat /proc/"$app"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%d", t }'; }
 measure() {
     local t0 t1 s0 s1
-    t0=$(ticks); s0=$(date +%s.%N)
+    t0=$(cputime); s0=$(date +%s.%N)
     sleep "$seconds"
-    t1=$(ticks); s1=$(date +%s.%N)
-    awk -v t="$((t1 - t0))" -v hz="$hz" -v a="$s0" -v b="$s1" 'BEGIN { printf "%.2f", 100 * t / hz / (b - a) }'
+    t1=$(cputime); s1=$(date +%s.%N)
+    awk -v t="$((t1 - t0))" -v a="$s0" -v b="$s1" 'BEGIN { printf "%.2f", 100 * t / 1e9 / (b - a) }'
 }
 
-running=$(measure)
-# TargetPos sits at (80, 344), 97 x 25, in the client area at the screen's
-# top-left corner.
-DISPLAY="$display" xdotool mousemove 128 356 click 1
-sleep 2
-if [ -n "${SCREENSHOT:-}" ] && command -v import >/dev/null; then
-    DISPLAY="$display" import -window root "$SCREENSHOT"
-fi
-after=$(measure)
-peak=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$app/status")
+run_screen() { # WIDTHxHEIGHT SCALE
+    local size=$1 scale=$2 display
+    display=":$((90 + RANDOM % 100))"
+    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 
-echo "CPU while the time plot runs:     $running % of one core"
-echo "CPU after a sweep has finished:   $after % of one core"
-echo "peak resident memory:             $peak MB"
+    DISPLAY="$display" QT_SCALE_FACTOR="$scale" "$program" >/dev/null 2>&1 &
+    app=$!
+    sleep 3
+    # Positions in the program's pixels, times the scale for X: the client
+    # area sits at the screen's top-left corner.
+    at() { echo $(($1 * scale)) $(($2 * scale)); }
+
+    local rest moving after peak
+    rest=$(measure)
+
+    # Focus the reference slider (a click on its track, below the thumb),
+    # then move it one step down and back, each key 100 ms apart.
+    DISPLAY="$display" xdotool mousemove $(at 232 200) click 1
+    sleep 1
+    DISPLAY="$display" xdotool key --delay 100 $(for _ in $(seq $((seconds * 5 + 10))); do printf 'Down Up '; done) &
+    keys=$!
+    sleep 0.5
+    moving=$(measure)
+    kill "$keys" 2>/dev/null || true
+    wait "$keys" 2>/dev/null || true
+    keys=
+    # A key the killed xdotool left pressed would repeat for ever.
+    DISPLAY="$display" xdotool keyup Down keyup Up
+
+    # TargetPos sits at (80, 344), 97 x 25.
+    DISPLAY="$display" xdotool mousemove $(at 128 356) click 1
+    sleep 2
+    if [ -n "${SCREENSHOT:-}" ] && command -v import >/dev/null; then
+        DISPLAY="$display" import -window root "$SCREENSHOT"
+    fi
+    after=$(measure)
+    peak=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$app/status")
+    cleanup
+
+    echo "$size, scale $scale:"
+    echo "  CPU while the time plot runs, sliders at rest:  $rest % of one core"
+    echo "  CPU while the time plot runs, a slider moving:  $moving % of one core"
+    echo "  CPU after a sweep has finished:                 $after % of one core"
+    echo "  peak resident memory:                           $peak MB"
+}
+
+for s in $screens; do
+    run_screen "${s%:*}" "${s#*:}"
+done

@@ -10,7 +10,10 @@
 #include <map>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -26,6 +29,7 @@
 #include "common/RunLoop.h"
 #include "common/NumberFormat.h"
 #include "model/SimState.h"
+#include "timeplot/TimeResponse.h"
 
 namespace {
 
@@ -344,6 +348,175 @@ TEST_F(Gui, ThePictureSurvivesRepaints)
     const QImage shown = Program->Window.grab().toImage();
     const qreal dpr = shown.devicePixelRatio();
     EXPECT_EQ(shown.pixel(qRound(350 * dpr), qRound(50 * dpr)) & 0xFFFFFF, 0xFF9696u);
+}
+
+// Counts a widget's paint events and the area they cover.
+class TPaintSpy : public QObject {
+public:
+    int Count = 0;
+    QRegion Painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++Count;
+            Painted |= static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// The bounding rectangle, in the program's pixels, of the device pixels in
+// which two images of the same size differ.
+QRect ChangedArea(const QImage& a, const QImage& b)
+{
+    QRect device;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                device |= QRect(x, y, 1, 1);
+    const qreal dpr = a.devicePixelRatio();
+    return device.isEmpty() ? QRect()
+                            : QRect(QPoint(int(device.left() / dpr), int(device.top() / dpr)),
+                                    QPoint(int(device.right() / dpr), int(device.bottom() / dpr)));
+}
+
+TEST_F(Gui, AStillPictureIsNotSentAgainAndAChangedOneIs)
+{
+    ASSERT_TRUE(WaitFor([&] { return TimePlotShown(); }));
+    QTest::qWait(500);
+    TMainWindow& window = Program->Window;
+    TPaintSpy spy;
+    window.installEventFilter(&spy);
+    window.FlushSurfaces();
+    const QImage before = window.Surface().Image().copy();
+
+    // Five runs with the sliders at rest draw the same picture.
+    QTest::qWait(1000);
+    EXPECT_EQ(spy.Count, 0) << "a picture that did not change was repainted: " << spy.Painted.boundingRect().width()
+                            << " x " << spy.Painted.boundingRect().height();
+
+    // A higher position gain changes the traces from the step on.
+    QSlider* gain3 = Widget<QSlider>(Program->Form.Gain3);
+    gain3->setFocus();
+    QTest::keyClick(gain3, Qt::Key_End);
+    QImage after;
+    ASSERT_TRUE(WaitFor([&] {
+        window.FlushSurfaces();
+        after = window.Surface().Image().copy();
+        return after != before;
+    }));
+    QTest::qWait(100);
+    const QRect changed = ChangedArea(before, after);
+    EXPECT_TRUE(spy.Painted.contains(changed))
+        << "changed " << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height()
+        << ", repainted " << spy.Painted.boundingRect().x() << "," << spy.Painted.boundingRect().y() << " "
+        << spy.Painted.boundingRect().width() << "x" << spy.Painted.boundingRect().height();
+
+    // The picture is the one the new gain gives: the same run drawn afresh
+    // on a surface of its own.
+    TQtCanvas fresh(nullptr, QSize(window.Surface().Width(), window.Surface().Height()),
+                    window.Surface().DevicePixelRatio(), QColor(180, 180, 180), QColor(180, 180, 180));
+    fresh.FontColor = window.Surface().FontColor;
+    TCanvas* const own = FormCanvas;
+    FormCanvas = &fresh;
+    RunTimeResponse();
+    FormCanvas = own;
+    fresh.Flush();
+    EXPECT_TRUE(fresh.Image() == after) << "the picture is not the new gain's";
+
+    // What the window system holds is the new picture, right of the control
+    // panel's widgets. (At a ratio above 1 the offscreen platform's grab is
+    // not at device resolution: compared at a ratio of 1 only.)
+    const QImage shown = window.screen()
+                             ->grabWindow(window.winId(), 0, 0, window.width(), window.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (shown.size() == after.size()) {
+        const QRect plot(QPoint(PlotLeft, 0), QPoint(after.width() - 1, after.height() - 1));
+        EXPECT_TRUE(shown.copy(plot) == after.copy(plot)) << "the screen shows another picture";
+    }
+    window.removeEventFilter(&spy);
+}
+
+TEST_F(Gui, TheImageStaysAtTheCapturedSizeWhenTheWindowGrows)
+{
+    ASSERT_TRUE(WaitFor([&] { return TimePlotShown(); }));
+    TMainWindow& window = Program->Window;
+    const qreal dpr = window.devicePixelRatioF();
+    const int w = PlotGeometry.SavedClientWidth, h = PlotGeometry.SavedClientHeight;
+    window.showNormal();
+    window.resize(w + 200, h + 150);
+    ASSERT_TRUE(WaitFor([&] { return window.width() == w + 200 && window.height() == h + 150; }));
+    QTest::qWait(500);
+    const QImage& image = window.Surface().Image();
+    EXPECT_EQ(image.width(), qRound(w * dpr));
+    EXPECT_EQ(image.height(), qRound(h * dpr));
+
+    // The picture as before inside, the window colour beyond it.
+    const QImage shown = window.grab().toImage();
+    auto at = [&](int x, int y) { return shown.pixel(qRound(x * dpr), qRound(y * dpr)) & 0xFFFFFF; };
+    EXPECT_EQ(at(w + 100, 100), 0xB4B4B4u) << "right of the picture";
+    EXPECT_EQ(at(600, h + 100), 0xB4B4B4u) << "below the picture";
+    EXPECT_EQ(at(w - 2, 400), 0xFFFFFFu) << "the plot area's last column";
+    EXPECT_TRUE(TimePlotShown()) << "the time plot goes on";
+}
+
+// The Qt surface's text: an opaque box in the brush colour (here the window
+// colour, 180 grey) over whatever was there (red), the text in it in the font
+// colour with no other shade, at every ratio exactly as the toolkit's painter
+// draws it on an image of its own.
+TEST(QtSurfaceText, TheTextBoxIsOpaque)
+{
+    const QString text = "ADJUST 0.5";
+    for (qreal dpr : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(dpr);
+        TQtCanvas canvas(nullptr, QSize(120, 40), dpr, QColor(180, 180, 180), QColor(Qt::white));
+        canvas.BrushColor = clRed;
+        canvas.FillRect(0, 0, 120, 40);
+        canvas.SetFontSize(8);
+        canvas.FontColor = clBlack;
+        canvas.BrushColor = clWindowColor;
+        canvas.TextOut(10, 5, text.toStdString());
+        canvas.Flush();
+        const QImage& image = canvas.Image();
+
+        // 8 points at 96 pixels per inch: an 11-pixel font.
+        const QFont font = WindowFont(-11);
+        const QFontMetrics fm(font);
+        const QRect box(10, 5, fm.horizontalAdvance(text), fm.height());
+        const QRect device(QPoint(qRound(box.left() * dpr), qRound(box.top() * dpr)),
+                           QPoint(qRound((box.right() + 1) * dpr) - 1, qRound((box.bottom() + 1) * dpr) - 1));
+        int black = 0, grey = 0, other = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+                if (device.contains(x, y)) {
+                    black += c == 0x000000;
+                    grey += c == 0xB4B4B4;
+                    other += c != 0x000000 && c != 0xB4B4B4;
+                } else {
+                    other += c != 0xFF0000 && c != 0x000000;
+                }
+            }
+        }
+        EXPECT_EQ(other, 0) << "a pixel neither box, text nor background, or box outside its place";
+        EXPECT_GT(black, 20 * dpr * dpr) << "the text";
+        EXPECT_GT(grey, black) << "the box";
+
+        QImage expected(QSize(120, 40) * dpr, QImage::Format_RGB32);
+        expected.setDevicePixelRatio(dpr);
+        expected.fill(QColor(255, 0, 0));
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.fillRect(box, QColor(180, 180, 180));
+        p.setFont(font);
+        p.setPen(QColor(0, 0, 0));
+        p.drawText(QPoint(10, 5 + fm.ascent()), text);
+        p.end();
+        EXPECT_TRUE(image == expected);
+    }
 }
 
 int IdleCallsAfterSweep = 0;

@@ -48,13 +48,10 @@ TPixelCanvas::TPixelCanvas(int width, int height, double devicePixelRatio, TPixe
 
 void TPixelCanvas::Allocate(int width, int height, TColor fill)
 {
-    Buffer.clear();
-    Buffer.shrink_to_fit();
-    LogicalWidth = LogicalHeight = PixelsWide = PixelsHigh = 0;
     const double w = std::round(std::max(0, width) * Ratio), h = std::round(std::max(0, height) * Ratio);
     // Rows and columns are indexed with int; the whole buffer must fit in memory.
     const double limit = std::numeric_limits<int>::max();
-    if (!(w <= limit && h <= limit) || w * h * sizeof(std::uint32_t) > double(Buffer.max_size()))
+    if (!(w <= limit && h <= limit) || w * h > double(Buffer.max_size()))
         return;
     try {
         Buffer.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), PixelOf(fill));
@@ -76,30 +73,95 @@ std::uint32_t TPixelCanvas::Pixel(int deviceX, int deviceY) const
     return Buffer[static_cast<std::size_t>(deviceY) * PixelsWide + deviceX];
 }
 
-void TPixelCanvas::EnsureSize(int width, int height)
+void TPixelCanvas::CompareFrames(bool on)
 {
-    if (width <= LogicalWidth && height <= LogicalHeight)
-        return;
-    std::vector<std::uint32_t> old;
-    old.swap(Buffer);
-    const int oldWide = PixelsWide, oldHigh = PixelsHigh;
-    Allocate(std::max(width, LogicalWidth), std::max(height, LogicalHeight), clWindowColor);
-    const int rows = std::min(oldHigh, PixelsHigh), columns = std::min(oldWide, PixelsWide);
-    for (int y = 0; y < rows; ++y)
-        std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(y) * oldWide, columns,
-                    Buffer.begin() + static_cast<std::ptrdiff_t>(y) * PixelsWide);
+    EndFrame();
+    Comparing = on;
+    Previous.clear();
+    PreviousTexts.clear();
 }
 
-void TPixelCanvas::Touched(const TPixelRect& area)
+bool TPixelCanvas::SameAsPrevious(const TDrawOp& op, std::size_t index) const
 {
-    Dirty.Unite(area.Intersected({0, 0, LogicalWidth, LogicalHeight}));
+    if (index >= Previous.size())
+        return false;
+    const TDrawOp& p = Previous[index];
+    if (p.Kind != op.Kind || p.A != op.A || p.B != op.B || p.C != op.C || p.D != op.D || p.Colour != op.Colour ||
+        p.Brush != op.Brush || p.Size != op.Size || p.FontInPoints != op.FontInPoints || p.TextLength != op.TextLength)
+        return false;
+    return PreviousTexts.compare(p.TextStart, p.TextLength, FrameTexts, op.TextStart, op.TextLength) == 0;
+}
+
+void TPixelCanvas::Record(const TDrawOp& op, const std::string* text)
+{
+    if (Buffer.empty())
+        return;
+    if (!Comparing) {
+        const std::string none;
+        TDrawOp at = op;
+        if (text)
+            at.TextLength = static_cast<std::uint32_t>(text->size());
+        Drawn.Unite(Draw(at, text ? *text : none));
+        return;
+    }
+    const std::size_t index = Frame.size();
+    Frame.push_back(op);
+    if (text) {
+        Frame.back().TextStart = static_cast<std::uint32_t>(FrameTexts.size());
+        Frame.back().TextLength = static_cast<std::uint32_t>(text->size());
+        FrameTexts += *text;
+    }
+    if (!FrameDiffers && !SameAsPrevious(Frame.back(), index))
+        FrameDiffers = true;
 }
 
 TPixelRect TPixelCanvas::EndFrame()
 {
-    const TPixelRect area = Dirty;
     Dirty = {};
-    return area;
+    if (!Comparing) {
+        Dirty = Drawn;
+        Drawn = {};
+        return Dirty;
+    }
+    if (Frame.empty())
+        return Dirty;
+    if (FrameDiffers || Frame.size() != Previous.size()) {
+        for (std::size_t i = 0; i < Frame.size(); ++i) {
+            TDrawOp& op = Frame[i];
+            op.Area = Draw(op, FrameTexts);
+            if (!SameAsPrevious(op, i)) {
+                Dirty.Unite(op.Area);
+                if (i < Previous.size())
+                    Dirty.Unite(Previous[i].Area);
+            }
+        }
+        // What the previous frame drew beyond this one's end.
+        for (std::size_t i = Frame.size(); i < Previous.size(); ++i)
+            Dirty.Unite(Previous[i].Area);
+        Previous.swap(Frame);
+        PreviousTexts.swap(FrameTexts);
+    }
+    Frame.clear();
+    FrameTexts.clear();
+    FrameDiffers = false;
+    return Dirty;
+}
+
+TPixelRect TPixelCanvas::Draw(const TDrawOp& op, const std::string& texts)
+{
+    TPixelRect area;
+    switch (op.Kind) {
+    case TDrawOp::TKind::Line:
+        area = Line(op);
+        break;
+    case TDrawOp::TKind::Fill:
+        area = Fill(op);
+        break;
+    case TDrawOp::TKind::Text:
+        area = Text(op, texts);
+        break;
+    }
+    return area.Intersected({0, 0, LogicalWidth, LogicalHeight});
 }
 
 namespace {
@@ -147,17 +209,21 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const TBounds& 
 // without gaps. The nib's upper-left part is the larger one for an even width.
 void TPixelCanvas::DrawLine(int x0, int y0, int x1, int y1)
 {
-    if (Buffer.empty())
-        return;
+    Record(TDrawOp(TDrawOp::TKind::Line, x0, y0, x1, y1, PenColor, PenWidth));
+}
+
+TPixelRect TPixelCanvas::Line(const TDrawOp& op)
+{
     const double dpr = Ratio;
-    double ax = x0, ay = y0, bx = x1, by = y1;
+    const int penWidth = op.Size;
+    double ax = op.A, ay = op.B, bx = op.C, by = op.D;
     // Far-off points (a diverging trace) are cut down to the surface first.
     const TBounds bounds{-8, -8, PixelsWide / dpr + 8, PixelsHigh / dpr + 8};
     if (!(bounds.Contains(ax, ay) && bounds.Contains(bx, by)) && !ClipSegment(ax, ay, bx, by, bounds))
-        return;
+        return {};
 
-    const std::uint32_t colour = PixelOf(PenColor);
-    const int nib = std::max(1, static_cast<int>(std::lround(std::max(1, PenWidth) * dpr)));
+    const std::uint32_t colour = PixelOf(op.Colour);
+    const int nib = std::max(1, static_cast<int>(std::lround(std::max(1, penWidth) * dpr)));
     const int back = nib / 2; // the nib's offset up and left of the path
 
     long px = std::lround(ax * dpr), py = std::lround(ay * dpr);
@@ -165,12 +231,12 @@ void TPixelCanvas::DrawLine(int x0, int y0, int x1, int y1)
     const long dx = std::labs(ex - px), dy = -std::labs(ey - py);
     const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
     long err = dx + dy;
-    const bool drawEnd = PenWidth > 1;
+    const bool drawEnd = penWidth > 1;
     const double m = nib + 2;
-    Touched({static_cast<int>(std::floor((std::min(px, ex) - m) / dpr)),
-             static_cast<int>(std::floor((std::min(py, ey) - m) / dpr)),
-             static_cast<int>(std::ceil((std::max(px, ex) + m) / dpr)) + 1,
-             static_cast<int>(std::ceil((std::max(py, ey) + m) / dpr)) + 1});
+    const TPixelRect area{static_cast<int>(std::floor((std::min(px, ex) - m) / dpr)),
+                          static_cast<int>(std::floor((std::min(py, ey) - m) / dpr)),
+                          static_cast<int>(std::ceil((std::max(px, ex) + m) / dpr)) + 1,
+                          static_cast<int>(std::ceil((std::max(py, ey) + m) / dpr)) + 1};
 
     std::uint32_t* const bits = Buffer.data();
     const long width = PixelsWide, height = PixelsHigh;
@@ -199,30 +265,56 @@ void TPixelCanvas::DrawLine(int x0, int y0, int x1, int y1)
             py += sy;
         }
     }
+    return area;
+}
+
+void TPixelCanvas::DrawFill(int left, int top, int right, int bottom)
+{
+    if (right <= left || bottom <= top)
+        return;
+    Record(TDrawOp(TDrawOp::TKind::Fill, left, top, right, bottom, BrushColor, 0));
 }
 
 // Device pixels from round(left x ratio) up to round(right x ratio), each
 // edge rounded half away from zero, as the toolkits' aliased fills do.
-void TPixelCanvas::DrawFill(int left, int top, int right, int bottom)
+TPixelRect TPixelCanvas::Fill(const TDrawOp& op)
 {
-    if (right <= left || bottom <= top || Buffer.empty())
-        return;
-    const long l = std::max(0L, std::lround(left * Ratio)), r = std::min<long>(PixelsWide, std::lround(right * Ratio));
-    const long t = std::max(0L, std::lround(top * Ratio)), b = std::min<long>(PixelsHigh, std::lround(bottom * Ratio));
+    const long l = std::max(0L, std::lround(op.A * Ratio)), r = std::min<long>(PixelsWide, std::lround(op.C * Ratio));
+    const long t = std::max(0L, std::lround(op.B * Ratio)), b = std::min<long>(PixelsHigh, std::lround(op.D * Ratio));
     if (l < r && t < b) {
         // One row filled, then copied: the library's copy is much faster than
         // a loop of single stores.
         std::uint32_t* const first = Buffer.data() + t * PixelsWide + l;
-        std::fill(first, first + (r - l), PixelOf(BrushColor));
+        std::fill(first, first + (r - l), PixelOf(op.Colour));
         for (long y = t + 1; y < b; ++y)
             std::memcpy(Buffer.data() + y * PixelsWide + l, first, static_cast<std::size_t>(r - l) * sizeof *first);
     }
-    Touched({left, top, right, bottom});
+    return {op.A, op.B, op.C, op.D};
 }
 
 void TPixelCanvas::DrawText(int x, int y, const std::string& text)
 {
-    if (Buffer.empty())
-        return;
-    Touched(RenderText(x, y, text));
+    TDrawOp op(TDrawOp::TKind::Text, x, y, 0, 0, FontColor, FontSize);
+    op.Brush = BrushColor;
+    op.FontInPoints = FontInPoints;
+    Record(op, &text);
+}
+
+// The platform draws with the settings the text was drawn with; the current
+// ones are put back afterwards.
+TPixelRect TPixelCanvas::Text(const TDrawOp& op, const std::string& texts)
+{
+    const TColor font = FontColor, brush = BrushColor;
+    const bool inPoints = FontInPoints;
+    const int size = FontSize;
+    FontColor = op.Colour;
+    BrushColor = op.Brush;
+    FontInPoints = op.FontInPoints;
+    FontSize = op.Size;
+    const TPixelRect area = RenderText(op.A, op.B, texts.substr(op.TextStart, op.TextLength));
+    FontColor = font;
+    BrushColor = brush;
+    FontInPoints = inPoints;
+    FontSize = size;
+    return area;
 }

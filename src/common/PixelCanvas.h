@@ -29,13 +29,25 @@ struct TPixelRect {
 // A drawing surface over a buffer of 32-bit pixels at device resolution: the
 // program's size times the device pixel ratio, rounded. It draws lines and
 // fills itself; text is the platform's, drawn through RenderText into the
-// same buffer. Drawing is immediate. EndFrame ends a frame and gives the
-// area that must be shown anew.
+// same buffer.
+//
+// A frame is what is drawn between two calls of EndFrame, and the pixels are
+// up to date once EndFrame has returned. Every drawing operation sets its
+// pixels to values that depend on nothing but the operation (and the
+// surface's fixed size, ratio, format and window colour), so a frame that
+// repeats the previous frame's sequence of operations leaves every pixel as
+// it was: such a frame is not drawn at all, and its dirty area is empty. A
+// frame that differs is drawn in full, and only the operations that differ
+// from the previous frame's at the same place in the sequence, in either
+// frame, can have changed a pixel: the dirty area is the bounding rectangle
+// of what those write. A frame that draws nothing is no frame: the next one
+// is compared with the last that drew.
 class TPixelCanvas : public TCanvas {
 public:
     // windowColor stands in for clWindowColor; the buffer starts filled with
-    // fill. When the buffer cannot be had (too large, out of memory), the
-    // surface is empty: it has no pixels and draws nothing.
+    // fill. Its size never changes. When the buffer cannot be had (too large,
+    // out of memory), the surface is empty: it has no pixels and draws
+    // nothing, and the program goes on.
     TPixelCanvas(int width, int height, double devicePixelRatio, TPixelFormat format, TColor windowColor,
                  TColor fill);
     TPixelCanvas(const TPixelCanvas&) = delete;
@@ -58,15 +70,15 @@ public:
     TColor Resolve(TColor c) const { return c == clWindowColor ? WindowColor : c; }
     std::uint32_t PixelOf(TColor c) const { return PixelValue(PixelFormat, Resolve(c)); }
 
-    // What the frame drawn so far has changed, in the program's pixels,
-    // within the surface.
-    const TPixelRect& DirtyArea() const { return Dirty; }
-    // Ends the frame: returns its dirty area and starts the next one.
+    // Ends the frame: draws it unless it repeats the previous one, and
+    // returns its dirty area, in the program's pixels, within the surface.
     TPixelRect EndFrame();
-
-    // Grows the buffer to at least the given size, keeping the picture at
-    // the top-left corner; new pixels get the window colour.
-    void EnsureSize(int width, int height);
+    // The dirty area of the frame EndFrame ended last.
+    const TPixelRect& DirtyArea() const { return Dirty; }
+    // With the comparison off (it is on from the start) every operation is
+    // drawn at once and the dirty area is everything the frame drew; for
+    // measuring what the comparison costs.
+    void CompareFrames(bool on);
 
 protected:
     void DrawLine(int x0, int y0, int x1, int y1) override;
@@ -74,14 +86,35 @@ protected:
     void DrawFill(int left, int top, int right, int bottom) override;
 
     // The platform's text: the opaque box in the brush colour with the text in
-    // the font colour and font (TCanvas's settings), its top-left corner at
-    // (x, y), written into Pixels(). Returns the area it wrote, in the
-    // program's pixels.
+    // the font colour and font (TCanvas's settings, as they were when the text
+    // was drawn), its top-left corner at (x, y), written into Pixels().
+    // Returns the area it wrote, in the program's pixels.
     virtual TPixelRect RenderText(int x, int y, const std::string& text) = 0;
 
 private:
+    // A drawing operation as the comparison sees it: what it is, its place
+    // and the settings it uses.
+    struct TDrawOp {
+        enum class TKind : std::uint8_t { Line, Fill, Text };
+        TDrawOp(TKind kind, int a, int b, int c, int d, TColor colour, int size)
+            : Kind(kind), A(a), B(b), C(c), D(d), Colour(colour), Size(size) {}
+        TKind Kind;
+        bool FontInPoints = false;
+        int A = 0, B = 0, C = 0, D = 0; // the ends, the edges, or the text's position
+        TColor Colour = 0;              // pen, brush or font colour
+        TColor Brush = 0;               // a text's box
+        int Size = 0;                   // pen width or font size
+        std::uint32_t TextStart = 0, TextLength = 0;
+        TPixelRect Area; // what it wrote, once drawn
+    };
     void Allocate(int width, int height, TColor fill);
-    void Touched(const TPixelRect& area);
+    void Record(const TDrawOp& op, const std::string* text = nullptr);
+    bool SameAsPrevious(const TDrawOp& op, std::size_t index) const;
+    // Writes the operation's pixels; returns the area it wrote.
+    TPixelRect Draw(const TDrawOp& op, const std::string& texts);
+    TPixelRect Line(const TDrawOp& op);
+    TPixelRect Fill(const TDrawOp& op);
+    TPixelRect Text(const TDrawOp& op, const std::string& texts);
 
     std::vector<std::uint32_t> Buffer;
     int LogicalWidth = 0, LogicalHeight = 0;
@@ -90,4 +123,9 @@ private:
     TPixelFormat PixelFormat;
     TColor WindowColor;
     TPixelRect Dirty;
+    TPixelRect Drawn; // with the comparison off: what the frame has drawn so far
+    bool Comparing = true;
+    bool FrameDiffers = false;
+    std::vector<TDrawOp> Frame, Previous;
+    std::string FrameTexts, PreviousTexts;
 };

@@ -112,6 +112,7 @@ TImageWidget::~TImageWidget() { delete Canvas; }
 
 void TImageWidget::paintEvent(QPaintEvent*)
 {
+    Canvas->Flush(); // the pixels are up to date once the frame has ended
     QPainter p(this);
     p.drawImage(QPoint(0, 0), Canvas->Image());
 }

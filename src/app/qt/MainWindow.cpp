@@ -180,16 +180,19 @@ void TMainWindow::paintEvent(QPaintEvent* event)
     Canvas->Flush();
     const QImage& image = Canvas->Image();
     const qreal dpr = image.devicePixelRatio();
-    for (const QRect& r : event->region()) {
+    const QRect picture(0, 0, Canvas->Width(), Canvas->Height());
+    for (const QRect& r : event->region() & picture) {
         const QRect source(QPoint(qRound(r.x() * dpr), qRound(r.y() * dpr)), r.size() * dpr);
         p.drawImage(QRectF(r), image, QRectF(source));
     }
+    // The picture is never larger than the maximised client: beyond it, the
+    // window colour.
+    for (const QRect& r : event->region() - picture)
+        p.fillRect(r, palette().color(QPalette::Window));
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event)
 {
-    if (Canvas)
-        Canvas->EnsureSize(size());
     if (WaitingForMaximize && MaximizedConfigureSeen())
         WaitingForMaximize->quit();
     QWidget::resizeEvent(event);

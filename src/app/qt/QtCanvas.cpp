@@ -67,14 +67,6 @@ void TQtCanvas::UpdateView()
     View.setDevicePixelRatio(DevicePixelRatio());
 }
 
-void TQtCanvas::EnsureSize(QSize size)
-{
-    const int oldWidth = Width(), oldHeight = Height();
-    TPixelCanvas::EnsureSize(size.width(), size.height());
-    if (Width() != oldWidth || Height() != oldHeight)
-        UpdateView();
-}
-
 void TQtCanvas::Flush()
 {
     const TPixelRect r = EndFrame();

@@ -20,15 +20,14 @@ QFont WindowFont(int height);
 class TQtCanvas : public TPixelCanvas {
 public:
     // The image is kept at device resolution; coordinates stay in the
-    // program's own pixels.
+    // program's own pixels. Its size is fixed: nothing is drawn beyond the
+    // maximised window's client, whatever size the window gets later.
     TQtCanvas(QWidget* widget, QSize size, qreal devicePixelRatio, QColor windowColor, QColor fill);
 
     // The pixels as an image at the device pixel ratio, without a copy: it
     // shows what is drawn next as well.
     const QImage& Image() const { return View; }
     void Flush();
-    // Grows the image when the widget gets larger than it.
-    void EnsureSize(QSize size);
 
 protected:
     TPixelRect RenderText(int x, int y, const std::string& text) override;
