@@ -124,7 +124,7 @@ test('dragging Position Gain changes its read-out and the next run', async () =>
     assert.notEqual(await plotArea(), before, 'the picture follows the new gain');
 });
 
-test('the keyboard moves a slider a step, and the vertical one down', async () => {
+test('the keyboard moves a slider a step, a tap on the thumb counts, the vertical one runs downwards', async () => {
     await page.focus('#Gain2');
     await page.keyboard.press('ArrowRight');
     assert.equal(await text('Button2'), '80.0');
@@ -133,6 +133,11 @@ test('the keyboard moves a slider a step, and the vertical one down', async () =
     await page.focus('#Spring');
     await page.keyboard.press('ArrowLeft'); // at 0 already: the read-out still takes the value
     assert.equal(await text('Button5'), '0.0');
+    // A tap on the thumb that leaves it where it was is an operation too.
+    const damp = await (await page.$('#Damp')).boundingBox();
+    await page.mouse.click(damp.x + 2, damp.y + damp.height / 2);
+    const dampAt = await page.$eval('#Damp', (e) => Number(e.value));
+    assert.equal(await text('Button6'), (dampAt / 10).toFixed(2));
     await page.focus('#Stepreference');
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.$eval('#Stepreference', (e) => Number(e.value)), 51);
