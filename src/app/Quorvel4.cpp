@@ -200,10 +200,5 @@ void AppIdle(bool& done)
     }
     const long long start = Application->QueryPerformanceCounter();
     Quorvel4->RunOnce();
-    const long long period = PerfFrequency / 5;
-    long long now;
-    do {
-        now = Application->QueryPerformanceCounter();
-        Application->ProcessMessages(start + period + 1);
-    } while (!(now - start > period));
+    Application->WaitAfterRun(start, PerfFrequency / 5);
 }

@@ -72,6 +72,6 @@ public:
 extern TQuorvel4* Quorvel4;
 
 // The application's idle handler: while Running is on and no failed time plot
-// holds the loop, one run and then the message pass until at least 200 ms have
-// passed since the run began.
+// holds the loop, one run and then the message passes until at least 200 ms
+// have passed since the run began (the platform's WaitAfterRun).
 void AppIdle(bool& done);

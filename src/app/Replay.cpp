@@ -158,6 +158,8 @@ bool ParseInt(const std::string& text, long long& value)
 
 } // namespace
 
+void (*OnReplaySessionEnd)(int clientWidth, int clientHeight, const std::string& script) = nullptr;
+
 struct TReplaySession::TParts {
     TParts(int w, int h, std::ostream& out)
         : App(out), Host(w, h), FormCanvas(out, ""), ImageCanvas(out, "image "), Captions(out) {}
@@ -168,15 +170,21 @@ struct TReplaySession::TParts {
     TCaptionLog Captions;
     std::unique_ptr<TTeeCanvas> FormTee, ImageTee;
     TQuorvel4 Form;
+    int ClientWidth, ClientHeight;
+    std::string Script; // kept only for OnReplaySessionEnd
 };
 
 TReplaySession::TReplaySession(int clientWidth, int clientHeight, std::ostream& out)
     : Parts(std::make_unique<TParts>(clientWidth, clientHeight, out))
 {
+    Parts->ClientWidth = clientWidth;
+    Parts->ClientHeight = clientHeight;
 }
 
 TReplaySession::~TReplaySession()
 {
+    if (OnReplaySessionEnd)
+        OnReplaySessionEnd(Parts->ClientWidth, Parts->ClientHeight, Parts->Script);
     if (Quorvel4 == &Parts->Form)
         Quorvel4 = nullptr;
     if (Application == &Parts->App)
@@ -207,6 +215,8 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
 
 std::string TReplaySession::Execute(const std::string& line)
 {
+    if (OnReplaySessionEnd)
+        Parts->Script.append(line).append(1, '\n');
     if (line.size() > MaxScriptLine)
         return "line too long (more than " + std::to_string(MaxScriptLine) + " characters)";
     const std::vector<std::string> words = Words(line);

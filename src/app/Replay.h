@@ -34,6 +34,11 @@ private:
     std::unique_ptr<TParts> Parts;
 };
 
+// When set, every session hands its client size and the script lines it
+// carried out to this function when it ends; the test suite keeps them, to
+// run the same scripts through other builds of the replay tool.
+extern void (*OnReplaySessionEnd)(int clientWidth, int clientHeight, const std::string& script);
+
 // Longest script line accepted.
 constexpr std::size_t MaxScriptLine = 1000;
 

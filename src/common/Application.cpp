@@ -17,3 +17,13 @@ bool TApplication::DoIdle()
     }
     return done;
 }
+
+void TApplication::WaitAfterRun(long long start, long long period)
+{
+    const TRunWait wait{start, period};
+    long long now;
+    do {
+        now = QueryPerformanceCounter();
+        ProcessMessages(wait.Until());
+    } while (!wait.LastPass(now));
+}

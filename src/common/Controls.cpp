@@ -4,6 +4,24 @@
 
 #include "common/RunLoop.h"
 
+TColor SystemColorRgb(TSysColor c)
+{
+    switch (c) {
+    case TSysColor::ActiveBorder:
+        return RGB(180, 180, 180);
+    case TSysColor::BtnFace:
+        return RGB(240, 240, 240);
+    case TSysColor::Black:
+    case TSysColor::WindowText:
+    case TSysColor::MenuText:
+    case TSysColor::InfoText:
+        return clBlack;
+    case TSysColor::Default:
+        break;
+    }
+    return RGB(240, 240, 240);
+}
+
 void TButton::SetCaption(const std::string& text)
 {
     CaptionText = text;

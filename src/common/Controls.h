@@ -10,6 +10,9 @@
 
 enum class TSysColor { Default, WindowText, MenuText, InfoText, BtnFace, Black, ActiveBorder };
 
+// A system colour as every platform renders it.
+TColor SystemColorRgb(TSysColor c);
+
 class TControl;
 
 // A track bar or a button as a window's design lays it out.

@@ -1,5 +1,6 @@
 #include "support/ReplayRun.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -10,6 +11,54 @@
 #include <unistd.h>
 
 #include "app/Replay.h"
+
+// With QUORVEL4_RECORD_SCRIPTS=DIR every script the tests run is kept in DIR,
+// one file per distinct script: a first line "#!" followed by the replay
+// tool's arguments, each after a tab, then the script. The browser build's replay is checked
+// against the native one on them.
+namespace {
+
+const char* RecordDir()
+{
+    const char* dir = std::getenv("QUORVEL4_RECORD_SCRIPTS");
+    return dir && *dir ? dir : nullptr;
+}
+
+void RecordScript(const std::vector<std::string>& args, const std::string& script)
+{
+    const char* dir = RecordDir();
+    if (!dir)
+        return;
+    std::string content = "#!";
+    for (const std::string& a : args)
+        content += "\t" + a;
+    content += "\n" + script;
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (unsigned char c : content)
+        hash = (hash ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016llx.txt", static_cast<unsigned long long>(hash));
+    const std::string path = dir + std::string(name);
+    const std::string partial = path + ".part" + std::to_string(getpid());
+    {
+        std::ofstream f(partial, std::ios::binary);
+        f << content;
+    }
+    std::rename(partial.c_str(), path.c_str());
+}
+
+void RecordSession(int width, int height, const std::string& script)
+{
+    RecordScript({"--client", std::to_string(width) + "x" + std::to_string(height)}, script);
+}
+
+[[maybe_unused]] const bool Recording = [] {
+    if (RecordDir())
+        OnReplaySessionEnd = RecordSession;
+    return true;
+}();
+
+} // namespace
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
@@ -84,6 +133,7 @@ TReplayResult ReplayProgram(const std::string& script, const std::string& args)
 
 TReplayResult ReplayProgram(const std::string& script, const std::vector<std::string>& args)
 {
+    RecordScript(args, script);
     TTempDir dir;
     if (dir.Path().empty())
         return {99, "", "no temporary folder"};

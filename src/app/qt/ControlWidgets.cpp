@@ -12,20 +12,8 @@
 
 QColor SystemColor(TSysColor c)
 {
-    switch (c) {
-    case TSysColor::ActiveBorder:
-        return QColor(180, 180, 180);
-    case TSysColor::BtnFace:
-        return QColor(240, 240, 240);
-    case TSysColor::Black:
-    case TSysColor::WindowText:
-    case TSysColor::MenuText:
-    case TSysColor::InfoText:
-        return QColor(0, 0, 0);
-    case TSysColor::Default:
-        break;
-    }
-    return QColor(240, 240, 240);
+    const TColor rgb = SystemColorRgb(c);
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 namespace {

@@ -1,0 +1,324 @@
+// The page's side of the program: the controls as HTML elements over the
+// client area's canvas, the window's font, text boxes rendered into the
+// program's pixels, the copies into the canvases, the run loop's timers and
+// the error box. The program itself (the WebAssembly module) calls Q4Page;
+// Q4Page calls the module's exported q4_* functions.
+'use strict';
+
+const Q4Page = (() => {
+    const fontFamily = 'Quorvel4 Window';
+    const params = new URLSearchParams(location.search);
+    // ?replay: the page starts without its run loop; quorvel4.replay(script)
+    // carries out replay script lines in it (for the browser test).
+    const replayMode = params.has('replay');
+    // The client size and the device pixel ratio at load, kept for good: the
+    // size of the maximised window on the desktop.
+    const clientWidth = window.innerWidth, clientHeight = window.innerHeight;
+    const ratio = window.devicePixelRatio || 1;
+
+    const client = document.getElementById('client');
+    const canvases = [document.getElementById('surface'), null];
+    const elements = [];
+
+    // The window's font as the desktop's toolkit measures it (Liberation Sans
+    // Narrow with full hinting): ascent and descent by pixel size, 5 to 40.
+    const Metrics = {
+        5: [5, 1], 6: [6, 1], 7: [6, 1], 8: [7, 2], 9: [8, 2], 10: [9, 2], 11: [10, 2], 12: [11, 3], 13: [12, 3],
+        14: [13, 3], 15: [14, 3], 16: [15, 3], 17: [16, 4], 18: [17, 4], 19: [18, 4], 20: [18, 4], 21: [19, 4],
+        22: [20, 5], 23: [21, 5], 24: [22, 5], 25: [23, 5], 26: [24, 5], 27: [25, 6], 28: [26, 6], 29: [27, 6],
+        30: [28, 6], 31: [29, 7], 32: [30, 7], 33: [30, 7], 34: [31, 7], 35: [32, 7], 36: [33, 8], 37: [34, 8],
+        38: [35, 8], 39: [36, 8], 40: [37, 8],
+    };
+    function metrics(px) {
+        const m = Metrics[px] || [Math.ceil(px * 0.905), Math.ceil(px * 0.212)];
+        return { ascent: m[0], height: m[0] + m[1] };
+    }
+    // A font size in points at 96 pixels per inch; a cell height in pixels
+    // is the largest font whose cell fits.
+    function fontPixels(inPoints, size) {
+        if (inPoints)
+            return Math.max(1, Math.round(size * 96 / 72));
+        let px = Math.max(1, size);
+        while (px > 1 && metrics(px).height > size)
+            --px;
+        return px;
+    }
+
+    const scratch = document.createElement('canvas');
+    const scratchContext = scratch.getContext('2d', { willReadFrequently: true });
+    const advances = new Map();
+    // Text width as the sum of the glyphs' advances, each rounded to whole
+    // pixels as hinting does.
+    function textWidth(text, px) {
+        scratchContext.font = `${px}px "${fontFamily}"`;
+        let width = 0;
+        for (const ch of text) {
+            const key = px + ch;
+            let a = advances.get(key);
+            if (a === undefined) {
+                a = Math.round(scratchContext.measureText(ch).width);
+                advances.set(key, a);
+            }
+            width += a;
+        }
+        return width;
+    }
+
+    // The glyphs of a text box as a coverage mask, cached: the time plot
+    // writes the same captions on every run.
+    const masks = new Map();
+    function mask(text, px, w, h, ascent) {
+        const key = `${px}/${w}/${h}/${ascent}/${text}`;
+        let m = masks.get(key);
+        if (m)
+            return m;
+        if (masks.size > 2000)
+            masks.clear();
+        scratch.width = Math.max(1, w);
+        scratch.height = Math.max(1, h);
+        const c = scratchContext;
+        c.fillStyle = '#fff';
+        c.fillRect(0, 0, w, h);
+        c.fillStyle = '#000';
+        c.font = `${px}px "${fontFamily}"`;
+        c.textBaseline = 'alphabetic';
+        // Each glyph at a whole pixel, its advance rounded, as with hinting.
+        let x = 0;
+        for (const ch of text) {
+            c.fillText(ch, x, ascent);
+            x += Math.round(c.measureText(ch).width);
+        }
+        const rgba = c.getImageData(0, 0, Math.max(1, w), Math.max(1, h)).data;
+        m = new Uint8Array(w * h);
+        // Aliased like the desktop's text: a pixel belongs to a glyph when
+        // at least half of it is covered.
+        for (let i = 0; i < w * h; ++i)
+            m[i] = rgba[4 * i] < 128 ? 1 : 0;
+        masks.set(key, m);
+        return m;
+    }
+
+    function pixel(rgb) {
+        return ((0xFF << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)) >>> 0;
+    }
+
+    // The opaque box of a text at (x, y) in the program's pixels, written
+    // into the module's RGBA pixels at device resolution; its size in the
+    // program's pixels goes to box[0..1].
+    function renderText(pixels, deviceWidth, deviceHeight, r, x, y, text, inPoints, size, fontRgb, brushRgb, box) {
+        const px = fontPixels(inPoints, size);
+        const m = metrics(px);
+        const w = textWidth(text, px);
+        HEAP32[box >> 2] = w;
+        HEAP32[(box >> 2) + 1] = m.height;
+        const left = Math.round(x * r), top = Math.round(y * r);
+        const dw = Math.round((x + w) * r) - left, dh = Math.round((y + m.height) * r) - top;
+        if (dw <= 0 || dh <= 0)
+            return;
+        const glyphs = mask(text, px * r, dw, dh, m.ascent * r);
+        const heap = HEAPU32, base = pixels >> 2;
+        const ink = pixel(fontRgb), paper = pixel(brushRgb);
+        const x0 = Math.max(0, left), x1 = Math.min(deviceWidth, left + dw);
+        const y0 = Math.max(0, top), y1 = Math.min(deviceHeight, top + dh);
+        for (let yy = y0; yy < y1; ++yy) {
+            const row = base + yy * deviceWidth, mrow = (yy - top) * dw - left;
+            for (let xx = x0; xx < x1; ++xx)
+                heap[row + xx] = glyphs[mrow + xx] ? ink : paper;
+        }
+    }
+
+    // Copies a device rectangle of the module's pixels into a canvas.
+    function flush(canvasId, pixels, deviceWidth, deviceHeight, left, top, right, bottom) {
+        const canvas = canvases[canvasId];
+        if (!canvas || right <= left || bottom <= top)
+            return;
+        const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, deviceWidth * deviceHeight * 4),
+                                    deviceWidth, deviceHeight);
+        canvas.getContext('2d').putImageData(image, 0, 0, left, top, right - left, bottom - top);
+    }
+
+    // The run loop's next step, after ms milliseconds, or as soon as the
+    // browser has handled what is pending (0). One step is due at a time.
+    let timer = null;
+    const channel = new MessageChannel();
+    let immediate = false;
+    channel.port1.onmessage = () => {
+        if (!immediate)
+            return;
+        immediate = false;
+        Module._q4_tick();
+    };
+    function schedule(ms) {
+        if (timer !== null)
+            clearTimeout(timer);
+        timer = null;
+        immediate = false;
+        if (ms <= 0) {
+            immediate = true;
+            channel.port2.postMessage(0);
+        } else {
+            timer = setTimeout(() => {
+                timer = null;
+                Module._q4_tick();
+            }, ms);
+        }
+    }
+
+    function showError(title, text) {
+        const dialog = document.getElementById('error');
+        dialog.querySelector('.title').textContent = title;
+        dialog.querySelector('.text').textContent = text;
+        dialog.showModal();
+        dialog.querySelector('button').focus();
+    }
+
+    function css(rgb) {
+        return `rgb(${(rgb >> 16) & 0xFF}, ${(rgb >> 8) & 0xFF}, ${rgb & 0xFF})`;
+    }
+
+    // Keys of a track bar as on the desktop: one step, a page of a fifth of
+    // the range, the ends; the vertical one has its minimum at the top, so
+    // down moves the thumb down.
+    function keyStep(e, max, vertical) {
+        const page = Math.max(1, Math.floor(max / 5));
+        switch (e.key) {
+        case 'ArrowRight': return 1;
+        case 'ArrowLeft': return -1;
+        case 'ArrowDown': return vertical ? 1 : -1;
+        case 'ArrowUp': return vertical ? -1 : 1;
+        case 'PageDown': return vertical ? page : -page;
+        case 'PageUp': return vertical ? -page : page;
+        case 'Home': return -Infinity;
+        case 'End': return Infinity;
+        default: return 0;
+        }
+    }
+
+    function createControl(index, kind, name, left, top, width, height, max, position, vertical, caption,
+                           fontPx, fontRgb, backRgb, centred) {
+        let e;
+        if (kind === 0) { // track bar
+            e = document.createElement('input');
+            e.type = 'range';
+            e.min = 0;
+            e.max = max;
+            e.step = 1;
+            e.value = position;
+            if (vertical)
+                e.classList.add('vertical');
+            // Every operation raises the change handler, also one that ends
+            // where the thumb was: each move, and the end of a drag or a tap.
+            e.addEventListener('input', () => Module._q4_slider(index, Number(e.value)));
+            e.addEventListener('pointerup', () => Module._q4_slider(index, Number(e.value)));
+            e.addEventListener('keydown', (event) => {
+                const step = keyStep(event, max, vertical);
+                if (!step || event.altKey || event.ctrlKey || event.metaKey)
+                    return;
+                event.preventDefault();
+                const value = Math.min(max, Math.max(0, Number(e.value) + step));
+                e.value = value;
+                Module._q4_slider(index, value);
+            });
+        } else if (kind === 1) { // button
+            e = document.createElement('button');
+            e.type = 'button';
+            e.textContent = caption;
+            e.addEventListener('click', () => Module._q4_click(index));
+        } else if (kind === 2) { // label
+            e = document.createElement('div');
+            e.className = 'label';
+            e.textContent = caption;
+            e.style.color = css(fontRgb);
+            if (backRgb !== -1)
+                e.style.background = css(backRgb);
+            if (centred)
+                e.classList.add('centred');
+        } else { // the legend's image
+            e = document.createElement('canvas');
+            e.width = Math.round(width * ratio);
+            e.height = Math.round(height * ratio);
+            canvases[1] = e;
+        }
+        e.id = name;
+        e.classList.add('control');
+        e.style.left = `${left}px`;
+        e.style.top = `${top}px`;
+        if (kind === 2) {
+            e.style.minWidth = `${width}px`;
+            e.style.minHeight = `${height}px`;
+        } else {
+            e.style.width = `${width}px`;
+            e.style.height = `${height}px`;
+        }
+        if (fontPx)
+            e.style.font = `${fontPx}px "${fontFamily}"`;
+        elements[index] = e;
+        client.appendChild(e);
+    }
+
+    function setCaption(index, text) { elements[index].textContent = text; }
+    function setPosition(index, position) { elements[index].value = position; }
+
+    function decimalSeparator() {
+        try {
+            const part = new Intl.NumberFormat(navigator.language).formatToParts(1.5).find((p) => p.type === 'decimal');
+            return part ? part.value : '.';
+        } catch (e) {
+            return '.';
+        }
+    }
+
+    // Start-up once the module and the font are ready.
+    let runtimeReady = false, fontReady = false, started = false;
+    function start() {
+        if (started || !runtimeReady || !fontReady)
+            return;
+        started = true;
+        client.style.width = `${clientWidth}px`;
+        client.style.height = `${clientHeight}px`;
+        const surface = canvases[0];
+        surface.style.width = `${clientWidth}px`;
+        surface.style.height = `${clientHeight}px`;
+        surface.width = Math.round(clientWidth * ratio);
+        surface.height = Math.round(clientHeight * ratio);
+        Module.ccall('q4_start', null, ['number', 'number', 'number', 'string', 'number'],
+                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1]);
+        window.quorvel4.started = true;
+    }
+
+    const fontBytes = Uint8Array.from(atob(Q4_FONT), (c) => c.charCodeAt(0));
+    const face = new FontFace(fontFamily, fontBytes.buffer);
+    document.fonts.add(face);
+    face.load().then(() => { fontReady = true; start(); },
+                     (error) => { console.error('the window font did not load', error); fontReady = true; start(); });
+
+    document.getElementById('error').addEventListener('close', () => Module._q4_error_closed());
+
+    window.quorvel4 = {
+        name: 'Quorvel4',
+        version: Q4_VERSION,
+        started: false,
+        clientWidth, clientHeight, ratio,
+        // Replay script lines in a page opened with ?replay; an empty string
+        // or the refused line.
+        replay: (script) => Module.ccall('q4_replay', 'string', ['string'], [script]),
+        // The client area's opaque text boxes drawn by replay, "L T R B" lines.
+        textBoxes: () => Module.ccall('q4_text_boxes', 'string', [], []),
+        // What the run loop does now, its runs and its steps so far.
+        runLoop: () => {
+            const [state, runs, steps] = Module.ccall('q4_run_loop', 'string', [], []).split(' ');
+            return { state, runs: Number(runs), steps: Number(steps) };
+        },
+    };
+
+    return {
+        flush, renderText, schedule, showError, createControl, setCaption, setPosition,
+        runtimeReady() { runtimeReady = true; start(); },
+    };
+})();
+
+var Module = {
+    onRuntimeInitialized: () => Q4Page.runtimeReady(),
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+};

@@ -1,0 +1,37 @@
+# The browser build's tests, run by ctest from the native build. Each one
+# goes through web/test/run.sh, which skips (status 77) with a message when a
+# tool is missing, and fails instead when CI=true.
+# A build configured with -DQUORVEL4_WEB=OFF (the sanitizer and Qt-free
+# builds) has none of them.
+if(NOT QUORVEL4_WEB)
+  message(STATUS "Browser tests left out: QUORVEL4_WEB=OFF")
+  return()
+endif()
+set(web_run ${PROJECT_SOURCE_DIR}/web/test/run.sh)
+
+# The Node replay's draw log, status and messages equal the native tool's on
+# every script the core tests run and on a few hundred seeded random sessions.
+add_test(NAME WebReplay.SameDrawLogAsTheNativeReplay
+  COMMAND ${web_run} ${QUORVEL4_WEB_DIR} compare-replay.mjs
+    --native $<TARGET_FILE:quorvel4-replay>
+    --web ${QUORVEL4_WEB_DIR}/quorvel4-replay.js
+    --core-tests $<TARGET_FILE:core_tests>
+    --random-script $<TARGET_FILE:quorvel4-random-script>
+    --sessions 300 --events 30)
+set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The page in headless Chromium, as a student uses it.
+add_test(NAME WebPage.WhatAStudentSees
+  COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-page.mjs)
+set_tests_properties(WebPage.WhatAStudentSees PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# The page's pixels against the desktop surface's for the same scripted
+# sessions and client sizes, at device pixel ratios 1 and 2: lines and fills
+# exactly, text within the measured differences of the two font renderers.
+if(TARGET quorvel4qt)
+  add_executable(quorvel4-surface-dump ${PROJECT_SOURCE_DIR}/tests/SurfaceDump.cpp)
+  target_link_libraries(quorvel4-surface-dump PRIVATE quorvel4qt)
+  add_test(NAME WebPage.SamePixelsAsTheDesktopSurface
+    COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-pixels.mjs --surface-dump $<TARGET_FILE:quorvel4-surface-dump>)
+  set_tests_properties(WebPage.SamePixelsAsTheDesktopSurface PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
