@@ -8,7 +8,6 @@
 #include <chrono>
 #include <QMenu>
 #include <map>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
@@ -30,6 +29,7 @@
 #include "common/NumberFormat.h"
 #include "model/SimState.h"
 #include "timeplot/TimeResponse.h"
+#include "support/QtWait.h"
 
 namespace {
 
@@ -50,18 +50,6 @@ protected:
     }
     QString Caption(const TButton& b) { return Widget<QPushButton>(b)->text(); }
 
-    // Lets the run loop go on until the condition holds or time runs out.
-    bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!condition()) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
-    }
     QRgb Pixel(int x, int y)
     {
         Program->Window.FlushSurfaces();

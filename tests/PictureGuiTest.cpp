@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "support/ReplayRun.h"
+#include "support/QtWait.h"
 
 namespace {
 
@@ -52,17 +52,6 @@ protected:
     }
 
     TPictureCommands& Commands() { return Program->Window.PictureCommands(); }
-    static bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!condition()) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
-    }
     // What the window shows, drawn afresh.
     QImage Shown() { return Rgb(Program->Window.grab().toImage()); }
     // The surface's plot area (right of x = 250) at device resolution.

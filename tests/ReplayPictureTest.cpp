@@ -3,16 +3,12 @@
 // the end-to-end test.)
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "support/ProcessRun.h"
 #include "support/ReplayRun.h"
 
 namespace {
@@ -102,37 +98,18 @@ TEST(ReplayPicture, ABadScriptLeavesNoPicture)
 // The replay with a limit on the size of the files it writes (the draw log
 // goes to /dev/null, which the limit does not touch): a write that fails once
 // the picture is partly written.
-int RunWithFileSizeLimit(const std::vector<std::string>& args, rlim_t bytes, std::string& err)
+int RunWithFileSizeLimit(const std::vector<std::string>& args, long long bytes, std::string& err)
 {
-    TTempDir io;
-    const std::string in = io.Write("script", Script), errFile = io.File("err");
-    std::vector<std::string> words = {QUORVEL4_REPLAY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fdIn = open(in.c_str(), O_RDONLY);
-        const int fdOut = open("/dev/null", O_WRONLY);
-        const int fdErr = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const rlimit limit{bytes, bytes};
-        if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0 ||
-            setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(127);
-        std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int raw = 0;
-    if (pid < 0 || waitpid(pid, &raw, 0) != pid)
-        return -1;
-    std::ifstream f(errFile);
-    std::ostringstream s;
-    s << f.rdbuf();
-    err = s.str();
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    TProcessRun run;
+    run.Args = {QUORVEL4_REPLAY};
+    run.Args.insert(run.Args.end(), args.begin(), args.end());
+    run.InputText = Script;
+    run.Output = TProcessRun::TOutput::File;
+    run.OutputFile = "/dev/null";
+    run.FileSizeLimit = bytes;
+    const TProcessResult r = RunProcess(run);
+    err = r.Err;
+    return r.Exited ? r.Status : 128 + r.Signal;
 }
 
 TEST(ReplayPicture, AWriteThatFailsMidwayGivesStatus3AndLeavesNoFile)

@@ -14,7 +14,8 @@ public:
     virtual int ClientHeight() = 0;
 };
 
-// A host whose client size is given: the replay tool's and the benchmarks'.
+// A host whose client size is given: the replay tool's, the benchmarks'
+// and the page's (the browser window's inner size at load).
 class TFixedSizeHost : public TFormHost {
 public:
     TFixedSizeHost(int width, int height) : Width(width), Height(height) {}

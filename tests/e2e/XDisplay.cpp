@@ -74,22 +74,6 @@ std::uint32_t Be32(const unsigned char* p) { return (p[0] << 24) | (p[1] << 16) 
 
 } // namespace
 
-TTempDir::TTempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvel4-e2e-XXXXXX";
-    if (mkdtemp(pattern.data()))
-        Dir = pattern;
-}
-
-TTempDir::~TTempDir()
-{
-    if (!Dir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(Dir, ignored);
-    }
-}
-
 bool HaveCommand(const std::string& name)
 {
     const char* path = std::getenv("PATH");

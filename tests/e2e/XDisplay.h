@@ -4,20 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 using TArgs = std::vector<std::string>;
-
-// A private temporary folder, removed with everything in it.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    const std::string& Path() const { return Dir; }
-
-private:
-    std::string Dir;
-};
 
 // Whether a program is on the PATH.
 bool HaveCommand(const std::string& name);

@@ -27,6 +27,12 @@ namespace {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     signal(SIGPIPE, run.IgnoreSigpipe ? SIG_IGN : SIG_DFL);
+    if (run.FileSizeLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(run.FileSizeLimit), static_cast<rlim_t>(run.FileSizeLimit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(127);
+        signal(SIGXFSZ, SIG_IGN);
+    }
     for (const std::string& name : run.Unset)
         unsetenv(name.c_str());
     for (const auto& [name, value] : run.Set)

@@ -21,6 +21,9 @@ struct TProcessRun {
     std::string OutputFile; // File: e.g. /dev/full
 
     bool IgnoreSigpipe = false; // the child starts with SIGPIPE ignored
+    // A limit on the size of the files the child writes, in bytes (negative:
+    // none); a write beyond it fails with EFBIG instead of raising SIGXFSZ.
+    long long FileSizeLimit = -1;
     int TimeLimitSeconds = 20;
 };
 

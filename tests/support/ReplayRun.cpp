@@ -3,14 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/Replay.h"
+#include "support/ProcessRun.h"
 
 // With QUORVEL4_RECORD_SCRIPTS=DIR every script the tests run is kept in DIR,
 // one file per distinct script: a first line "#!" followed by the replay
@@ -91,37 +88,6 @@ TReplayResult Replay(const std::string& script, int width, int height)
     return r;
 }
 
-static std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-TTempDir::TTempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel4-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        Dir = pattern;
-}
-
-TTempDir::~TTempDir()
-{
-    if (!Dir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(Dir, ignored);
-    }
-}
-
-std::string TTempDir::Write(const std::string& name, const std::string& content) const
-{
-    const std::string path = File(name);
-    std::ofstream f(path, std::ios::binary);
-    f << content;
-    return path;
-}
-
 TReplayResult ReplayProgram(const std::string& script, const std::string& args)
 {
     std::vector<std::string> words;
@@ -134,36 +100,12 @@ TReplayResult ReplayProgram(const std::string& script, const std::string& args)
 TReplayResult ReplayProgram(const std::string& script, const std::vector<std::string>& args)
 {
     RecordScript(args, script);
-    TTempDir dir;
-    if (dir.Path().empty())
-        return {99, "", "no temporary folder"};
-    const std::string in = dir.Write("script", script), out = dir.File("out"), err = dir.File("err");
-    std::vector<char*> argv;
-    std::string program = QUORVEL4_REPLAY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fdIn = open(in.c_str(), O_RDONLY);
-        const int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0)
-            _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    TReplayResult r;
-    int raw = 0;
-    if (pid < 0 || waitpid(pid, &raw, 0) != pid)
-        return {99, "", "could not run the replay program"};
-    r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    r.Out = ReadFile(out);
-    r.Err = ReadFile(err);
-    return r;
+    TProcessRun run;
+    run.Args = {QUORVEL4_REPLAY};
+    run.Args.insert(run.Args.end(), args.begin(), args.end());
+    run.InputText = script;
+    const TProcessResult p = RunProcess(run);
+    return {p.Exited ? p.Status : 128 + p.Signal, p.Out, p.Err};
 }
 
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix)

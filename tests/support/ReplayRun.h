@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 // The replay run in this process: everything it printed, and its status.
 struct TReplayResult {
     int Status = 0;
@@ -15,24 +17,6 @@ TReplayResult Replay(const std::string& script, int width = 800, int height = 60
 // and the arguments given as words separated by spaces (no shell is involved).
 TReplayResult ReplayProgram(const std::string& script, const std::string& args = "--client 800x600");
 TReplayResult ReplayProgram(const std::string& script, const std::vector<std::string>& args);
-
-// A new empty folder in the system's temporary directory, removed with all it
-// holds when the object goes.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    const std::string& Path() const { return Dir; }
-    // Path() + "/" + name
-    std::string File(const std::string& name) const { return Dir + "/" + name; }
-    // Writes a file in the folder; returns its path.
-    std::string Write(const std::string& name, const std::string& content) const;
-
-private:
-    std::string Dir;
-};
 
 // The text cut into lines.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -35,17 +35,6 @@ private:
     int CanvasId;
 };
 
-// The client size of the page at load: the browser window's inner size.
-class TWebHost : public TFormHost {
-public:
-    TWebHost(int width, int height) : Width(width), Height(height) {}
-    int ClientWidth() override { return Width; }
-    int ClientHeight() override { return Height; }
-
-private:
-    int Width, Height;
-};
-
 // The run loop on the browser's event loop. A call cannot wait inside the
 // page, so the idle handler's wait after a run is noted (WaitAfterRun) and
 // carried out by returning to the browser, which handles the user's input in

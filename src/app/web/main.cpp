@@ -49,7 +49,7 @@ struct TPageProgram {
     }
     TWebApplication App;
     TQuorvel4 Form;
-    TWebHost Host;
+    TFixedSizeHost Host; // the browser window's inner size at load
     TWebCanvas FormCanvas;
     TWebCanvas ImageCanvas;
     std::vector<std::unique_ptr<TElementView>> Views;
