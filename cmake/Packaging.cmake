@@ -1,15 +1,39 @@
 # The Debian package: the files a desktop and a software centre need besides
 # the programs, and CPack's DEB generator (`./setup package`, or `cpack -G DEB`
-# in the release build).
+# in a build).
 #
 # The version is project(... VERSION ...) in the top CMakeLists.txt; the
-# package, the AppStream release, the changelog, the manual page and the
+# package, the AppStream release, the changelog, the manual pages and the
 # About box all take it from there. The release date below goes with it:
 # bump both together.
 set(QUORVEL4_RELEASE_DATE 2026-12-22)
 
-set(QUORVEL4_CONTACT "The Quorvel4 developers <quorvel4@example.org>")
+# Where the project lives and who packages it, set here only: the package's
+# Homepage and Maintainer, the metainfo's homepage and the copyright file's
+# contact take them from these. The project has no public address yet: with
+# none, the package and the metainfo name none (appstreamcli then notes
+# url-homepage-missing, the one note tests/package-check.sh accepts).
+# The maintainer defaults to the packager's DEBFULLNAME and DEBEMAIL, as
+# Debian's tools do.
+set(QUORVEL4_HOMEPAGE "" CACHE STRING "The project's public web address (https://...), empty while it has none")
+if(DEFINED ENV{DEBEMAIL} AND DEFINED ENV{DEBFULLNAME})
+  set(default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(default_maintainer "The Quorvel4 developers <quorvel4@example.org>")
+endif()
+set(QUORVEL4_MAINTAINER ${default_maintainer} CACHE STRING "The package's maintainer: Name <address>")
+if(QUORVEL4_HOMEPAGE AND NOT QUORVEL4_HOMEPAGE MATCHES "^https?://[^ ]+$")
+  message(FATAL_ERROR "QUORVEL4_HOMEPAGE must be an http(s) address: ${QUORVEL4_HOMEPAGE}")
+endif()
+set(QUORVEL4_CONTACT ${QUORVEL4_MAINTAINER})
 set(QUORVEL4_DATA_OUT ${CMAKE_BINARY_DIR}/data)
+if(QUORVEL4_HOMEPAGE)
+  set(QUORVEL4_METAINFO_URLS "<url type=\"homepage\">${QUORVEL4_HOMEPAGE}</url>")
+  set(QUORVEL4_COPYRIGHT_SOURCE "\nSource: ${QUORVEL4_HOMEPAGE}")
+else()
+  set(QUORVEL4_METAINFO_URLS "<!-- no homepage yet: QUORVEL4_HOMEPAGE in cmake/Packaging.cmake -->")
+  set(QUORVEL4_COPYRIGHT_SOURCE "")
+endif()
 
 # The Debian changelog wants the date in RFC 2822 form.
 execute_process(COMMAND date -u -R -d "${QUORVEL4_RELEASE_DATE} 12:00:00"
@@ -17,13 +41,19 @@ execute_process(COMMAND date -u -R -d "${QUORVEL4_RELEASE_DATE} 12:00:00"
                 COMMAND_ERROR_IS_FATAL ANY)
 
 configure_file(data/quorvel4-replay.1.in ${QUORVEL4_DATA_OUT}/quorvel4-replay.1 @ONLY)
+configure_file(data/quorvel4.1.in ${QUORVEL4_DATA_OUT}/quorvel4.1 @ONLY)
+configure_file(data/copyright ${QUORVEL4_DATA_OUT}/copyright @ONLY)
 configure_file(data/changelog.in ${QUORVEL4_DATA_OUT}/changelog @ONLY)
 
 # Debian wants manual pages and changelogs compressed, reproducibly (-n: no
 # name or time stamp in the gzip header).
 find_program(QUORVEL4_GZIP gzip REQUIRED)
 set(QUORVEL4_DATA_FILES)
-foreach(file quorvel4-replay.1 changelog)
+set(QUORVEL4_COMPRESSED quorvel4-replay.1 changelog)
+if(TARGET quorvel4)
+  list(APPEND QUORVEL4_COMPRESSED quorvel4.1)
+endif()
+foreach(file ${QUORVEL4_COMPRESSED})
   add_custom_command(OUTPUT ${QUORVEL4_DATA_OUT}/${file}.gz
                      COMMAND ${QUORVEL4_GZIP} -9nkf ${QUORVEL4_DATA_OUT}/${file}
                      DEPENDS ${QUORVEL4_DATA_OUT}/${file}
@@ -32,7 +62,7 @@ foreach(file quorvel4-replay.1 changelog)
 endforeach()
 
 install(FILES ${QUORVEL4_DATA_OUT}/quorvel4-replay.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES data/copyright ${QUORVEL4_DATA_OUT}/changelog.gz
+install(FILES ${QUORVEL4_DATA_OUT}/copyright ${QUORVEL4_DATA_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvel4)
 
 if(TARGET quorvel4)
@@ -40,25 +70,15 @@ if(TARGET quorvel4)
   configure_file(data/quorvel4.metainfo.xml.in ${QUORVEL4_METAINFO} @ONLY)
   install(FILES ${QUORVEL4_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-  # PNG icons for menus that do not scale the SVG, rendered from it here.
-  set(QUORVEL4_ICON_SIZES 48 64 128 256)
-  find_program(QUORVEL4_RSVG_CONVERT rsvg-convert)
-  if(QUORVEL4_RSVG_CONVERT)
-    foreach(size ${QUORVEL4_ICON_SIZES})
-      set(png ${QUORVEL4_DATA_OUT}/icons/${size}x${size}/quorvel4.png)
-      add_custom_command(OUTPUT ${png}
-                         COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORVEL4_DATA_OUT}/icons/${size}x${size}
-                         COMMAND ${QUORVEL4_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
-                                 ${CMAKE_CURRENT_SOURCE_DIR}/data/quorvel4.svg
-                         DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/quorvel4.svg
-                         COMMENT "Rendering the ${size}x${size} icon")
-      list(APPEND QUORVEL4_DATA_FILES ${png})
-      install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-    endforeach()
-  else()
-    message(WARNING "rsvg-convert (Debian's librsvg2-bin) not found: the PNG icons are left out "
-                    "of the install and the package; `./setup package` installs it")
-  endif()
+  install(FILES ${QUORVEL4_DATA_OUT}/quorvel4.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # PNG icons for menus, panels and title bars that do not scale the SVG,
+  # rendered from it once (rsvg-convert -w N -h N -o data/icons/quorvel4-N.png
+  # data/quorvel4.svg); the window carries the same ones as its icon.
+  foreach(size ${QUORVEL4_ICON_SIZES})
+    install(FILES data/icons/quorvel4-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME quorvel4.png)
+  endforeach()
 endif()
 add_custom_target(quorvel4-data ALL DEPENDS ${QUORVEL4_DATA_FILES})
 
@@ -66,12 +86,6 @@ add_custom_target(quorvel4-data ALL DEPENDS ${QUORVEL4_DATA_FILES})
 # none). Its runtime dependencies come from the binaries (dpkg-shlibdeps); the
 # window's typeface is built into the program, so no font package is needed.
 if(TARGET quorvel4)
-  #
-  # Lintian warnings kept on purpose (tests/package-check.sh lists them too and
-  # fails on any other):
-  #   no-manual-page usr/bin/quorvel4   the window program has no options and
-  #                                     is started from the menu; its one
-  #                                     command-line companion has a page.
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME quorvel4)
   set(CPACK_PACKAGE_VENDOR "The Quorvel4 developers")
@@ -95,6 +109,9 @@ without a display and prints what the window would draw.")
   set(CPACK_DEBIAN_PACKAGE_SECTION education)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(QUORVEL4_HOMEPAGE)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUORVEL4_HOMEPAGE})
+  endif()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   include(CPack)
 endif()

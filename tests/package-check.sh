@@ -35,12 +35,21 @@ keywords)
 appstream)
     need appstreamcli
     metainfo=$2 version=$3
-    appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli reports errors"
+    # No errors and no warnings, but the missing homepage while the project
+    # has no public address (QUORVEL4_HOMEPAGE in cmake/Packaging.cmake);
+    # notes (I:) are fine: AppStream 0.16 does not know <developer> yet.
+    report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || true
+    echo "$report"
+    if grep -E '^[EW]: ' <<<"$report" | grep -vqE '^W: [^ ]+: url-homepage-missing$'; then
+        fail "appstreamcli reports errors or warnings"
+    fi
+    grep -q '<developer id="[^"]\+">' "$metainfo" && grep -q '<name>[^<]\+</name>' "$metainfo" ||
+        fail "the metainfo names no developer"
     grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"" "$metainfo" ||
         fail "the metainfo's release is not version $version with a date"
     ;;
 deb)
-    need cpack dpkg-deb dpkg-shlibdeps lintian
+    need cpack dpkg-deb dpkg-shlibdeps lintian readelf
     build=$2 version=$3
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
@@ -61,13 +70,14 @@ deb)
     r=$work/root
     for f in usr/bin/quorvel4 usr/bin/quorvel4-replay \
              usr/share/applications/quorvel4.desktop \
+             usr/share/man/man1/quorvel4.1.gz \
              usr/share/icons/hicolor/scalable/apps/quorvel4.svg \
              usr/share/metainfo/org.quorvel4.quorvel4.metainfo.xml \
              usr/share/man/man1/quorvel4-replay.1.gz \
              usr/share/doc/quorvel4/copyright usr/share/doc/quorvel4/changelog.gz; do
         [ -f "$r/$f" ] || fail "the package lacks /$f"
     done
-    for size in 48 64 128 256; do
+    for size in 16 22 24 32 48 64 128 256; do
         png=$r/usr/share/icons/hicolor/${size}x${size}/apps/quorvel4.png
         [ -f "$png" ] || fail "the package lacks the ${size}x${size} icon"
         [ "$(png_size "$png")" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $(png_size "$png")"
@@ -78,8 +88,16 @@ deb)
     # pipe early would fail the writer.)
     changelog=$(zcat "$r/usr/share/doc/quorvel4/changelog.gz")
     [[ "$changelog" == "quorvel4 ($version) "* ]] || fail "the changelog's first entry is not $version"
-    man=$(zcat "$r/usr/share/man/man1/quorvel4-replay.1.gz")
-    grep -q '^\.SH NAME' <<<"$man" || fail "the manual page is not a manual page"
+    for page in quorvel4 quorvel4-replay; do
+        man=$(zcat "$r/usr/share/man/man1/$page.1.gz")
+        grep -q '^\.SH NAME' <<<"$man" || fail "the manual page of $page is not a manual page"
+    done
+    # Nothing of the package is found through a RUNPATH (lintian does not
+    # check it for $ORIGIN).
+    for f in usr/bin/quorvel4 usr/bin/quorvel4-replay; do
+        dynamic=$(readelf -d "$r/$f")
+        ! grep -qE '\((RUNPATH|RPATH)\)' <<<"$dynamic" || fail "/$f has a RUNPATH or RPATH"
+    done
     head -1 "$r/usr/share/doc/quorvel4/copyright" |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "the copyright file is not in the machine-readable format"
@@ -88,17 +106,16 @@ deb)
     grep -qx 'line 250 240 699 240 #000000 2' <<<"$drawn" ||
         fail "the packaged quorvel4-replay does not draw the zero line"
 
-    # No errors; warnings only those kept on purpose (see cmake/Packaging.cmake):
-    #   no-manual-page [usr/bin/quorvel4]: the window program has no options
-    #   and starts from the menu; quorvel4-replay has its page.
-    kept='^W: quorvel4: no-manual-page \[usr/bin/quorvel4\]$'
+    # No errors and no warnings. (The window's typeface is built into the
+    # program, not installed as a font file, so neither duplicate-font-file
+    # nor font-in-non-font-package applies.)
     report=$(lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' || true)
     echo "$report"
     if echo "$report" | grep -q '^E: '; then
         fail "lintian reports errors"
     fi
-    if echo "$report" | grep '^W: ' | grep -vqE "$kept"; then
-        fail "lintian reports a warning that is not on the kept list"
+    if echo "$report" | grep -q '^W: '; then
+        fail "lintian reports warnings"
     fi
     echo "package $(basename "$deb"): ok"
     ;;

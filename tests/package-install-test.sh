@@ -1,27 +1,25 @@
 #!/usr/bin/env bash
-# The package as a lab machine gets it: a fresh Debian 12 root made with
-# mmdebstrap (only what apt needs, plus Xvfb and xwd for the check), the .deb
-# installed there with apt-get (which pulls its dependencies from the
-# mirror), the program started from its desktop entry under Xvfb inside the
-# root and checked on a screenshot, then purged, leaving nothing of it behind.
+# The package as a lab machine gets it: a fresh Debian root of the release
+# the package was built for, made with mmdebstrap (only what apt needs, plus
+# Xvfb and xwd for the check), the .deb installed there with apt-get (which
+# pulls its dependencies from the mirror), the program started from its
+# desktop entry under Xvfb inside the root and checked on a screenshot, then
+# purged, leaving nothing of it behind.
 #
-#   tests/package-install-test.sh quorvel4_VERSION_ARCH.deb
+#   tests/package-install-test.sh quorvel4_VERSION_ARCH.deb [SUITE]
 #
-# Needs root and Debian's mirror: the one this machine's apt uses (its
-# sources file), or QUORVEL4_MIRROR (a mirror's URL or a sources file).
-# When the root cannot be made this stops with a message and status 0 (it did
-# not run); with CI=true that is a failure. Nothing is kept between runs.
+# SUITE is the release's code name; by default this machine's (a package
+# depends on the library names of the release it was built on). Needs root
+# and Debian's mirror: the one this machine's apt uses, or QUORVEL4_MIRROR
+# (the archive's URL). When the root cannot be made this stops with a
+# message and status 0 (it did not run); with CI=true that is a failure.
+# Nothing is kept between runs.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-deb=$(realpath "${1:?usage: $0 quorvel4_VERSION_ARCH.deb}")
-if [ -n "${QUORVEL4_MIRROR:-}" ]; then
-    mirror=$QUORVEL4_MIRROR
-elif [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    mirror=/etc/apt/sources.list.d/debian.sources
-else
-    mirror=/etc/apt/sources.list
-fi
+. "$here/debian-sources.sh"
+deb=$(realpath "${1:?usage: $0 quorvel4_VERSION_ARCH.deb [SUITE]}")
+suite=${2:-$(debian_host_suite)}
 start=$SECONDS
 phase_start=$SECONDS
 
@@ -31,9 +29,9 @@ phase() { say "$1 ($((SECONDS - phase_start)) s)"; phase_start=$SECONDS; }
 # The machine cannot make the root: no root rights, no mmdebstrap, no mirror.
 cannot_make_root() {
     if [ "${CI:-}" = true ]; then
-        fail "cannot make the Debian 12 root: $*"
+        fail "cannot make the Debian $suite root: $*"
     fi
-    say "cannot make the Debian 12 root: $*"
+    say "cannot make the Debian $suite root: $*"
     say "SKIPPED: the install test needs root, mmdebstrap and Debian's mirror; it did not run"
     exit 0
 }
@@ -57,9 +55,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-say "making a Debian 12 root from $mirror"
+mapfile -t sources < <(debian_sources "$suite") || true
+[ ${#sources[@]} -gt 0 ] || cannot_make_root "no Debian mirror in this machine's apt sources"
+say "making a Debian $suite root from ${sources[0]}"
 if ! mmdebstrap --quiet --variant=apt --include=xvfb,x11-apps --skip=cleanup/apt/lists \
-        bookworm "$root" "$mirror"; then
+        "$suite" "$root" "${sources[@]}"; then
     cannot_make_root "mmdebstrap failed"
 fi
 phase "root made"

@@ -115,12 +115,31 @@ private:
     std::vector<char> Buffer = std::vector<char>(1 << 16);
 };
 
+const char* const UsageLine = "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]\n";
+
 int Usage(const std::string& message)
 {
-    std::cerr << "quorvel4-replay: " << message << "\n"
-              << "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]\n";
+    std::cerr << "quorvel4-replay: " << message << "\n" << UsageLine;
     return ReplayBadScript;
 }
+
+// --help and --version: on standard output, status 0 (3 when it cannot be
+// written).
+int Tell(const char* text)
+{
+    std::cout << text << std::flush;
+    return std::cout ? 0 : ReplayOutputFailed;
+}
+
+const char* const HelpText =
+    "Runs a Quorvel4 session from a script and prints one line per drawing event.\n"
+    "  --client WIDTHxHEIGHT  the maximised window's client size (required)\n"
+    "  --png FILE             also save what the window shows at the end as a PNG\n"
+    "  SCRIPT                 lines of: slider NAME POS, click NAME, idle\n"
+    "                         (standard input without it)\n"
+    "  --help, --version      this text, the version\n"
+    "Exit status: 0 done; 2 a bad argument or script line; 3 the output could not be\n"
+    "written. See quorvel4-replay(1).\n";
 
 int CannotRead(const std::string& name, int error)
 {
@@ -157,6 +176,10 @@ int main(int argc, char** argv)
     const char* scriptPath = nullptr;
     const char* pngPath = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0)
+            return Tell((std::string(UsageLine) + HelpText).c_str());
+        if (std::strcmp(argv[i], "--version") == 0)
+            return Tell("quorvel4-replay " QUORVEL4_VERSION "\n");
         if (std::strcmp(argv[i], "--client") == 0) {
             if (i + 1 >= argc)
                 return Usage("--client needs WIDTHxHEIGHT");

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QLocale>
 #include <cstdio>
 
@@ -13,6 +15,12 @@ int main(int argc, char** argv)
         return 1;
     }
     QApplication qapp(argc, argv);
+    // The window's icon (the title bar's, the task switcher's): the PNGs
+    // built into the program, every size of them.
+    QIcon icon;
+    for (const QString& file : QDir(":/icons").entryList(QDir::Files))
+        icon.addFile(":/icons/" + file);
+    qapp.setWindowIcon(icon);
     UseDecimalSeparatorOf(QLocale::system());
 
     TProgram program;
