@@ -108,7 +108,12 @@ protected:
         for (QAction* a : menu->actions())
             if (!a->isSeparator())
                 texts << a->text();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        // Down to the entry and Return, as from the keyboard: Qt 6.8's menu
+        // (Debian 13) does not take every synthetic click, a real one it does.
+        for (int i = 0; i < menu->actions().size() && menu->activeAction() != entry; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        if (menu->activeAction() == entry)
+            QTest::keyClick(menu, Qt::Key_Return);
         WaitFor([&] { return !menu->isVisible(); }, 3000);
         return texts;
     }

@@ -21,6 +21,21 @@ need() {
 # Width and height of a PNG from its IHDR chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
 
+# The metainfo with no errors and no warnings, but the missing homepage
+# while the project has no public address (QUORVEL4_HOMEPAGE in
+# cmake/Packaging.cmake); notes (I:) are fine: AppStream 0.16 does not know
+# <developer> yet.
+check_metainfo() { # check_metainfo FILE
+    local report
+    report=$(appstreamcli validate --no-net "$1" 2>&1) || true
+    echo "$report"
+    if grep -E '^[EW]: ' <<<"$report" | grep -vqE '^W: [^ ]+: url-homepage-missing$'; then
+        fail "appstreamcli reports errors or warnings"
+    fi
+    grep -q '<developer id="[^"]\+">' "$1" && grep -q '<name>[^<]\+</name>' "$1" ||
+        fail "the metainfo names no developer"
+}
+
 case "$1" in
 keywords)
     # (desktop-file-validate runs on the installed entry in the Install test.)
@@ -35,21 +50,12 @@ keywords)
 appstream)
     need appstreamcli
     metainfo=$2 version=$3
-    # No errors and no warnings, but the missing homepage while the project
-    # has no public address (QUORVEL4_HOMEPAGE in cmake/Packaging.cmake);
-    # notes (I:) are fine: AppStream 0.16 does not know <developer> yet.
-    report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || true
-    echo "$report"
-    if grep -E '^[EW]: ' <<<"$report" | grep -vqE '^W: [^ ]+: url-homepage-missing$'; then
-        fail "appstreamcli reports errors or warnings"
-    fi
-    grep -q '<developer id="[^"]\+">' "$metainfo" && grep -q '<name>[^<]\+</name>' "$metainfo" ||
-        fail "the metainfo names no developer"
+    check_metainfo "$metainfo"
     grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"" "$metainfo" ||
         fail "the metainfo's release is not version $version with a date"
     ;;
 deb)
-    need cpack dpkg-deb dpkg-shlibdeps lintian readelf
+    need cpack dpkg-deb dpkg-shlibdeps lintian readelf appstreamcli
     build=$2 version=$3
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
@@ -106,16 +112,25 @@ deb)
     grep -qx 'line 250 240 699 240 #000000 2' <<<"$drawn" ||
         fail "the packaged quorvel4-replay does not draw the zero line"
 
-    # No errors and no warnings. (The window's typeface is built into the
-    # program, not installed as a font file, so neither duplicate-font-file
-    # nor font-in-non-font-package applies.)
+    # No errors and no warnings, with one exception: while the project has
+    # no public address (QUORVEL4_HOMEPAGE), AppStream 1.0 (Debian 13) fails
+    # the metainfo for the missing homepage alone, and lintian reports that
+    # as appstream-metadata-validation-failed; check_metainfo makes sure
+    # that nothing else is wrong with it. (The window's typeface is
+    # built into the program, not installed as a font file, so neither
+    # duplicate-font-file nor font-in-non-font-package applies.)
+    check_metainfo "$r/usr/share/metainfo/org.quorvel4.quorvel4.metainfo.xml"
+    kept='^$'
+    if ! grep -q '<url type="homepage">' "$r/usr/share/metainfo/org.quorvel4.quorvel4.metainfo.xml"; then
+        kept='^W: quorvel4: appstream-metadata-validation-failed '
+    fi
     report=$(lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' || true)
     echo "$report"
     if echo "$report" | grep -q '^E: '; then
         fail "lintian reports errors"
     fi
-    if echo "$report" | grep -q '^W: '; then
-        fail "lintian reports warnings"
+    if echo "$report" | grep '^W: ' | grep -vqE "$kept"; then
+        fail "lintian reports a warning that is not the one accepted"
     fi
     echo "package $(basename "$deb"): ok"
     ;;

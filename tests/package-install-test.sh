@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The package as a lab machine gets it: a fresh Debian root of the release
 # the package was built for, made with mmdebstrap (only what apt needs, plus
-# Xvfb and xwd for the check), the .deb installed there with apt-get (which
+# Xvfb, xwd and xprop for the check), the .deb installed there with apt-get (which
 # pulls its dependencies from the mirror), the program started from its
 # desktop entry under Xvfb inside the root and checked on a screenshot, then
 # purged, leaving nothing of it behind.
@@ -58,7 +58,7 @@ trap cleanup EXIT
 mapfile -t sources < <(debian_sources "$suite") || true
 [ ${#sources[@]} -gt 0 ] || cannot_make_root "no Debian mirror in this machine's apt sources"
 say "making a Debian $suite root from ${sources[0]}"
-if ! mmdebstrap --quiet --variant=apt --include=xvfb,x11-apps --skip=cleanup/apt/lists \
+if ! mmdebstrap --quiet --variant=apt --include=xvfb,x11-apps,x11-utils --skip=cleanup/apt/lists \
         "$suite" "$root" "${sources[@]}"; then
     cannot_make_root "mmdebstrap failed"
 fi

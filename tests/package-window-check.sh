@@ -35,6 +35,15 @@ while :; do
     xwd -root -silent >/tmp/screen.xwd
     if report=$(perl /tmp/xwd-check.pl /tmp/screen.xwd); then
         echo "$report"
+        # The window carries its icon for title bars and task switchers.
+        icon=$(xprop -name Quorvel4 _NET_WM_ICON)
+        for size in "16 x 16" "32 x 32" "48 x 48"; do
+            case $icon in
+            *"Icon ($size)"*) ;;
+            *) echo "the window has no $size icon (_NET_WM_ICON): $(echo "$icon" | head -n 1)"; exit 1 ;;
+            esac
+        done
+        echo "the window has its icons (_NET_WM_ICON)"
         exit 0
     fi
     i=$((i + 1))
