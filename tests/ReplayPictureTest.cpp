@@ -50,7 +50,9 @@ bool PngSize(const std::string& path, unsigned& width, unsigned& height)
 TEST(ReplayPicture, SavesThePictureAndPrintsTheSameDrawLog)
 {
     TTempDir dir;
-    const std::string png = dir.File("charts.png");
+    // A name that is not UTF-8 (Latin-1 "café") is the file's name byte for
+    // byte.
+    const std::string png = dir.File("caf\xe9.png");
     const TReplayResult with = ReplayProgram(Script, {"--client", "700x560", "--png", png});
     ASSERT_EQ(with.Status, 0) << with.Err;
     EXPECT_EQ(with.Err, "");
@@ -59,7 +61,7 @@ TEST(ReplayPicture, SavesThePictureAndPrintsTheSameDrawLog)
     ASSERT_TRUE(PngSize(png, w, h));
     EXPECT_EQ(w, 700u);
     EXPECT_EQ(h, 560u);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"charts.png"}) << "nothing left beside it";
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"caf\xe9.png"}) << "nothing left beside it";
 }
 
 TEST(ReplayPicture, AFileThatCannotBeCreatedIsRefusedBeforeAnythingRuns)
