@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -45,10 +46,16 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
     // Checked before the toolkit starts, which would ask for the surfaces
     // at once.
     const double deviceWidth = std::round(clientWidth * scale), deviceHeight = std::round(clientHeight * scale);
-    if (deviceWidth > MaxSide || deviceHeight > MaxSide || deviceWidth < 1 || deviceHeight < 1)
+    if (deviceWidth < 1 || deviceHeight < 1) {
+        out.flush();
+        err << "quorvel4-replay: QT_SCALE_FACTOR=" << qgetenv("QT_SCALE_FACTOR").constData()
+            << " leaves the client no device pixel\n";
+        return 2;
+    }
+    if (deviceWidth > MaxSide || deviceHeight > MaxSide)
         return tooLarge(" (at QT_SCALE_FACTOR=" + std::string(qgetenv("QT_SCALE_FACTOR").constData()) + ": " +
-                        std::to_string(static_cast<long long>(std::min(deviceWidth, 1e15))) + "x" +
-                        std::to_string(static_cast<long long>(std::min(deviceHeight, 1e15))) + " device pixels)");
+                        std::to_string(static_cast<long long>(std::min(deviceWidth, 1e18))) + "x" +
+                        std::to_string(static_cast<long long>(std::min(deviceHeight, 1e18))) + " device pixels)");
 
     // The exact name given, bytes and all; created before anything runs. A
     // FIFO or a device is written in place, as cp does.
