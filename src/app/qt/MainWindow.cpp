@@ -102,9 +102,21 @@ QRect TMainWindow::RestoredClientRect() const
 
 void TMainWindow::CorrectRestoredClient()
 {
+    // Only the window restored to the size the program asked for, not one
+    // the user has resized since, nor one being maximised; the manager may
+    // set the frame before or after it configures the window (and the
+    // toolkit may learn the window's place only later).
+    if (!CorrectRestoredGeometry || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ||
+        size() != AskedRestoredClient.size())
+        return;
+    // Once: a frame change that comes with a later maximise must not move
+    // the window.
+    CorrectRestoredGeometry = false;
     const QRect client = RestoredClientRect();
-    if (geometry() != client)
+    if (client != AskedRestoredClient) {
+        AskedRestoredClient = client;
         setGeometry(client);
+    }
 }
 
 bool TMainWindow::MaximizedConfigureSeen() const
@@ -135,6 +147,7 @@ void TMainWindow::ShowMaximizedAndCapture()
         // window is restored and maximises the window as it maps it.
         const QRect client = RestoredClientRect();
         RestoredClient = client.size();
+        AskedRestoredClient = client;
         setGeometry(client);
         showMaximized();
         if (!MaximizedConfigureSeen()) {
@@ -153,10 +166,7 @@ void TMainWindow::ShowMaximizedAndCapture()
     DestroyWatch = WatchForDestruction(windowHandle(), [] { QCoreApplication::exit(0); });
     // The frame of the restored window, once the window manager sets it
     // after a restore (some change the frame with the state).
-    FrameWatch = WatchFrameExtents(windowHandle(), [this] {
-        if (CorrectRestoredGeometry && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
-            CorrectRestoredClient();
-    });
+    FrameWatch = WatchFrameExtents(windowHandle(), [this] { CorrectRestoredClient(); });
 }
 
 void TMainWindow::SetClientSize(QSize client)
@@ -231,6 +241,7 @@ void TMainWindow::paintEvent(QPaintEvent* event)
 
 void TMainWindow::resizeEvent(QResizeEvent* event)
 {
+    CorrectRestoredClient();
     if (WaitingForMaximize && MaximizedConfigureSeen())
         WaitingForMaximize->quit();
     QWidget::resizeEvent(event);

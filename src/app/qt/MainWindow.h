@@ -65,6 +65,7 @@ private:
     TQuorvel4& Form;
     QSize MaximizedClient; // captured client size of the maximised window
     QSize RestoredClient;  // the client size asked for the restored window
+    QRect AskedRestoredClient; // and its rectangle
     QEventLoop* WaitingForMaximize = nullptr;
     std::unique_ptr<TQtCanvas> Canvas;
     TImageWidget* Image = nullptr;
