@@ -39,8 +39,10 @@ each=$((workers / ${#present[@]}))
 pids=()
 for t in "${present[@]}"; do
     read -r name dict corpus <<<"$t"
-    mkdir -p "$work/$name/corpus" "$work/$name/findings"
-    (cd "$work/$name" && "$folder/$name" -fork="$each" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    mkdir -p "$work/$name/corpus" "$work/$name/findings" "$work/$name/tmp"
+    # Scratch folders inside the run's own (a crashing input leaves its
+    # behind), removed with it.
+    (cd "$work/$name" && TMPDIR="$work/$name/tmp" "$folder/$name" -fork="$each" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 -max_len=4096 -print_final_stats=1 \
         -dict="$here/$dict" -artifact_prefix="$work/$name/findings/" "$work/$name/corpus" "$here/$corpus") \
         >"$work/$name/log" 2>&1 &
