@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/Replay.h"
+#include "replay/ReplayTool.h"
 #ifdef QUORVEL4_HAVE_GUI
 #include "app/ReplayPicture.h"
 #endif
@@ -116,6 +117,15 @@ private:
 };
 
 const char* const UsageLine = "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]\n";
+// The script file, closed when the run ends.
+struct TCloseAtEnd {
+    int Fd;
+    ~TCloseAtEnd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
 
 int Usage(const std::string& message)
 {
@@ -169,7 +179,7 @@ int Run(int width, int height, std::istream& script, std::ostream& out, const ch
 
 } // namespace
 
-int main(int argc, char** argv)
+int ReplayToolMain(int argc, char** argv)
 {
     int width = 0, height = 0;
     bool haveClient = false;
@@ -193,7 +203,7 @@ int main(int argc, char** argv)
         } else if (scriptPath == nullptr && argv[i][0] != '-') {
             scriptPath = argv[i];
         } else {
-            return Usage(std::string("unexpected argument ") + argv[i]);
+            return Usage("unexpected argument " + ShownName(argv[i]));
         }
     }
     if (!haveClient)
@@ -211,12 +221,13 @@ int main(int argc, char** argv)
         return CannotWrite(errno);
 
     int scriptFd = STDIN_FILENO;
-    const std::string scriptName = scriptPath ? scriptPath : "standard input";
+    const std::string scriptName = scriptPath ? ShownName(scriptPath) : "standard input";
     if (scriptPath) {
         scriptFd = ::open(scriptPath, O_RDONLY | O_CLOEXEC);
         if (scriptFd < 0)
             return Usage("cannot open " + scriptName + ": " + std::strerror(errno));
     }
+    const TCloseAtEnd closeScript{scriptPath ? scriptFd : -1};
     // A folder opens, but reading it fails: say so before anything runs.
     struct stat info;
     if (fstat(scriptFd, &info) == 0 && S_ISDIR(info.st_mode))
@@ -236,3 +247,7 @@ int main(int argc, char** argv)
         return CannotRead(scriptName, inBuffer.Error());
     return status;
 }
+
+#ifndef QUORVEL4_REPLAY_NO_MAIN
+int main(int argc, char** argv) { return ReplayToolMain(argc, argv); }
+#endif

@@ -2,10 +2,32 @@
 #include <QDir>
 #include <QIcon>
 #include <QLocale>
+#include <QScreen>
 #include <cstdio>
+#include <cstring>
 
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
+
+namespace {
+
+QtMessageHandler ToolkitMessages = nullptr;
+
+// The toolkit's note that the buffer integration turned off below is not
+// there; every other message as before.
+void WithoutBufferIntegrationNote(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && std::strcmp(context.category, "qt.qpa.wayland") == 0 &&
+        (text.startsWith(QLatin1String("Failed to load client buffer integration")) ||
+         text.startsWith(QLatin1String("Available client buffer integrations"))))
+        return;
+    if (ToolkitMessages)
+        ToolkitMessages(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,7 +36,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorvel4: %s\n", missing.c_str());
         return 1;
     }
+    // A scale factor that the toolkit would take and then show no window at.
+    double scale = 1;
+    if (const std::string problem = ScaleFactorProblem(scale); !problem.empty()) {
+        std::fprintf(stderr, "quorvel4: %s\n", problem.c_str());
+        return 1;
+    }
+    // The window draws with the processor alone; on Wayland the toolkit
+    // would load the whole OpenGL driver stack (some 45 MB) for buffers the
+    // program never uses. A user's own choice of integration stands.
+    if (qEnvironmentVariableIsEmpty("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION")) {
+        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
+        ToolkitMessages = qInstallMessageHandler(WithoutBufferIntegrationNote);
+    }
     QApplication qapp(argc, argv);
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->availableGeometry().isEmpty()) {
+        std::fprintf(stderr, "quorvel4: QT_SCALE_FACTOR=%s leaves the screen no pixel to show the window on\n",
+                     qgetenv("QT_SCALE_FACTOR").constData());
+        return 1;
+    }
     // The window's icon (the title bar's, the task switcher's): the PNGs
     // built into the program, every size of them.
     QIcon icon;
