@@ -85,7 +85,7 @@ TTextBox EstimateTextBox(const std::string& text, bool inPoints, int size)
     // Liberation Sans Narrow: advances about 0.46 of the pixel size, the
     // line 1.15 of it, the ascent 0.905.
     return {static_cast<int>(std::lround(0.46 * px * static_cast<double>(text.size()))),
-            static_cast<int>(std::lround(1.15 * px)), static_cast<int>(std::lround(0.905 * px))};
+            static_cast<int>(std::lround(1.15 * px)), static_cast<int>(std::lround(0.905 * px)), px};
 }
 
 namespace {
@@ -300,7 +300,7 @@ std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area
                    Hex(Resolved(op.Brush, back)) + "\"/>\n";
             svg += "<text x=\"" + std::to_string(op.A) + "\" y=\"" + std::to_string(op.B + box.Ascent) +
                    "\" font-family=\"" + FigureFontFamily + "\" font-size=\"" +
-                   std::to_string(FigureFontPixels(op.FontInPoints, op.Size)) + "\" fill=\"" +
+                   std::to_string(box.Pixels) + "\" fill=\"" +
                    Hex(Resolved(op.Colour, back)) + "\" xml:space=\"preserve\" shape-rendering=\"auto\">" +
                    Xml(op.Text) + "</text>\n";
             break;
@@ -344,7 +344,7 @@ std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area
             c += PdfColour(Resolved(op.Brush, back), "rg") + PdfRect(op.A, op.B, op.A + box.Width, op.B + box.Height) +
                  " re f\n";
             c += PdfColour(Resolved(op.Colour, back), "rg") + "BT /F1 " +
-                 std::to_string(FigureFontPixels(op.FontInPoints, op.Size)) + " Tf 1 0 0 -1 " + std::to_string(op.A) +
+                 std::to_string(box.Pixels) + " Tf 1 0 0 -1 " + std::to_string(op.A) +
                  " " + std::to_string(op.B + box.Ascent) + " Tm (" + PdfText(op.Text) + ") Tj ET\n";
             break;
         }

@@ -42,9 +42,10 @@ private:
 };
 
 // A text's opaque box as the surface draws it: its width, its height (the
-// font's line height) and the baseline's distance from the top.
+// font's line height), the baseline's distance from the top, and the font's
+// pixel size.
 struct TTextBox {
-    int Width, Height, Ascent;
+    int Width, Height, Ascent, Pixels;
 };
 using TTextMeasure = std::function<TTextBox(const std::string& text, bool inPoints, int size)>;
 // The font's pixel size as the surfaces choose it: points at 96 pixels per
