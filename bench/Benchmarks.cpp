@@ -19,6 +19,7 @@
 
 #include "SweepFloor.h"
 #include "app/Startup.h"
+#include "common/Figure.h"
 #include "common/PixelCanvas.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
@@ -142,6 +143,34 @@ void BM_TimeResponseRecord(benchmark::State& state)
 }
 BENCHMARK(BM_TimeResponseRecord)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The time plot drawn through the figure canvas the window keeps for its
+// vector figures, in turn with the bare discarding surface.
+void BM_TimeResponseFigure(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
+    TNullCanvas canvas;
+    TFigureCanvas figure(&canvas);
+    TBenchProgram program(canvas);
+    double bestFigure = 1e300, bestBare = 1e300;
+    for (auto _ : state) {
+        FormCanvas = &figure;
+        const auto t0 = Clock::now();
+        RunTimeResponse();
+        const auto t1 = Clock::now();
+        FormCanvas = &canvas;
+        RunTimeResponse();
+        const auto t2 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        bestFigure = std::min(bestFigure, Ms(t1 - t0).count());
+        bestBare = std::min(bestBare, Ms(t2 - t1).count());
+    }
+    state.counters["figure_ms"] = bestFigure;
+    state.counters["bare_ms"] = bestBare;
+    state.counters["ops"] = static_cast<double>(figure.Ops().size());
+}
+BENCHMARK(BM_TimeResponseFigure)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 #ifdef QUORVEL4_BENCH_QT
 // A time plot into the real Qt surface (the off-screen image the window
 // shows), its frame ended as the window ends it. Arguments: the device pixel
@@ -226,6 +255,8 @@ public:
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
                 Times[r.benchmark_name()].push_back(r.GetAdjustedRealTime() * ToMs(r.time_unit));
+            if (r.counters.count("figure_ms"))
+                Figure = {r.counters.at("figure_ms").value, r.counters.at("bare_ms").value};
             if (r.counters.count("record_ms"))
                 Record = {r.counters.at("record_ms").value, r.counters.at("bare_ms").value};
             if (r.counters.count("ratio"))
@@ -266,6 +297,7 @@ private:
 public:
     std::map<std::string, std::pair<double, double>> Interleaved;
     std::pair<double, double> Record{0, 0};
+    std::pair<double, double> Figure{0, 0};
 };
 
 } // namespace
@@ -306,6 +338,10 @@ int main(int argc, char** argv)
     if (reporter.Record.second > 0)
         std::printf("Time plot with its run record / without, in turn (fastest of 200 each): %.3f  [%.3f ms vs %.3f ms]\n",
                     reporter.Record.first / reporter.Record.second, reporter.Record.first, reporter.Record.second);
+    if (reporter.Figure.second > 0)
+        std::printf("Time plot through the window's figure canvas / without (fastest of 200 each): %.3f  [%.3f ms vs "
+                    "%.3f ms]\n",
+                    reporter.Figure.first / reporter.Figure.second, reporter.Figure.first, reporter.Figure.second);
     benchmark::Shutdown();
     return 0;
 }
