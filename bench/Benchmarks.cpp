@@ -125,23 +125,26 @@ void BM_TimeResponseRecord(benchmark::State& state)
     TNullCanvas canvas;
     TBenchProgram program(canvas);
     double bestOn = 1e300, bestOff = 1e300;
+    bool onFirst = true;
     for (auto _ : state) {
-        KeepTimePlotRecord = true;
-        const auto t0 = Clock::now();
-        RunTimeResponse();
-        const auto t1 = Clock::now();
-        KeepTimePlotRecord = false;
-        RunTimeResponse();
-        const auto t2 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        bestOn = std::min(bestOn, Ms(t1 - t0).count());
-        bestOff = std::min(bestOff, Ms(t2 - t1).count());
+        // Which goes first alternates, so that neither always follows the other.
+        double times[2];
+        for (bool keep : {onFirst, !onFirst}) {
+            KeepTimePlotRecord = keep;
+            const auto t0 = Clock::now();
+            RunTimeResponse();
+            times[keep] = Ms(Clock::now() - t0).count();
+        }
+        onFirst = !onFirst;
+        state.SetIterationTime(times[1] / 1000);
+        bestOn = std::min(bestOn, times[1]);
+        bestOff = std::min(bestOff, times[0]);
     }
     KeepTimePlotRecord = true;
     state.counters["record_ms"] = bestOn;
     state.counters["bare_ms"] = bestOff;
 }
-BENCHMARK(BM_TimeResponseRecord)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeResponseRecord)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The time plot drawn through the figure canvas the window keeps for its
 // vector figures, in turn with the bare discarding surface.
@@ -336,7 +339,7 @@ int main(int argc, char** argv)
         std::printf("  into the discarding surface:                 %.2f ms = %.2f %%\n", reporter.Min(null),
                     reporter.Min(null) / 2.0);
     if (reporter.Record.second > 0)
-        std::printf("Time plot with its run record / without, in turn (fastest of 200 each): %.3f  [%.3f ms vs %.3f ms]\n",
+        std::printf("Time plot with its run record / without, in turn (fastest of 2000 each): %.3f  [%.3f ms vs %.3f ms]\n",
                     reporter.Record.first / reporter.Record.second, reporter.Record.first, reporter.Record.second);
     if (reporter.Figure.second > 0)
         std::printf("Time plot through the window's figure canvas / without (fastest of 200 each): %.3f  [%.3f ms vs "
