@@ -145,17 +145,32 @@ TEST_F(DataCommands, AFailedSaveSaysWhyAndLeavesNothing)
 // to that language reads numbers.
 TEST_F(DataCommands, CopyDataUsesTheLocaleSeparator)
 {
-    UseDecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany));
-    Press("copy-data");
-    const QString text = QGuiApplication::clipboard()->text();
-    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), static_cast<qsizetype>(TimePlotRecord.Samples.size()) + 1);
-    EXPECT_TRUE(lines[0].startsWith("time (s)\tTarget (px)\t"));
-    EXPECT_TRUE(lines[2].startsWith("0,005\t")) << lines[2].toStdString();
-    const QStringList cells = lines[2].split('\t');
-    for (int c = 0; c < 14; ++c) // the numbers; the notes are words
-        EXPECT_FALSE(cells[c].contains('.')) << cells[c].toStdString();
-    EXPECT_EQ(text.toStdString(), CurrentDataTsv(","));
+    const struct {
+        QLocale Locale;
+        const char* Separator; // UTF-8
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), ","},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), "\xD9\xAB"}, // U+066B ARABIC DECIMAL SEPARATOR
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale.name().toStdString());
+        UseDecimalSeparatorOf(c.Locale);
+        ASSERT_EQ(DecimalSeparator, c.Separator);
+        Press("copy-data");
+        const QString text = QGuiApplication::clipboard()->text();
+        const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), static_cast<qsizetype>(TimePlotRecord.Samples.size()) + 1);
+        EXPECT_TRUE(lines[0].startsWith("time (s)\tTarget (px)\t"));
+        EXPECT_TRUE(lines[2].startsWith(QString::fromUtf8("0") + QString::fromUtf8(c.Separator) + "005\t"))
+            << lines[2].toStdString();
+        const QStringList cells = lines[2].split('\t');
+        for (int i = 0; i < 14; ++i) { // the numbers, in ASCII digits; the notes are words
+            EXPECT_FALSE(cells[i].contains('.')) << cells[i].toStdString();
+            for (QChar ch : cells[i])
+                EXPECT_TRUE(ch.unicode() < 128 || ch == QString::fromUtf8(c.Separator)[0]) << cells[i].toStdString();
+        }
+        EXPECT_EQ(text.toStdString(), CurrentDataTsv(c.Separator));
+    }
 }
 
 // A window of its own that follows the runs and shows the sweep's table.
