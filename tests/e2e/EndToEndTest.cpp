@@ -435,6 +435,28 @@ TEST_F(UnderOpenbox, OpensMaximisedCapturesItsRealClientAndRestoresToTheDesignsO
     }
 }
 
+// Under a window manager that does not answer the request for the frame
+// before the window is mapped (fluxbox): the restored window still gets the
+// design's outer rectangle, corrected once the frame is known.
+TEST(UnderFluxbox, RestoresToTheDesignsOuterSize)
+{
+    REQUIRE_TOOLS(TXServer::Missing(TXServer::TManager::Fluxbox));
+    TXServer x(1280, 800, 24, TXServer::TManager::Fluxbox);
+    ASSERT_TRUE(x.Started());
+    TProgramProcess program(x, ProgramPath());
+    const std::string win = program.WindowId();
+    ASSERT_FALSE(win.empty());
+    ASSERT_TRUE(WaitUntil([&] { return Maximised(x, win); })) << "not maximised";
+    x.Run({"wmctrl", "-i", "-r", win, "-b", "remove,maximized_vert,maximized_horz"});
+    QRect outer;
+    EXPECT_TRUE(WaitUntil([&] {
+        outer = ClientRect(x, win).marginsAdded(FrameExtents(x, win));
+        return outer == QRect(154, 191, 588, 480);
+    })) << "restored to " << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    Xdo(x, "windowclose " + win);
+    EXPECT_EQ(program.WaitForExit(5000), 0);
+}
+
 TEST_F(UnderOpenbox, OnePagePerTrackClickAndThePictureSurvivesBeingCovered)
 {
     TXServer x(1280, 800, 24, TXServer::TManager::Openbox);

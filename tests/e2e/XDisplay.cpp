@@ -117,6 +117,8 @@ std::string TXServer::Missing(TManager manager)
     std::vector<std::string> tools = {"Xvfb", "xdotool", "xwd", "xlogo"};
     if (manager == TManager::Openbox)
         tools.insert(tools.end(), {"openbox", "xprop", "xwininfo", "wmctrl"});
+    if (manager == TManager::Fluxbox)
+        tools.insert(tools.end(), {"fluxbox", "xprop", "xwininfo", "wmctrl"});
     std::string missing;
     for (const std::string& t : tools)
         if (!HaveCommand(t))
@@ -151,8 +153,22 @@ TXServer::TXServer(int width, int height, int depth, TManager manager, int botto
             Pid = -1;
         }
     }
-    if (Pid < 0 || manager != TManager::Openbox)
+    if (Pid < 0 || manager == TManager::None)
         return;
+    if (manager == TManager::Fluxbox) {
+        // Its own configuration made afresh in the scratch folder; it keeps
+        // the bottom rows for its toolbar.
+        ManagerPid = Spawn({"fluxbox"}, {"DISPLAY=" + Name, "HOME=" + Scratch.Path()});
+        for (int i = 0; i < 100; ++i) {
+            if (Output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos &&
+                Output({"xprop", "-root", "_NET_WORKAREA"}).find(" = ") != std::string::npos)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        Stop(ManagerPid);
+        ManagerPid = -1;
+        return;
+    }
 
     // Openbox with the system's configuration, the margin set, and its files
     // in the scratch folder.

@@ -21,7 +21,7 @@ void Stop(int pid);
 // screenshots read back with xwd.
 class TXServer {
 public:
-    enum class TManager { None, Openbox };
+    enum class TManager { None, Openbox, Fluxbox };
     // The tools a server needs: Xvfb, xdotool and xwd; for a window manager
     // also openbox, xprop, xwininfo and wmctrl. Empty when all are there,
     // else what is missing.

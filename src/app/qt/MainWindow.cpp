@@ -1,6 +1,7 @@
 #include "app/qt/MainWindow.h"
 
 #include <QContextMenuEvent>
+#include <QWindowStateChangeEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -36,6 +37,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     // The native window is created here, still hidden, so that the window
     // manager can be asked for the frame it will put around it.
     create();
+    RequestFrameExtents(windowHandle());
 
     setObjectName(QString::fromStdString(form.Name));
     setWindowTitle(QString::fromStdString(form.Caption));
@@ -96,6 +98,7 @@ TMainWindow::~TMainWindow()
 {
     // The program destroys the native window itself from here on.
     DestroyWatch.reset();
+    FrameWatch.reset();
 }
 
 QRect TMainWindow::RestoredFrame() const
@@ -106,6 +109,18 @@ QRect TMainWindow::RestoredFrame() const
     const int x = std::clamp(Form.Left, available.left(), available.left() + available.width() - w);
     const int y = std::clamp(Form.Top, available.top(), available.top() + available.height() - h);
     return QRect(x, y, w, h);
+}
+
+QRect TMainWindow::RestoredClientRect() const
+{
+    return QRectF(RestoredFrame()).marginsRemoved(FrameMargins(windowHandle())).toRect();
+}
+
+void TMainWindow::CorrectRestoredClient()
+{
+    const QRect client = RestoredClientRect();
+    if (geometry() != client)
+        setGeometry(client);
 }
 
 bool TMainWindow::MaximizedConfigureSeen() const
@@ -134,7 +149,7 @@ void TMainWindow::ShowMaximizedAndCapture()
         // The restored window is the design's outer rectangle: the client is
         // that less the frame. The window manager keeps it for when the
         // window is restored and maximises the window as it maps it.
-        const QRect client = QRectF(RestoredFrame()).marginsRemoved(ExpectedFrameMargins(windowHandle())).toRect();
+        const QRect client = RestoredClientRect();
         RestoredClient = client.size();
         setGeometry(client);
         showMaximized();
@@ -152,6 +167,12 @@ void TMainWindow::ShowMaximizedAndCapture()
     // Destroyed from outside (for example by a task manager's "close"
     // without asking): the program ends as on a normal close.
     DestroyWatch = WatchForDestruction(windowHandle(), [] { QCoreApplication::exit(0); });
+    // The frame of the restored window, once the window manager sets it
+    // after a restore (some change the frame with the state).
+    FrameWatch = WatchFrameExtents(windowHandle(), [this] {
+        if (CorrectRestoredGeometry && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+            CorrectRestoredClient();
+    });
 }
 
 void TMainWindow::SetClientSize(QSize client)
@@ -183,6 +204,23 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         MaximizedConfigureSeen())
         WaitingForMaximize->quit();
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainWindow::changeEvent(QEvent* event)
+{
+    // Restored from maximised: the frame is known now that the window is
+    // mapped (a window manager that does not answer the request before
+    // mapping, or not in time, left it unknown when the restored geometry
+    // was set), so the restored window gets the design's outer rectangle.
+    if (event->type() == QEvent::WindowStateChange && MaximizedClient.isValid() &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) && WindowManagerActs()) {
+        CorrectRestoredGeometry = true;
+        CorrectRestoredClient();
+    }
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        CorrectRestoredGeometry = false;
+    QWidget::changeEvent(event);
 }
 
 void TMainWindow::paintEvent(QPaintEvent* event)

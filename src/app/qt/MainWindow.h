@@ -60,12 +60,17 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool MaximizedConfigureSeen() const;
+    // The restored window's client: the design's outer rectangle less the
+    // frame as far as it is known.
+    QRect RestoredClientRect() const;
+    void CorrectRestoredClient();
 
     TQuorvel4& Form;
     QSize MaximizedClient; // captured client size of the maximised window
@@ -76,6 +81,8 @@ private:
     QMenu* PlotContextMenu = nullptr;
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;
     std::unique_ptr<QAbstractNativeEventFilter> DestroyWatch;
+    std::unique_ptr<QAbstractNativeEventFilter> FrameWatch;
+    bool CorrectRestoredGeometry = false; // restored since the last maximise
     TPictureCommands* Pictures = nullptr; // a child of the window
     TDataCommands* Data = nullptr;        // a child of the window
     QAction* About = nullptr;

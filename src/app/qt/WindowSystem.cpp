@@ -3,7 +3,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QThread>
 #include <QWindow>
 #include <cstring>
 #include <memory>
@@ -76,6 +75,29 @@ private:
     xcb_window_t Window;
     std::function<void()> OnDestroyed;
 };
+
+class TFrameWatch : public QAbstractNativeEventFilter {
+public:
+    TFrameWatch(xcb_window_t window, xcb_atom_t extents, std::function<void()> onChange)
+        : Window(window), Extents(extents), OnChange(std::move(onChange)) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window == Window && change->atom == Extents)
+            OnChange();
+        return false;
+    }
+
+private:
+    xcb_window_t Window;
+    xcb_atom_t Extents;
+    std::function<void()> OnChange;
+};
 #endif
 
 } // namespace
@@ -105,34 +127,38 @@ bool WindowManagerActs()
 #endif
 }
 
-QMarginsF ExpectedFrameMargins(QWindow* window)
+void RequestFrameExtents(QWindow* window)
 {
 #ifdef QUORVEL4_HAVE_XCB
     xcb_connection_t* c = OnX11() ? Connection() : nullptr;
     if (c && window) {
-        const auto id = static_cast<xcb_window_t>(window->winId());
-        const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
         xcb_client_message_event_t request{};
         request.response_type = XCB_CLIENT_MESSAGE;
         request.format = 32;
-        request.window = id;
+        request.window = static_cast<xcb_window_t>(window->winId());
         request.type = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
         xcb_send_event(c, 0, RootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&request));
         xcb_flush(c);
-        // The window manager answers by setting the property; a manager that
-        // does not know the request never does, so the wait is short.
-        for (int i = 0; i < 25; ++i) {
-            const std::vector<uint32_t> v = Property(c, id, extents, XCB_ATOM_CARDINAL);
-            if (v.size() == 4) {
-                // left, right, top, bottom, in the display's pixels: the
-                // window's are those divided by its device pixel ratio.
-                const qreal r = window->devicePixelRatio();
-                return QMarginsF(v[0] / r, v[2] / r, v[1] / r, v[3] / r);
-            }
-            QThread::msleep(4);
-        }
-        return QMarginsF();
+    }
+#else
+    (void)window;
+#endif
+}
+
+QMarginsF FrameMargins(QWindow* window)
+{
+#ifdef QUORVEL4_HAVE_XCB
+    xcb_connection_t* c = OnX11() ? Connection() : nullptr;
+    if (c && window) {
+        const std::vector<uint32_t> v = Property(c, static_cast<xcb_window_t>(window->winId()),
+                                                 Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+        if (v.size() != 4)
+            return QMarginsF();
+        // left, right, top, bottom, in the display's pixels: the window's are
+        // those divided by its device pixel ratio.
+        const qreal r = window->devicePixelRatio();
+        return QMarginsF(v[0] / r, v[2] / r, v[1] / r, v[3] / r);
     }
 #endif
     return window ? QMarginsF(window->frameMargins()) : QMarginsF();
@@ -149,6 +175,23 @@ std::unique_ptr<QAbstractNativeEventFilter> WatchForDestruction(QWindow* window,
 #else
     (void)window;
     (void)onDestroyed;
+#endif
+    return nullptr;
+}
+
+std::unique_ptr<QAbstractNativeEventFilter> WatchFrameExtents(QWindow* window, std::function<void()> onChange)
+{
+#ifdef QUORVEL4_HAVE_XCB
+    xcb_connection_t* c = OnX11() ? Connection() : nullptr;
+    if (c && window && qApp) {
+        auto watch = std::make_unique<TFrameWatch>(static_cast<xcb_window_t>(window->winId()),
+                                                   Atom(c, "_NET_FRAME_EXTENTS"), std::move(onChange));
+        qApp->installNativeEventFilter(watch.get());
+        return watch;
+    }
+#else
+    (void)window;
+    (void)onChange;
 #endif
     return nullptr;
 }

@@ -15,14 +15,25 @@ class QWindow;
 // platforms none; on any other platform (Wayland) the compositor does.
 bool WindowManagerActs();
 
-// The frame the window manager will put around the window, asked for before
-// the window is mapped (X11's _NET_REQUEST_FRAME_EXTENTS); elsewhere what the
-// toolkit knows. In the window's pixels: at a device pixel ratio that does
-// not divide the frame, fractions of them.
-QMarginsF ExpectedFrameMargins(QWindow* window);
+// Asks the window manager, before the window is mapped, for the frame it
+// will put around it (X11's _NET_REQUEST_FRAME_EXTENTS), without waiting for
+// the answer: some managers (fluxbox, KWin) never give one.
+void RequestFrameExtents(QWindow* window);
+
+// The frame around the window as far as it is known now: on X11 the window
+// manager's _NET_FRAME_EXTENTS (before mapping, its answer to the request if
+// it has come; once the window is mapped, the frame it has); elsewhere what
+// the toolkit knows. In the window's pixels: at a device pixel ratio that
+// does not divide the frame, fractions of them.
+QMarginsF FrameMargins(QWindow* window);
 
 // Calls onDestroyed once when the window system reports the window destroyed
 // (X11's DestroyNotify), for as long as the returned watch lives: end it
 // before the program destroys the window itself. Null where nothing can be
 // watched.
 std::unique_ptr<QAbstractNativeEventFilter> WatchForDestruction(QWindow* window, std::function<void()> onDestroyed);
+
+// Calls onChange whenever the window manager sets the frame it has put
+// around the window (X11's _NET_FRAME_EXTENTS), for as long as the returned
+// watch lives. Null where nothing can be watched.
+std::unique_ptr<QAbstractNativeEventFilter> WatchFrameExtents(QWindow* window, std::function<void()> onChange);
