@@ -11,13 +11,16 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <string_view>
 #include <QEventLoop>
 #include <QCoreApplication>
 #include <QAbstractNativeEventFilter>
 
+#include "app/Commands.h"
 #include "app/Startup.h"
 #include "app/qt/AboutBox.h"
 #include "app/qt/ControlWidgets.h"
+#include "app/qt/FigureExport.h"
 #include "app/qt/WindowSystem.h"
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
@@ -63,14 +66,27 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
         previous = w;
     }
 
-    // One menu on the plot area: the picture commands and the About box. It
-    // pops up without blocking: the run loop goes on while it is open.
+    // One menu on the plot area, built from the command table: the picture
+    // and data commands and the About box. It pops up without blocking: the
+    // run loop goes on while it is open.
     Pictures = new TPictureCommands(*this, app);
+    Pictures->FigureMaker = [this](bool plotArea, bool pdf) { return FigureBytes(*this, FigureOps, plotArea, pdf); };
+    Data = new TDataCommands(*this, app);
+    About = new QAction(QString::fromUtf8(FindCommand("about")->MenuText), this);
+    connect(About, &QAction::triggered, this, [this] { ShowAboutBox(this); });
     PlotContextMenu = new QMenu(this);
     PlotContextMenu->setObjectName("PlotMenu");
     Pictures->AddTo(*PlotContextMenu);
-    PlotContextMenu->addSeparator();
-    PlotContextMenu->addAction(QStringLiteral("About Quorvel4"), this, [this] { ShowAboutBox(this); });
+    int group = 0;
+    for (const ::TCommand& c : Commands) {
+        QAction* action = CommandAction(c.Id);
+        if (!action || c.Group == 0)
+            continue;
+        if (group && c.Group != group)
+            PlotContextMenu->addSeparator();
+        group = c.Group;
+        PlotContextMenu->addAction(action);
+    }
 
     app.MainWindow = this;
     app.FlushSurfaces = [this] { FlushSurfaces(); };
@@ -247,6 +263,34 @@ void TMainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
+QAction* TMainWindow::CommandAction(const char* id) const
+{
+    const std::string_view name(id);
+    const struct {
+        const char* Id;
+        QAction* Action;
+    } actions[] = {
+        {"save-picture", Pictures->Action(TPictureCommands::SavePicture)},
+        {"save-plot-area", Pictures->Action(TPictureCommands::SavePlotArea)},
+        {"copy-picture", Pictures->Action(TPictureCommands::CopyPicture)},
+        {"copy-plot-area", Pictures->Action(TPictureCommands::CopyPlotArea)},
+        {"save-data", Data->Action(TDataCommands::SaveData)},
+        {"copy-data", Data->Action(TDataCommands::CopyData)},
+        {"measurements", Data->Action(TDataCommands::Measurements)},
+        {"about", About},
+    };
+    for (const auto& a : actions)
+        if (name == a.Id)
+            return a.Action;
+    return nullptr;
+}
+
+TCanvas& TMainWindow::DrawingSurface()
+{
+    FigureOps.PassTo(Canvas.get());
+    return FigureOps;
+}
+
 void TMainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->pos().x() < PlotLeft) {
@@ -272,7 +316,7 @@ void TProgram::Start()
     // below) only comes after it. A run drawn before would use the size of a
     // window the window manager has not yet maximised.
     Window.ShowMaximizedAndCapture();
-    StartProgram(Form, App, Window, Window.Surface(), Window.ImageWidget().Surface());
+    StartProgram(Form, App, Window, Window.DrawingSurface(), Window.ImageWidget().Surface());
     App.ArmIdle();
 }
 

@@ -5,11 +5,14 @@
 
 #include "app/Form.h"
 #include "app/Quorvel4.h"
+#include "app/qt/DataCommands.h"
 #include "app/qt/PictureCommands.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
+#include "common/Figure.h"
 
 class QAbstractNativeEventFilter;
+class QAction;
 class QEventLoop;
 class QMenu;
 class TImageWidget;
@@ -45,6 +48,13 @@ public:
     QWidget* ControlWidget(const TControl& control) const;
     void FlushSurfaces();
     TPictureCommands& PictureCommands() { return *Pictures; }
+    TDataCommands& DataCommands() { return *Data; }
+    // The surface the program draws on: the window's surface, through the
+    // figure that keeps its drawing operations for the vector figures.
+    TCanvas& DrawingSurface();
+    const TFigureCanvas& Figure() const { return FigureOps; }
+    // The action of a command of the command table (app/Commands.h), by id.
+    QAction* CommandAction(const char* id) const;
     // The context menu of the plot area (right of PlotLeft).
     QMenu* PlotMenu() const { return PlotContextMenu; }
 
@@ -75,6 +85,9 @@ private:
     std::unique_ptr<QAbstractNativeEventFilter> FrameWatch;
     bool CorrectRestoredGeometry = false; // restored since the last maximise
     TPictureCommands* Pictures = nullptr; // a child of the window
+    TDataCommands* Data = nullptr;        // a child of the window
+    QAction* About = nullptr;
+    TFigureCanvas FigureOps;
 };
 
 // The read-outs' decimal separator from the toolkit's locale, as UTF-8 text.
