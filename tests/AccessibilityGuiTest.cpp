@@ -245,8 +245,8 @@ TEST_F(Accessible, ThePlotIsDescribedByTheMeasurementsAndToldOncePerChange)
     ASSERT_TRUE(WaitFor([&] { return DisplayMode == 3; }));
     EXPECT_EQ(plot->text(QAccessible::Name), "Frequency response, target to position");
     const QString sweep = plot->text(QAccessible::Description);
-    EXPECT_TRUE(sweep.startsWith("spring: at 0.100 rad/s gain")) << sweep.toStdString();
-    EXPECT_TRUE(sweep.contains("damper: ") && sweep.contains("free mass: ")) << sweep.toStdString();
+    EXPECT_TRUE(sweep.startsWith("Spring: at 0.100 rad/s gain")) << sweep.toStdString();
+    EXPECT_TRUE(sweep.contains("Damper: ") && sweep.contains("Free mass: ")) << sweep.toStdString();
 }
 
 TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
@@ -270,8 +270,9 @@ TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
     }
     // Every entry of the menu has a key.
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+        }
     }
 
     QTest::keyClick(control, Qt::Key_F1);

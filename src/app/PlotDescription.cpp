@@ -40,7 +40,7 @@ std::string Measure(const char* name, const TMeasure& m, const char* unit)
 }
 
 // The plants as a student calls them.
-constexpr const char* PlantNames[3] = {"spring", "damper", "free mass"};
+constexpr const char* PlantNames[3] = {"Spring", "Damper", "Free mass"};
 
 std::string StepWords()
 {
