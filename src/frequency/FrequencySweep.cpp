@@ -217,5 +217,5 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
             SweepTime = 0;
         }
     }
-    DisplayMode = 3;
+    DisplayMode = DisplaySweepFinished;
 }
