@@ -242,7 +242,7 @@ TEST_F(Accessible, ThePlotIsDescribedByTheMeasurementsAndToldOncePerChange)
 
     // A sweep: named by its path, the gain and lag per plant.
     qobject_cast<QPushButton*>(Widget(Form().TargetPos))->click();
-    ASSERT_TRUE(WaitFor([&] { return DisplayMode == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return DisplayMode == DisplaySweepFinished; }));
     EXPECT_EQ(plot->text(QAccessible::Name), "Frequency response, target to position");
     const QString sweep = plot->text(QAccessible::Description);
     EXPECT_TRUE(sweep.startsWith("Spring: at 0.100 rad/s gain")) << sweep.toStdString();

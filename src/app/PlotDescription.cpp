@@ -22,7 +22,11 @@ std::string Lower(const std::string& text)
     return s;
 }
 
-bool SweepShown() { return DisplayMode >= 2 && Selection >= 0 && Selection < SignalPathCount; }
+bool SweepShown()
+{
+    return (DisplayMode == DisplaySweepPending || DisplayMode == DisplaySweepFinished) && Selection >= 0 &&
+           Selection < SignalPathCount;
+}
 
 // Three significant digits at most (no exponent), so that the words change
 // only with what can be seen, in the read-outs' decimal separator.

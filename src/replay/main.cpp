@@ -21,7 +21,7 @@
 
 #include "app/Replay.h"
 #ifdef QUORVEL4_HAVE_GUI
-#include "app/ReplayPicture.h"
+#include "app/qt/ReplayPicture.h"
 #endif
 
 namespace {
