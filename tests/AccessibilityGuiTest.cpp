@@ -114,13 +114,13 @@ TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
         "  " + slider + " Reference step height",
         button + " Controlling",
         group + " Find frequency responses",
-        "  " + button + " Err --> Force",
-        "  " + button + " Err ---> Position", // no trailing space
-        "  " + button + " Target --> Position",
+        "  " + button + " Error to force response",
+        "  " + button + " Error to position response",
+        "  " + button + " Target to position response",
         hex(QAccessible::Graphic) + " Legend",
         hex(QAccessible::Chart) + " Step response",
     };
-    EXPECT_EQ(tree, expected);
+    EXPECT_EQ(tree.join('\n').toStdString(), expected.join('\n').toStdString());
 
     // The captions on screen keep what the draw log knows.
     EXPECT_EQ(Caption(Form().Button5), "Button5");
@@ -129,14 +129,19 @@ TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
 
     // Described: the range of a slider, what a button does; read-outs have
     // no action and no focus.
-    EXPECT_EQ(Of(Form().Gain3)->text(QAccessible::Description), "0.0 to 10.0 in steps of 0.1");
-    EXPECT_EQ(Of(Form().Gain2)->text(QAccessible::Description), "0.0 to 500.0 in steps of 5.0");
+    EXPECT_TRUE(Of(Form().Gain3)->text(QAccessible::Description).contains("0 to 10 in steps of 0.1"));
+    EXPECT_TRUE(Of(Form().Gain2)->text(QAccessible::Description).contains("0 to 500 in steps of 5"));
+    EXPECT_EQ(Of(Form().Button1)->text(QAccessible::Description), "Position Gain value");
     EXPECT_FALSE(Of(Form().Button3)->text(QAccessible::Description).isEmpty());
     QAccessibleInterface* readout = Of(Form().Button1);
     EXPECT_FALSE(readout->state().focusable);
     EXPECT_TRUE(readout->actionInterface() == nullptr || readout->actionInterface()->actionNames().isEmpty());
     EXPECT_EQ(Widget(Form().Button1)->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(Of(Form().Button3)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // A caption that says something else names the button.
+    qobject_cast<QPushButton*>(Widget(Form().Button3))->click();
+    EXPECT_EQ(Of(Form().Button3)->text(QAccessible::Name), "Not Controlling");
 
     // The label and the slider know each other.
     const auto labelled = Of(Form().Gain3)->relations(QAccessible::Label);

@@ -144,7 +144,8 @@ def main():
                 v = s.queryValue()
                 check(abs(v.currentValue - value) < 1e-9, "%s is %g (%g)" % (name, value, v.currentValue))
                 check(bool(s.description), "%s describes its range (%r)" % (name, s.description))
-        for name in ["Controlling", "Err --> Force", "Err ---> Position", "Target --> Position"]:
+        for name in ["Controlling", "Error to force response", "Error to position response",
+                 "Target to position response"]:
             b = find(frame, name, "push button")
             if check(b is not None, "a button named %r" % name):
                 check(bool(b.description), "%r says what it does" % name)
@@ -213,7 +214,7 @@ def main():
         check(len(descriptions) == 0, "none while the words stay (%d)" % len(descriptions))
 
         # A sweep, pressed over AT-SPI.
-        button = find(frame, "Target --> Position", "push button")
+        button = find(frame, "Target to position response", "push button")
         action = button.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
         check("Press" in names, "the button's actions: %r" % names)
