@@ -273,10 +273,13 @@ TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
         EXPECT_GE(menu->pos().x(), Program->Window.mapToGlobal(QPoint(PlotLeft, 0)).x()) << "over the plot area";
         menu->hide();
     }
-    // Every entry of the menu has a key.
+    // Every entry of the menu has a key of its own.
+    QStringList keys;
     for (QAction* action : menu->actions()) {
         if (!action->isSeparator()) {
             EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+            EXPECT_FALSE(keys.contains(action->shortcut().toString())) << action->text().toStdString();
+            keys << action->shortcut().toString();
         }
     }
 
@@ -290,7 +293,7 @@ TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
 
 TEST_F(Accessible, TheFocusOutlineFollowsTheKeyboardOnly)
 {
-    QWidget* outline = Program->Window.Commands().FocusOutline();
+    QWidget* outline = Program->Window.KeyboardCommands().FocusOutline();
     QWidget* gain3 = Widget(Form().Gain3);
     gain3->setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(outline->isVisible()) << "the picture is as before until the keyboard moves the focus";
@@ -311,7 +314,7 @@ TEST_F(Accessible, TheDistinctPaletteChangesTracesAndLegendAndComesBack)
     w.FlushSurfaces();
     const QImage legendBefore = w.ImageWidget().Surface().Image().copy();
     int chosen = -1;
-    w.Commands().OnPaletteChosen = [&](int i) { chosen = i; };
+    w.KeyboardCommands().OnPaletteChosen = [&](int i) { chosen = i; };
 
     QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+Alt+P")));
     EXPECT_EQ(chosen, 1) << "the choice goes to be remembered";
@@ -330,7 +333,7 @@ TEST_F(Accessible, TheDistinctPaletteChangesTracesAndLegendAndComesBack)
     };
     ASSERT_TRUE(WaitFor([&] { return count(vermillion) > 200; })) << "the position trace in vermillion";
 
-    w.Commands().PaletteAction()->trigger();
+    w.KeyboardCommands().PaletteAction()->trigger();
     EXPECT_EQ(chosen, 0);
     w.FlushSurfaces();
     EXPECT_EQ(w.ImageWidget().Surface().Image(), legendBefore) << "the design's legend again, pixel for pixel";
