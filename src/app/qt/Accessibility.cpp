@@ -2,9 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QLabel>
 #include <QPushButton>
-#include <QSlider>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -239,14 +237,6 @@ public:
             return QStringLiteral("Step and frequency responses of a mass on a spring and damper under a cascaded "
                                   "position and velocity controller");
         return QAccessibleWidget::text(t);
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        // Deepest first is the caller's business: the top node under the point.
-        for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
-                return c;
-        return nullptr;
     }
 };
 
