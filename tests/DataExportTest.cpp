@@ -79,7 +79,7 @@ TEST(DataExport, TheTimePlotTableHoldsTheRecord)
     for (std::size_t i = 1; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), head.size());
         const TRunSample& s = TimePlotRecord.Samples[i - 1];
-        const double values[] = {s.Time, s.Target, s.MassPosition, s.MassVelocity, s.Force};
+        const double values[] = {s.Time(), TargetOf(TimePlotRecord, s), s.MassPosition, s.MassVelocity, s.Force};
         for (int c = 0; c < 5; ++c)
             ASSERT_EQ(std::strtod(rows[i][static_cast<std::size_t>(c)].c_str(), nullptr), values[c]) << i << " " << c;
         EXPECT_EQ(rows[i][5], "10");   // PosGain
