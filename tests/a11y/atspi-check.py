@@ -85,7 +85,8 @@ def start_display(scratch):
     env.pop("QT_QPA_PLATFORM", None)
     if PLATFORM == "x11":
         read, write = os.pipe()
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                                   "-noreset"],
                                   pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -122,13 +123,20 @@ def main():
     try:
         def app():
             desktop = fresh(pyatspi.Registry.getDesktop(0))
-            for a in children(desktop):
-                if a is not None and a.name == "quorvel4":
-                    return a
+            for i in range(desktop.childCount):
+                try:  # one application gone does not hide the others
+                    a = desktop.getChildAtIndex(i)
+                    if a is not None and a.name == "quorvel4":
+                        return a
+                except Exception:
+                    pass
             return None
 
-        application = wait_for(app, 30)
+        application = wait_for(app, 60)
         if not check(application is not None, "the program is on the accessibility bus"):
+            desktop = fresh(pyatspi.Registry.getDesktop(0))
+            print("     the program's status: %r; applications on the bus: %r"
+                  % (program.poll(), [desktop.getChildAtIndex(i).name for i in range(desktop.childCount)]))
             return
         frame = wait_for(lambda: next(c for c in children(application) if c.getRoleName() == "frame"))
         if not check(frame is not None, "its main window is a frame"):

@@ -25,4 +25,9 @@ if [ -n "$missing" ]; then
     echo "skipped, missing:$missing"
     exit 77
 fi
-exec dbus-run-session -- /usr/bin/python3 "$here/atspi-check.py" "$platform" "$program"
+# A runtime folder of its own: the accessibility bus puts its socket there, and
+# runs side by side would otherwise take each other's.
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+trap 'rm -rf "$runtime"' EXIT
+XDG_RUNTIME_DIR=$runtime dbus-run-session -- /usr/bin/python3 "$here/atspi-check.py" "$platform" "$program"
