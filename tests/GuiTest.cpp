@@ -7,6 +7,8 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <chrono>
+#include <cstdlib>
+#include <QLocale>
 #include <QMenu>
 #include <map>
 #include <QMessageBox>
@@ -75,6 +77,16 @@ protected:
     std::unique_ptr<TProgram> Program;
 };
 
+// The read-outs these tests expect are the C locale's: ctest gives the GUI
+// tests LC_ALL=C whatever the developer's locale is (by hand:
+// LC_ALL=C build/tests/gui_tests).
+TEST(GuiEnvironment, RunsUnderTheCLocale)
+{
+    const char* all = std::getenv("LC_ALL");
+    ASSERT_STREQ(all ? all : "(unset)", "C");
+    EXPECT_EQ(QLocale::system().decimalPoint(), QStringLiteral("."));
+}
+
 TEST_F(Gui, OpensMaximisedWithItsControls)
 {
     TMainWindow& w = Program->Window;
@@ -101,19 +113,20 @@ TEST_F(Gui, OpensMaximisedWithItsControls)
     EXPECT_EQ(Widget<QSlider>(f.Gain3)->geometry(), QRect(0, 24, 145, 17));
     EXPECT_EQ(Widget<QPushButton>(f.TargetPos)->geometry(), QRect(80, 344, 97, 25));
 
-    // Tab order: the track bars and buttons in the design's order.
+    // Tab order: the track bars and buttons in the design's order, without
+    // the read-outs (they do nothing: no Tab stops).
     QWidget* focus = Widget<QSlider>(f.Gain3);
     std::vector<QString> order;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 10; ++i) {
         order.push_back(focus->objectName());
         focus = focus->nextInFocusChain();
         while (!(focus->focusPolicy() & Qt::TabFocus))
             focus = focus->nextInFocusChain();
     }
-    const std::vector<QString> expected = {"Gain3",   "Gain2",   "Mass",    "Spring",   "Damp",
-                                           "Button1", "Button2", "Button4", "Button5",  "Button6",
+    const std::vector<QString> expected = {"Gain3",   "Gain2",    "Mass",   "Spring",    "Damp",
                                            "Button3", "ErrForce", "ErrPos", "TargetPos", "Stepreference"};
     EXPECT_EQ(order, expected);
+    EXPECT_EQ(focus, Widget<QSlider>(f.Gain3)) << "round again";
 }
 
 TEST_F(Gui, TheTimePlotIsDrawnAndFollowsTheSliders)
@@ -156,8 +169,8 @@ TEST_F(Gui, TheTimePlotIsDrawnAndFollowsTheSliders)
 }
 
 // One click on a track, away from the thumb: exactly one page (a fifth of
-// the range) towards the click, at once on the press; the change handler runs
-// again on the release.
+// the range) towards the click, at once on the press, with one change
+// handler call (the release adds none: AccessibilityGuiTest counts them).
 struct TrackClick {
     const char* Bar;
     bool TowardsMax;

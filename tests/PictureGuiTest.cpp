@@ -159,7 +159,7 @@ TEST_F(Pictures, TheTimePlotIsSavedAndCopiedAsShownAndDoesNotRunOnMeanwhile)
             expected << QString::fromUtf8(c.MenuText);
     EXPECT_EQ(entries, expected);
     for (const char* text : {"Save Picture As\u2026", "Save Plot Area As\u2026", "Copy Picture", "Copy Plot Area",
-                             "About Quorvel4"})
+                             "Distinct Colours and Widths", "Keyboard Help", "About Quorvel4"})
         EXPECT_TRUE(entries.contains(QString::fromUtf8(text))) << text;
     EXPECT_TRUE(Rgb(QGuiApplication::clipboard()->image()) == before);
 }

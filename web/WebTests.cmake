@@ -10,20 +10,22 @@ endif()
 set(web_run ${PROJECT_SOURCE_DIR}/web/test/run.sh)
 
 # The Node replay's draw log, status and messages equal the native tool's on
-# every script the core tests run and on a few hundred seeded random sessions.
+# every script the core tests run (the pinned corpus, and the replay tests'
+# command lines), the fuzzer's seeds and a few hundred seeded random sessions.
 add_test(NAME WebReplay.SameDrawLogAsTheNativeReplay
   COMMAND ${web_run} ${QUORVEL4_WEB_DIR} compare-replay.mjs
     --native $<TARGET_FILE:quorvel4-replay>
     --web ${QUORVEL4_WEB_DIR}/quorvel4-replay.js
+    --corpus ${PROJECT_SOURCE_DIR}/tests/drawlog/corpus.txt
     --core-tests $<TARGET_FILE:core_tests>
     --random-script $<TARGET_FILE:quorvel4-random-script>
     --sessions 300 --events 30)
-set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 600)
 
 # The page in headless Chromium, as a student uses it.
 add_test(NAME WebPage.WhatAStudentSees
   COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-page.mjs)
-set_tests_properties(WebPage.WhatAStudentSees PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+set_tests_properties(WebPage.WhatAStudentSees PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 300)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills
@@ -33,5 +35,5 @@ if(TARGET quorvel4qt)
   target_link_libraries(quorvel4-surface-dump PRIVATE quorvel4qt)
   add_test(NAME WebPage.SamePixelsAsTheDesktopSurface
     COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-pixels.mjs --surface-dump $<TARGET_FILE:quorvel4-surface-dump>)
-  set_tests_properties(WebPage.SamePixelsAsTheDesktopSurface PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(WebPage.SamePixelsAsTheDesktopSurface PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 300)
 endif()

@@ -2,13 +2,13 @@
 
 #include "common/Application.h"
 #include "common/MathError.h"
-#include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/ResponseSelection.h"
 #include "frequency/SignalPaths.h"
 #include "model/SimState.h"
 #include "timeplot/TimeResponse.h"
+#include "timeplot/Palettes.h"
 #include "timeplot/Traces.h"
 
 TQuorvel4* Quorvel4 = nullptr;
@@ -28,25 +28,34 @@ TQuorvel4::TQuorvel4()
         l.FontHeight = -12;
         l.FontColor = colour;
     };
-    label(Label1, "Position Gain ", TSysColor::MenuText);
-    label(Label2, "Velocity gain", TSysColor::InfoText);
-    label(Label4, "MASS", TSysColor::InfoText);
+    label(Label1, SliderRow("Gain3").LabelCaption, TSysColor::MenuText);
+    label(Label2, SliderRow("Gain2").LabelCaption, TSysColor::InfoText);
+    label(Label4, SliderRow("Mass").LabelCaption, TSysColor::InfoText);
     Label4.CenterVertically = true;
-    label(Label5, "SPRING", TSysColor::InfoText);
-    label(Label7, "DAMPING", TSysColor::Black);
+    label(Label5, SliderRow("Spring").LabelCaption, TSysColor::InfoText);
+    label(Label7, SliderRow("Damp").LabelCaption, TSysColor::Black);
     Label7.Color = TSysColor::BtnFace;
 
-    Gain3.OnChange = [this] { Gain3Change(); };
-    Gain2.OnChange = [this] { Gain2Change(); };
-    Mass.OnChange = [this] { MassChange(); };
-    Spring.OnChange = [this] { SpringChange(); };
-    Damp.OnChange = [this] { DampChange(); };
-    Stepreference.OnChange = [this] { StepreferenceChange(); };
+    // Each handler is the user acting: a held time plot (TimePlotHeld) may
+    // run again. (From code, a position changes only at start-up, before any
+    // plot has run.)
+    auto user = [this](void (TQuorvel4::*handler)()) {
+        return [this, handler] {
+            TimePlotHeld = false;
+            (this->*handler)();
+        };
+    };
+    Gain3.OnChange = user(&TQuorvel4::Gain3Change);
+    Gain2.OnChange = user(&TQuorvel4::Gain2Change);
+    Mass.OnChange = user(&TQuorvel4::MassChange);
+    Spring.OnChange = user(&TQuorvel4::SpringChange);
+    Damp.OnChange = user(&TQuorvel4::DampChange);
+    Stepreference.OnChange = user(&TQuorvel4::StepreferenceChange);
 
-    Button3.OnClick = [this] { Button3Click(); };
-    ErrForce.OnClick = [this] { ErrForceClick(); };
-    ErrPos.OnClick = [this] { ErrPosClick(); };
-    TargetPos.OnClick = [this] { TargetPosClick(); };
+    Button3.OnClick = user(&TQuorvel4::Button3Click);
+    ErrForce.OnClick = user(&TQuorvel4::ErrForceClick);
+    ErrPos.OnClick = user(&TQuorvel4::ErrPosClick);
+    TargetPos.OnClick = user(&TQuorvel4::TargetPosClick);
 
     Controls = {&Gain3, &Gain2, &Mass, &Spring, &Damp, &Label1, &Label2, &Label4, &Label5, &Label7,
                 &Button1, &Button2, &Button4, &Button5, &Button6, &Button3, &Image1, &ErrForce,
@@ -71,42 +80,21 @@ TButton* TQuorvel4::FindButton(const std::string& name)
     return nullptr;
 }
 
-void TQuorvel4::Gain3Change()
+void TQuorvel4::SliderChange(const TTrackBar& bar)
 {
-    SimState.PosGain = Gain3.Position() / 10.0;
-    Button1.SetCaption(FloatToStrF(SimState.PosGain, 4, 1));
+    const TSliderRow& row = *FindSliderRow(bar.Name);
+    SimState.*row.Parameter = row.Value(bar.Position());
+    if (row.Parameter == &TSimState::LoadMass)
+        SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
+    FindButton(row.Readout)->SetCaption(ReadoutText(row, bar.Position()));
 }
 
-void TQuorvel4::Gain2Change()
-{
-    SimState.VelGain = Gain2.Position() * 5.0;
-    Button2.SetCaption(FloatToStrF(SimState.VelGain, 4, 1));
-}
-
-void TQuorvel4::MassChange()
-{
-    SimState.LoadMass = Mass.Position() / 10.0;
-    SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
-    Button4.SetCaption(FloatToStrF(SimState.LoadMass, 4, 1));
-}
-
-void TQuorvel4::SpringChange()
-{
-    SimState.SpringRate = Spring.Position() / 2.0;
-    Button5.SetCaption(FloatToStrF(SimState.SpringRate, 4, 1));
-}
-
-void TQuorvel4::DampChange()
-{
-    SimState.DampingRate = Damp.Position() / 10.0;
-    Button6.SetCaption(FloatToStrF(SimState.DampingRate, 4, 2));
-}
-
-void TQuorvel4::StepreferenceChange()
-{
-    // Integer arithmetic, the division truncating toward zero.
-    SimState.RefLevel = (Stepreference.Position() * PlotGeometry.HalfFormHeight) / Stepreference.Max;
-}
+void TQuorvel4::Gain3Change() { SliderChange(Gain3); }
+void TQuorvel4::Gain2Change() { SliderChange(Gain2); }
+void TQuorvel4::MassChange() { SliderChange(Mass); }
+void TQuorvel4::SpringChange() { SliderChange(Spring); }
+void TQuorvel4::DampChange() { SliderChange(Damp); }
+void TQuorvel4::StepreferenceChange() { SimState.RefLevel = StepLevel(Stepreference.Position(), PlotGeometry.HalfFormHeight); }
 
 void TQuorvel4::Button3Click()
 {
@@ -114,9 +102,9 @@ void TQuorvel4::Button3Click()
     Button3.SetCaption(SimState.Controlling ? "Controlling" : "Not Controlling");
 }
 
-void TQuorvel4::ErrForceClick() { ResponseButtonClick(0, ErrForce); }
-void TQuorvel4::ErrPosClick() { ResponseButtonClick(1, ErrPos); }
-void TQuorvel4::TargetPosClick() { ResponseButtonClick(2, TargetPos); }
+void TQuorvel4::ErrForceClick() { ResponseButtonClick(SignalPathOf(ErrForce.Name), ErrForce); }
+void TQuorvel4::ErrPosClick() { ResponseButtonClick(SignalPathOf(ErrPos.Name), ErrPos); }
+void TQuorvel4::TargetPosClick() { ResponseButtonClick(SignalPathOf(TargetPos.Name), TargetPos); }
 
 void TQuorvel4::SetDefaults()
 {
@@ -146,12 +134,7 @@ void TQuorvel4::FormCreate()
     PerfFrequency = Application->QueryPerformanceFrequency();
     PlotGeometry.HalfFormHeight = Height / 2;
 
-    TCanvas& legend = *Image1.Canvas;
-    legend.SetFontHeight(20);
-    for (const TTrace& trace : Traces) {
-        legend.FontColor = trace.Color;
-        legend.TextOut(0, trace.LegendY, trace.LegendText);
-    }
+    DrawTraceLegend(*Image1.Canvas, false);
 
     // Reading the client size creates the window, maximised.
     PlotGeometry.SavedClientWidth = ClientWidth();
@@ -160,7 +143,7 @@ void TQuorvel4::FormCreate()
     Canvas->FontColor = clRed;
     Canvas->SetFontSize(10);
 
-    DisplayMode = 1;
+    DisplayMode = DisplayTimePlot;
     Selection = TimePlotSelection;
     SimState.Controlling = true;
     Running = true;
@@ -172,7 +155,7 @@ void TQuorvel4::FormCreate()
 void TQuorvel4::RunOnce()
 {
     switch (DisplayMode) {
-    case 1:
+    case DisplayTimePlot:
         try {
             RunTimeResponse();
         } catch (const EMathError&) {
@@ -182,7 +165,7 @@ void TQuorvel4::RunOnce()
             throw;
         }
         break;
-    case 2:
+    case DisplaySweepPending:
         RunSweepBranch();
         break;
     default:

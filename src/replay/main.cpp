@@ -31,7 +31,7 @@
 #include "common/PlotGeometry.h"
 #include "replay/ReplayTool.h"
 #ifdef QUORVEL4_HAVE_GUI
-#include "app/ReplayPicture.h"
+#include "app/qt/ReplayPicture.h"
 #endif
 
 namespace {

@@ -19,7 +19,9 @@
 #include "app/Commands.h"
 #include "app/Startup.h"
 #include "app/qt/AboutBox.h"
+#include "app/qt/Accessibility.h"
 #include "app/qt/ControlWidgets.h"
+#include "app/qt/WindowCommands.h"
 #include "app/qt/FigureExport.h"
 #include "app/qt/WindowSystem.h"
 #include "common/NumberFormat.h"
@@ -61,6 +63,8 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     QWidget* previous = nullptr;
     for (TControl* c : form.TabOrder) {
         QWidget* w = ControlWidget(*c);
+        if (w && w->focusPolicy() == Qt::NoFocus)
+            continue; // a read-out: no action, no Tab stop
         if (previous && w)
             QWidget::setTabOrder(previous, w);
         previous = w;
@@ -77,16 +81,28 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     PlotContextMenu = new QMenu(this);
     PlotContextMenu->setObjectName("PlotMenu");
     Pictures->AddTo(*PlotContextMenu);
+    // The palette and the keyboard's help; the Menu key and Shift+F10 open
+    // the menu.
+    CommandsOf = new TWindowCommands(*this, form, app, *PlotContextMenu, Image);
     int group = 0;
     for (const ::TCommand& c : Commands) {
         QAction* action = CommandAction(c.Id);
-        if (!action || c.Group == 0)
+        if (!action)
+            continue;
+        // Every command has the table's key, in the whole window.
+        if (action->shortcut().isEmpty() && *c.Shortcut) {
+            action->setShortcut(QKeySequence(QString::fromUtf8(c.Shortcut), QKeySequence::PortableText));
+            action->setShortcutContext(Qt::WindowShortcut);
+            addAction(action);
+        }
+        if (c.Group == 0)
             continue;
         if (group && c.Group != group)
             PlotContextMenu->addSeparator();
         group = c.Group;
         PlotContextMenu->addAction(action);
     }
+    AccessibilityOf = std::make_unique<TWindowAccessibility>(*this, form, app, Widgets);
 
     app.MainWindow = this;
     app.FlushSurfaces = [this] { FlushSurfaces(); };
@@ -99,6 +115,7 @@ TMainWindow::~TMainWindow()
     // The program destroys the native window itself from here on.
     DestroyWatch.reset();
     FrameWatch.reset();
+    AccessibilityOf.reset();
 }
 
 QRect TMainWindow::RestoredFrame() const
@@ -206,6 +223,8 @@ void TMainWindow::FlushSurfaces()
         Canvas->Flush();
     if (Image)
         Image->Surface().Flush();
+    if (AccessibilityOf)
+        AccessibilityOf->Update(); // the plot's words after a run
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -277,6 +296,8 @@ QAction* TMainWindow::CommandAction(const char* id) const
         {"save-data", Data->Action(TDataCommands::SaveData)},
         {"copy-data", Data->Action(TDataCommands::CopyData)},
         {"measurements", Data->Action(TDataCommands::Measurements)},
+        {"distinct-colours", CommandsOf ? CommandsOf->PaletteAction() : nullptr},
+        {"keyboard-help", CommandsOf ? CommandsOf->HelpAction() : nullptr},
         {"about", About},
     };
     for (const auto& a : actions)
@@ -293,6 +314,10 @@ TCanvas& TMainWindow::DrawingSurface()
 
 void TMainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        CommandsOf->PopUpMenu();
+        return;
+    }
     if (event->pos().x() < PlotLeft) {
         QWidget::contextMenuEvent(event);
         return;

@@ -16,6 +16,8 @@ class QAction;
 class QEventLoop;
 class QMenu;
 class TImageWidget;
+class TWindowAccessibility;
+class TWindowCommands;
 
 // The Qt window that shows TQuorvel4: its controls as widgets above an
 // off-screen picture of the client area.
@@ -57,6 +59,8 @@ public:
     QAction* CommandAction(const char* id) const;
     // The context menu of the plot area (right of PlotLeft).
     QMenu* PlotMenu() const { return PlotContextMenu; }
+    TWindowCommands& KeyboardCommands() { return *CommandsOf; }
+    TWindowAccessibility& Accessibility() { return *AccessibilityOf; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +92,8 @@ private:
     TDataCommands* Data = nullptr;        // a child of the window
     QAction* About = nullptr;
     TFigureCanvas FigureOps;
+    TWindowCommands* CommandsOf = nullptr; // a child of the window
+    std::unique_ptr<TWindowAccessibility> AccessibilityOf; // ends before the widgets
 };
 
 // The read-outs' decimal separator from the toolkit's locale, as UTF-8 text.
