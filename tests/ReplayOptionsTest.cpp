@@ -13,8 +13,9 @@ TEST(ReplayOptions, HelpPrintsTheUsageAndTheOptions)
     const TReplayResult r = ReplayProgram("", std::vector<std::string>{"--help"});
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
-    EXPECT_EQ(r.Out.rfind("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]\n", 0), 0u) << r.Out;
-    for (const char* option : {"--client", "--png", "--version"})
+    EXPECT_EQ(r.Out.rfind("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] "
+                         "[SCRIPT]\n", 0), 0u) << r.Out;
+    for (const char* option : {"--client", "--png", "--svg", "--pdf", "--csv", "--version"})
         EXPECT_NE(r.Out.find(option), std::string::npos) << option;
 }
 
