@@ -187,6 +187,17 @@ void BM_SegmentPixelCanvas(benchmark::State& state)
 }
 BENCHMARK(BM_SegmentPixelCanvas);
 
+// Whether a run ended early: Google Benchmark 1.7 (Debian 12) has
+// Run::error_occurred, 1.8 and later (Debian 13: 1.9) Run::skipped instead.
+template <class TRun>
+bool RunEndedEarly(const TRun& r)
+{
+    if constexpr (requires { r.error_occurred; })
+        return r.error_occurred;
+    else
+        return r.skipped != decltype(r.skipped){};
+}
+
 // Collects the time per iteration of every repetition, by benchmark name.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -194,7 +205,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
+            if (r.run_type == Run::RT_Iteration && !RunEndedEarly(r) && r.iterations > 0)
                 Times[r.benchmark_name()].push_back(r.GetAdjustedRealTime() * ToMs(r.time_unit));
             if (r.counters.count("ratio"))
                 Interleaved[r.benchmark_name()] = {r.counters.at("sweep_ms").value, r.counters.at("floor_ms").value};

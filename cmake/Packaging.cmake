@@ -64,7 +64,7 @@ add_custom_target(quorvel4-data ALL DEPENDS ${QUORVEL4_DATA_FILES})
 
 # The package, of the program with its window (a build without the GUI makes
 # none). Its runtime dependencies come from the binaries (dpkg-shlibdeps); the
-# window's typeface is loaded at run time, so its font package is named here.
+# window's typeface is built into the program, so no font package is needed.
 if(TARGET quorvel4)
   #
   # Lintian warnings kept on purpose (tests/package-check.sh lists them too and
@@ -95,7 +95,6 @@ without a display and prints what the window would draw.")
   set(CPACK_DEBIAN_PACKAGE_SECTION education)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   include(CPack)
 endif()

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <chrono>
 #include <QMenu>
 #include <map>
@@ -12,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRawFont>
 #include <QScreen>
 #include <QPushButton>
 #include <QSlider>
@@ -23,6 +25,7 @@
 
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtCanvas.h"
+#include "common/FontTable.h"
 #include "common/Application.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
@@ -473,7 +476,7 @@ TEST(QtSurfaceText, TheTextBoxIsOpaque)
         // 8 points at 96 pixels per inch: an 11-pixel font.
         const QFont font = WindowFont(-11);
         const QFontMetrics fm(font);
-        const QRect box(10, 5, fm.horizontalAdvance(text), fm.height());
+        const QRect box(10, 5, fm.horizontalAdvance(text), WindowFontCell(11).Height());
         const QRect device(QPoint(qRound(box.left() * dpr), qRound(box.top() * dpr)),
                            QPoint(qRound((box.right() + 1) * dpr) - 1, qRound((box.bottom() + 1) * dpr) - 1));
         int black = 0, grey = 0, other = 0;
@@ -577,13 +580,8 @@ int TextBoxHeight(bool points, int size, qreal dpr)
     return qRound(rows / dpr);
 }
 
-// A font whose character height is the given number of pixels.
-int CellHeightOfCharacterHeight(int px)
-{
-    QFont f(WindowFontFamily());
-    f.setPixelSize(px);
-    return QFontMetrics(f).height();
-}
+// The cell of a font whose character height is the given number of pixels.
+int CellHeightOfCharacterHeight(int px) { return WindowFontCell(px).Height(); }
 
 TEST(GuiViews, LetGoOfTheirControlsWhenTheWindowGoes)
 {
@@ -600,6 +598,34 @@ TEST(GuiViews, LetGoOfTheirControlsWhenTheWindowGoes)
         EXPECT_EQ(c->Observer, nullptr) << c->Name << " still points at its destroyed view";
     form.Button1.SetCaption("1.6"); // no view left to tell
 }
+
+// The window draws with the copy of its face that it carries, not with a
+// system font of the same name (Debian 13 ships another version of it).
+TEST(GuiFonts, TheWindowUsesTheCarriedFace)
+{
+    QFile carried(":/fonts/LiberationSansNarrow-Regular.ttf");
+    ASSERT_TRUE(carried.open(QIODevice::ReadOnly));
+    const QRawFont own(carried.readAll(), 11);
+    ASSERT_TRUE(own.isValid());
+    const QRawFont used = QRawFont::fromFont(WindowFont(-11));
+    ASSERT_TRUE(used.isValid());
+    // The header holds the font's revision and checksum.
+    EXPECT_EQ(used.fontTable("head").toHex(), own.fontTable("head").toHex());
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+// Where the table's figures come from: Qt 6.4 (Debian 12) measuring the
+// carried face. Later versions measure it differently and draw by the table.
+TEST(GuiFonts, TheCellTableIsWhatQt64Measures)
+{
+    for (int px = 1; px <= WindowFontLargestPixels; ++px) {
+        const QFontMetrics fm(WindowFont(-px));
+        EXPECT_EQ(fm.ascent(), WindowFontCell(px).Ascent) << px;
+        EXPECT_EQ(fm.descent(), WindowFontCell(px).Descent) << px;
+        EXPECT_EQ(fm.height(), WindowFontCell(px).Height()) << px;
+    }
+}
+#endif
 
 TEST(GuiFonts, SizesAreInTheProgramsOwnPixelsAtEveryDensity)
 {

@@ -53,7 +53,7 @@ deb)
     [ "$(dpkg-deb -f "$deb" Package)" = quorvel4 ] || fail "package name"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for d in fonts-liberation libqt6widgets6 libc6; do
+    for d in libqt6widgets6 libc6; do
         [[ ", $depends," == *", $d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
     done
 

@@ -22,7 +22,9 @@ void ShowAboutBox(QWidget* parent)
         "times a second while you move the sliders for the two gains, the load mass, the spring rate, the "
         "damping rate and the reference step, and it measures by simulation the frequency responses of "
         "three signal paths for three textbook plants: a spring, a damper and a free mass.\n\n"
-        "Copyright 2026 The Quorvel4 developers. Released under the MIT License."));
+        "Copyright 2026 The Quorvel4 developers. Released under the MIT License.\n\n"
+        "The window's typeface, Liberation Sans Narrow, is copyright 2007 Red Hat, Inc., under the GNU General "
+        "Public License version 2 with the font exception; LIBERATION is a trademark of Red Hat, Inc."));
     box->setStandardButtons(QMessageBox::Ok);
     box->open();
 }

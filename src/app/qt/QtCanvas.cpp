@@ -6,9 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/FontTable.h"
+
 QString WindowFontFamily()
 {
     static const QString family = [] {
+        // The copy carried with the program (data/fonts), so that the window
+        // looks the same whatever the system's font packages hold.
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSansNarrow-Regular.ttf"));
+        const QStringList carried = QFontDatabase::applicationFontFamilies(id);
+        if (!carried.isEmpty())
+            return carried.first();
         const QStringList wanted = {"Liberation Sans Narrow", "Liberation Sans", "DejaVu Sans"};
         const QStringList have = QFontDatabase::families();
         for (const QString& f : wanted)
@@ -22,7 +30,7 @@ QString WindowFontFamily()
 static QFont FontOfPixelSize(int px)
 {
     QFont f(WindowFontFamily());
-    f.setPixelSize(std::max(1, px));
+    f.setPixelSize(WindowFontPixels(px));
     f.setStyleStrategy(QFont::NoAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
@@ -32,11 +40,8 @@ QFont WindowFont(int height)
 {
     if (height < 0)
         return FontOfPixelSize(-height);
-    // The largest font whose character cell fits the height.
-    int px = std::max(1, height);
-    while (px > 1 && QFontMetrics(FontOfPixelSize(px)).height() > height)
-        --px;
-    return FontOfPixelSize(px);
+    // The largest face whose cell fits the height, by the fixed table.
+    return FontOfPixelSize(WindowFontPixelsOfCell(height));
 }
 
 static TColor ToTColor(QColor c) { return RGB(c.red(), c.green(), c.blue()); }
@@ -79,10 +84,7 @@ const QFont& TQtCanvas::CurrentFont()
     const auto key = std::make_pair(FontInPoints, FontSize);
     auto it = Fonts.find(key);
     if (it == Fonts.end()) {
-        // Points at 96 pixels per inch, whatever the screen's density: 8, 10
-        // and 12 points are 11, 13 and 16 pixels high.
-        const QFont f = FontInPoints ? FontOfPixelSize(static_cast<int>(std::lround(FontSize * 96.0 / 72.0)))
-                                     : WindowFont(FontSize);
+        const QFont f = FontInPoints ? FontOfPixelSize(WindowFontPixelsOfPoints(FontSize)) : WindowFont(FontSize);
         it = Fonts.emplace(key, f).first;
     }
     return it->second;
@@ -99,12 +101,15 @@ TPixelRect TQtCanvas::RenderText(int x, int y, const std::string& text)
     p.setRenderHint(QPainter::TextAntialiasing, false);
     const QFont& font = CurrentFont();
     const QFontMetrics fm(font);
+    // The box's height and the baseline from the fixed table, its width from
+    // the hinted advances.
+    const TFontCell cell = WindowFontCell(font.pixelSize());
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const QRect box(x, y, fm.horizontalAdvance(s), fm.height());
+    const QRect box(x, y, fm.horizontalAdvance(s), cell.Height());
     p.fillRect(box, ToQColor(Resolve(BrushColor)));
     p.setFont(font);
     p.setPen(ToQColor(Resolve(FontColor)));
-    p.drawText(QPoint(x, y + fm.ascent()), s);
+    p.drawText(QPoint(x, y + cell.Ascent), s);
     // A pixel around the box for glyphs that reach over its edge.
     return {box.left() - 1, box.top() - 1, box.right() + 2, box.bottom() + 2};
 }
