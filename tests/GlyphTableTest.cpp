@@ -105,6 +105,101 @@ TEST(GlyphTable, SameTextAsTheDesktopSurface)
     }
 }
 
+namespace {
+
+// The pieces of ink (joined by their sides) in a picture.
+int InkPieces(std::vector<std::uint32_t> pixels, int width, std::uint32_t ink)
+{
+    int pieces = 0;
+    for (std::size_t start = 0; start < pixels.size(); ++start) {
+        if (pixels[start] != ink)
+            continue;
+        ++pieces;
+        std::vector<std::size_t> stack = {start};
+        pixels[start] = 0;
+        while (!stack.empty()) {
+            const std::size_t p = stack.back();
+            stack.pop_back();
+            const int x = static_cast<int>(p % width);
+            const std::size_t next[4] = {x > 0 ? p - 1 : p, x + 1 < width ? p + 1 : p, p >= std::size_t(width) ? p - width : p,
+                                         p + width < pixels.size() ? p + width : p};
+            for (std::size_t n : next)
+                if (pixels[n] == ink) {
+                    pixels[n] = 0;
+                    stack.push_back(n);
+                }
+        }
+    }
+    return pieces;
+}
+
+// How many rows the ink spans, from its first to its last.
+int InkRows(const std::vector<std::uint32_t>& pixels, int width, std::uint32_t ink)
+{
+    int first = -1, last = -1;
+    for (std::size_t p = 0; p < pixels.size(); ++p)
+        if (pixels[p] == ink) {
+            const int row = static_cast<int>(p / width);
+            first = first < 0 ? row : first;
+            last = row;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
+// Between the table's ratios (a zoomed page) the glyphs of the whole ratio
+// below, enlarged: each character keeps every stroke, point and gap (as many
+// pieces of ink as at that ratio), and the box is where the desktop puts it.
+TEST(GlyphTable, BetweenItsRatiosNothingIsLost)
+{
+    const std::uint32_t paper = 1, ink = 2, ground = 3;
+    for (int f = 0; f < WindowGlyphs.FontCount; ++f) {
+        const TGlyphFont& font = WindowGlyphs.Fonts[f];
+        for (double ratio : {1.1, 1.2, 1.75, 2.5, 3.5, 5.0}) {
+            SCOPED_TRACE(testing::Message() << (font.InPoints ? "points " : "pixels ") << font.Size << " at " << ratio);
+            const double below = std::floor(ratio);
+            auto draw = [&](double r, const std::string& text, int& w) {
+                w = static_cast<int>(std::lround(60 * r));
+                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * w, ground);
+                int width = 0, height = 0;
+                EXPECT_TRUE(DrawGlyphText(WindowGlyphs, {pixels.data(), w, w, r}, font.InPoints, font.Size, 20, 20,
+                                          text, ink, paper, width, height));
+                return pixels;
+            };
+            for (int c = 0; c < WindowGlyphs.CharCount; ++c) {
+                const std::string text = c < 0x5F ? std::string(1, static_cast<char>(WindowGlyphs.Chars[c])) : "";
+                if (text.empty())
+                    continue;
+                int w = 0, wBelow = 0;
+                const auto enlarged = draw(ratio, text, w), small = draw(below, text, wBelow);
+                EXPECT_EQ(InkPieces(enlarged, w, ink), InkPieces(small, wBelow, ink)) << "'" << text << "'";
+                EXPECT_NEAR(InkRows(enlarged, w, ink), InkRows(small, wBelow, ink) * ratio / below, 1.0)
+                    << "'" << text << "' enlarged";
+            }
+
+            // The box of a space, which has no ink, against the desktop's.
+            TQtCanvas canvas(nullptr, QSize(60, 60), ratio, QColor(180, 180, 180), QColor(Qt::white));
+            canvas.BrushColor = clRed;
+            canvas.FillRect(0, 0, 60, 60);
+            canvas.EndFrame();
+            std::vector<std::uint32_t> page(canvas.Pixels(), canvas.Pixels() + canvas.DeviceWidth() * canvas.DeviceHeight());
+            if (font.InPoints)
+                canvas.SetFontSize(font.Size);
+            else
+                canvas.SetFontHeight(font.Size);
+            canvas.BrushColor = clWindowColor;
+            canvas.TextOut(7, 9, "   ");
+            canvas.EndFrame();
+            int width = 0, height = 0;
+            ASSERT_TRUE(DrawGlyphText(WindowGlyphs, {page.data(), canvas.DeviceWidth(), canvas.DeviceHeight(), ratio},
+                                      font.InPoints, font.Size, 7, 9, "   ", 0, canvas.PixelOf(clWindowColor), width,
+                                      height));
+            EXPECT_TRUE(std::equal(page.begin(), page.end(), canvas.Pixels())) << "the box";
+        }
+    }
+}
+
 // What the table has no images for is left to the page's other renderer.
 TEST(GlyphTable, RefusesWhatItHasNoImagesFor)
 {
@@ -117,7 +212,8 @@ TEST(GlyphTable, RefusesWhatItHasNoImagesFor)
     };
     EXPECT_TRUE(draw(1.0, font.InPoints, font.Size, "0.1"));
     pixels.assign(pixels.size(), 7);
-    EXPECT_FALSE(draw(1.75, font.InPoints, font.Size, "0.1")) << "a ratio without images";
+    EXPECT_FALSE(draw(0.9, font.InPoints, font.Size, "0.1")) << "a ratio below the table's";
+    EXPECT_FALSE(draw(6.5, font.InPoints, font.Size, "0.1")) << "a ratio far above the table's largest";
     EXPECT_FALSE(draw(1.0, font.InPoints, 77, "0.1")) << "a font setting without images";
     EXPECT_FALSE(draw(1.0, font.InPoints, font.Size, "0.1 \u00E9")) << "a character without images";
     EXPECT_FALSE(draw(1.0, font.InPoints, font.Size, "0.1 \xC3")) << "a text cut in a character";

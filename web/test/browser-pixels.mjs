@@ -30,6 +30,14 @@ const Cases = [
     ...[1.25, 1.5, 3].map((ratio) => ({ ...Sessions[2], width: 900, height: 700, ratio })),
     { ...Sessions[1], width: 700, height: 560, ratio: 1.25 },
 ];
+// Between the table's ratios (a zoomed page) the page enlarges the glyphs of
+// the whole ratio below; the desktop's renderer draws glyphs of its own there.
+// A sweep that fails at its first point leaves the first chart's frame with
+// its labels and no response drawn over them.
+const Enlarged = [1.1, 1.75, 2.5].map((ratio) => ({
+    name: 'a sweep that fails at its first point', script: 'slider Gain2 0\nidle\nclick TargetPos\nidle\n',
+    width: 900, height: 700, ratio,
+}));
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -60,6 +68,7 @@ async function browserSide(c) {
     for (const s of [surface, legend])
         s.pixels = Buffer.from(s.pixels, 'base64');
     surface.boxes = boxes;
+    surface.ratio = await page.evaluate(() => window.quorvel4.ratio); // as the browser has it: 1.100000023841858
     assert.deepEqual(page.errors, []);
     await page.close();
     return { surface, legend };
@@ -144,11 +153,15 @@ function inkRuns(surface, [l, t, rr, b], ratio, ink) {
 // The points in a text box: pieces of ink of one colour (joined by their
 // sides; at small sizes a point may touch the next digit at a corner) no
 // larger than a device pixel's worth of the program's pixel each way, that
-// sit on the text's lowest inked row.
+// sit on the text's lowest inked row, with nothing but the box around them
+// (a response drawn over a label later cuts its digits into pieces).
 function pointsOf(surface, [l, t, rr, b], ratio, ink) {
     const dw = surface.deviceWidth, px = surface.pixels;
     const x0 = Math.round(l * ratio), x1 = Math.round(rr * ratio), y0 = Math.round(t * ratio), y1 = Math.round(b * ratio);
-    const inked = (x, y) => x >= x0 && x < x1 && y >= y0 && y < y1 && px.readUInt32BE(4 * (y * dw + x)) >>> 8 === ink;
+    const colour = (x, y) => px.readUInt32BE(4 * (y * dw + x)) >>> 8;
+    const inked = (x, y) => x >= x0 && x < x1 && y >= y0 && y < y1 && colour(x, y) === ink;
+    // The box's own colour, at its top-left corner (inside the pixel around it).
+    const paper = colour(Math.round((l + 1) * ratio), Math.round((t + 1) * ratio));
     const seen = new Set(), pieces = [];
     let lowest = -1;
     for (let y = y0; y < y1; ++y)
@@ -158,23 +171,27 @@ function pointsOf(surface, [l, t, rr, b], ratio, ink) {
             lowest = Math.max(lowest, y);
             if (seen.has(y * dw + x))
                 continue;
-            const piece = { left: x, right: x, top: y, bottom: y };
+            const piece = { left: x, right: x, top: y, bottom: y, covered: false };
             const stack = [[x, y]];
             seen.add(y * dw + x);
             while (stack.length) {
                 const [cx, cy] = stack.pop();
                 Object.assign(piece, { left: Math.min(piece.left, cx), right: Math.max(piece.right, cx),
                                        top: Math.min(piece.top, cy), bottom: Math.max(piece.bottom, cy) });
-                for (const [dx, dy] of [[1, 0], [-1, 0], [0, 1], [0, -1]])
+                for (const [dx, dy] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+                    if (!inked(cx + dx, cy + dy) && colour(cx + dx, cy + dy) !== paper)
+                        piece.covered = true;
                     if (inked(cx + dx, cy + dy) && !seen.has((cy + dy) * dw + cx + dx)) {
                         seen.add((cy + dy) * dw + cx + dx);
                         stack.push([cx + dx, cy + dy]);
                     }
+                }
             }
             pieces.push(piece);
         }
     const small = Math.ceil(ratio);
-    return pieces.filter((p) => p.right - p.left < small && p.bottom - p.top < small && p.bottom === lowest).length;
+    return pieces.filter((p) => p.right - p.left < small && p.bottom - p.top < small && p.bottom === lowest &&
+                                !p.covered).length;
 }
 
 // The labels that the browser's own coverage thresholding lost: the decimal
@@ -209,4 +226,34 @@ for (const c of Cases)
             checkAxisLabels(c, w.surface, 'the page');
         }
         compare(c, d, w);
+    });
+
+// Every text box at the ratio r holds the same text as at the whole ratio
+// below, q = floor(r), enlarged: the pixel of column c at q covers the device
+// columns whose centres lie in [c r / q, (c + 1) r / q), and one of them, the
+// first, is compared (inside the box, its first and last rows and columns
+// left out, where the box's own edges are rounded at each ratio).
+for (const c of Enlarged)
+    test(`${c.name}, ${c.width}x${c.height} at a device pixel ratio of ${c.ratio}: the labels at ${Math.floor(c.ratio)}, enlarged`, async () => {
+        const big = (await browserSide(c)).surface, small = (await browserSide({ ...c, ratio: Math.floor(c.ratio) })).surface;
+        const q = Math.floor(c.ratio), s = big.ratio / q;
+        assert.deepEqual(big.boxes, small.boxes, 'the same text boxes');
+        assert.ok(big.boxes.length > 20, 'the captions and the first chart\'s labels');
+        let compared = 0, differ = 0;
+        const examples = [];
+        for (const [l, t, rr, b] of small.boxes)
+            for (let y = Math.round((t + 1) * q) + 1; y < Math.round((b - 1) * q) - 1; ++y)
+                for (let x = Math.round((l + 1) * q) + 1; x < Math.round((rr - 1) * q) - 1; ++x) {
+                    const X = Math.ceil(x * s - 0.5), Y = Math.ceil(y * s - 0.5);
+                    const want = small.pixels.readUInt32BE(4 * (y * small.deviceWidth + x));
+                    const got = big.pixels.readUInt32BE(4 * (Y * big.deviceWidth + X));
+                    ++compared;
+                    if (want !== got) {
+                        ++differ;
+                        if (examples.length < 5)
+                            examples.push(`(${x}, ${y}) at ${q} #${want.toString(16)}, (${X}, ${Y}) at ${c.ratio} #${got.toString(16)}`);
+                    }
+                }
+        console.log(`${c.name} at ${c.ratio}: ${big.boxes.length} text boxes, ${differ} of ${compared} pixels differ from those at ${q}`);
+        assert.equal(differ, 0, `for example ${examples.join(', ')}`);
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +41,45 @@ int Modulo(int a, int n) { return ((a % n) + n) % n; }
 // v, as the desktop's aliased fill rounds a rectangle's edges.
 int DeviceEdge(int v, double ratio) { return static_cast<int>(std::floor(v * ratio + 0.5)); }
 
+// How much larger than the whole ratio below it a ratio without images of its
+// own may be: beyond that the browser's renderer does as well.
+constexpr double MaxEnlargement = 2;
+
+// The device pixels whose centres lie in [from, to).
+std::pair<int, int> Centres(double from, double to)
+{
+    return {static_cast<int>(std::ceil(from - 0.5)), static_cast<int>(std::ceil(to - 0.5))};
+}
+
+// At a ratio the table has no images for, the images of a smaller ratio
+// enlarged: each of their pixels covers the device pixels whose centres lie
+// in its place at the target ratio. An enlargement of at least 1 gives every
+// pixel at least one device pixel and keeps the gaps between strokes, so no
+// stroke, point or gap is lost.
+void DrawEnlarged(const TGlyphTable& table, const TGlyphTarget& target, const TGlyphRatio& images,
+                  const std::vector<int>& glyphs, const std::vector<int>& pens, int x, int y, std::uint32_t ink)
+{
+    const double r = target.Ratio, scale = target.Ratio / images.Ratio;
+    const int q = images.Phases;
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        // The images at the phase of a pen on a whole device pixel.
+        const TGlyphImage& g = images.Images[static_cast<std::size_t>(glyphs[k]) * q * q];
+        const double px = (x + pens[k]) * r, py = y * r;
+        for (int j = 0; j < g.Height; ++j) {
+            const auto [y0, y1] = Centres(py + (g.Top + j) * scale, py + (g.Top + j + 1) * scale);
+            for (int i = 0; i < g.Width; ++i) {
+                const std::uint32_t bit = g.Offset * 8u + static_cast<std::uint32_t>(j * g.Width + i);
+                if (!((table.Bits[bit >> 3] >> (bit & 7)) & 1))
+                    continue;
+                const auto [x0, x1] = Centres(px + (g.Left + i) * scale, px + (g.Left + i + 1) * scale);
+                for (int yy = std::max(0, y0); yy < std::min(target.DeviceHeight, y1); ++yy)
+                    for (int xx = std::max(0, x0); xx < std::min(target.DeviceWidth, x1); ++xx)
+                        target.Pixels[static_cast<std::size_t>(yy) * target.DeviceWidth + xx] = ink;
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool DrawGlyphText(const TGlyphTable& table, const TGlyphTarget& target, bool inPoints, int size, int x, int y,
@@ -51,11 +91,20 @@ bool DrawGlyphText(const TGlyphTable& table, const TGlyphTarget& target, bool in
             font = &table.Fonts[i];
     if (!font)
         return false;
+    // The images of this ratio; else those of the largest whole ratio below
+    // it, enlarged (a fractional ratio's own glyphs have their breaks where
+    // the desktop has them, which an enlargement would carry elsewhere).
     const TGlyphRatio* images = nullptr;
-    for (int i = 0; i < font->RatioCount && !images; ++i)
-        if (font->Ratios[i].Ratio == target.Ratio)
-            images = &font->Ratios[i];
-    if (!images)
+    for (int i = 0; i < font->RatioCount; ++i) {
+        const TGlyphRatio& candidate = font->Ratios[i];
+        if (candidate.Ratio == target.Ratio) {
+            images = &candidate;
+            break;
+        }
+        if (candidate.Phases == 1 && candidate.Ratio < target.Ratio && (!images || candidate.Ratio > images->Ratio))
+            images = &candidate;
+    }
+    if (!images || target.Ratio > MaxEnlargement * images->Ratio)
         return false;
     std::vector<char32_t> text;
     if (!Decode(utf8, text))
@@ -95,6 +144,10 @@ bool DrawGlyphText(const TGlyphTable& table, const TGlyphTarget& target, bool in
         std::fill(target.Pixels + static_cast<std::size_t>(yy) * w + left,
                   target.Pixels + static_cast<std::size_t>(yy) * w + right, paper);
 
+    if (images->Ratio != r) {
+        DrawEnlarged(table, target, *images, glyphs, pens, x, y, ink);
+        return true;
+    }
     const int q = images->Phases;
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
         const int gx = x + pens[k];

@@ -72,8 +72,12 @@ struct TGlyphTarget {
 // does at the same ratio: the box covers the device pixels whose centres lie
 // in it (a centre on the left or top edge is outside, on the right or bottom
 // edge inside), and the glyphs' ink may reach beyond it. Gives the box's size
-// in the program's pixels. Returns false, drawing nothing, when the table has
-// no images for the font setting at this ratio or for one of the characters
-// (the text is not valid UTF-8, or a character is missing).
+// in the program's pixels. At a ratio the table has no images for (a zoomed
+// page, 1.1 or 1.75 say) the glyphs are those of the largest whole ratio
+// below it, enlarged so that no stroke or point is lost; the box is placed as
+// at any ratio. Returns false, drawing nothing, when the table has no images
+// for the font setting, none for this ratio or a whole ratio up to half as
+// large (below 1, or past twice the largest), or none for one of the
+// characters (the text is not valid UTF-8, or a character is missing).
 bool DrawGlyphText(const TGlyphTable& table, const TGlyphTarget& target, bool inPoints, int size, int x, int y,
                    const std::string& utf8, std::uint32_t ink, std::uint32_t paper, int& width, int& height);
