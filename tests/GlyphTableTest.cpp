@@ -218,6 +218,7 @@ TEST(GlyphTable, RefusesWhatItHasNoImagesFor)
     EXPECT_FALSE(draw(1.0, font.InPoints, font.Size, "0.1 \u00E9")) << "a character without images";
     EXPECT_FALSE(draw(1.0, font.InPoints, font.Size, "0.1 \xC3")) << "a text cut in a character";
     EXPECT_FALSE(draw(1.0, font.InPoints, font.Size, "\xFF")) << "not UTF-8";
+    EXPECT_FALSE(draw(1.0, font.InPoints, font.Size, "0\xC0\xAE" "1")) << "an overlong point";
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 7u), static_cast<long>(pixels.size())) << "drew nothing";
 }
 

@@ -28,8 +28,8 @@ struct TFontSetting {
 const TFontSetting FontSettings[] = {{true, 8}, {true, 10}, {true, 12}, {false, 10}, {false, 20}};
 const double Ratios[] = {1.0, 1.25, 1.5, 2.0, 3.0};
 
-// Printable ASCII, the middle dot and the Arabic decimal separator (a
-// read-out's or chart label's separator under some locales).
+// Printable ASCII, the middle dot, and the Arabic decimal separator that a
+// chart label has under some of the browser's languages.
 std::vector<char32_t> TableChars()
 {
     std::vector<char32_t> chars;

@@ -22,6 +22,9 @@ bool Decode(const std::string& s, std::vector<char32_t>& out)
                 return false;
             c = (c << 6) | (t & 0x3F);
         }
+        // An overlong form is not UTF-8 either.
+        if ((n == 1 && c < 0x80) || (n == 2 && c < 0x800) || (n == 3 && c < 0x10000))
+            return false;
         out.push_back(c);
         i += static_cast<std::size_t>(n) + 1;
     }
