@@ -26,6 +26,14 @@ if(build_web)
   if(CMAKE_COMPILE_WARNING_AS_ERROR)
     list(APPEND web_args -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
   endif()
+  # The page's glyph table comes from this build's desktop surface.
+  if(TARGET quorvel4-glyph-table)
+    list(APPEND web_args -DQUORVEL4_GLYPH_TOOL=$<TARGET_FILE:quorvel4-glyph-table>)
+    set(web_depends DEPENDS quorvel4-glyph-table)
+  else()
+    list(APPEND web_args -DQUORVEL4_GLYPH_TOOL=NONE)
+    set(web_depends "")
+  endif()
   ExternalProject_Add(quorvel4-web
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${QUORVEL4_WEB_DIR}
@@ -33,7 +41,8 @@ if(build_web)
     BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR>
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    USES_TERMINAL_BUILD ON)
+    USES_TERMINAL_BUILD ON
+    ${web_depends})
   message(STATUS "Browser build: ${QUORVEL4_WEB_DIR} (emscripten)")
 else()
   message(STATUS "Browser build skipped: emcmake not found (Debian: emscripten)")

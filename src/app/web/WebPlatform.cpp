@@ -1,5 +1,7 @@
 #include "app/web/WebPlatform.h"
 
+#include "app/web/GlyphTable.h"
+
 #include <cmath>
 #include <emscripten.h>
 
@@ -44,8 +46,12 @@ void TWebCanvas::FlushAll()
 TPixelRect TWebCanvas::RenderText(int x, int y, const std::string& text)
 {
     int box[2] = {0, 0}; // width and height in the program's pixels
-    PageRenderText(Pixels(), DeviceWidth(), DeviceHeight(), DevicePixelRatio(), x, y, text.c_str(), FontInPoints,
-                   FontSize, Resolve(FontColor), Resolve(BrushColor), box);
+    // The desktop's glyphs where the table has them; else the browser's.
+    const TGlyphTarget target{Pixels(), DeviceWidth(), DeviceHeight(), DevicePixelRatio()};
+    if (!Pixels() || !DrawGlyphText(WindowGlyphs, target, FontInPoints, FontSize, x, y, text, PixelOf(FontColor),
+                                    PixelOf(BrushColor), box[0], box[1]))
+        PageRenderText(Pixels(), DeviceWidth(), DeviceHeight(), DevicePixelRatio(), x, y, text.c_str(), FontInPoints,
+                       FontSize, Resolve(FontColor), Resolve(BrushColor), box);
     // A pixel around the box for glyphs that reach over its edge.
     const TPixelRect area{x - 1, y - 1, x + box[0] + 1, y + box[1] + 1};
     if (KeepTextBoxes)

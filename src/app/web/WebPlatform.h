@@ -11,7 +11,9 @@
 // main.cpp.
 
 // A surface over RGBA pixels that the page copies into an HTML canvas. Text
-// is rendered by the page, one opaque box at a time, into the same pixels.
+// is drawn one opaque box at a time into the same pixels from the glyphs the
+// desktop's surface drew at build time (GlyphTable.h); what the table has no
+// glyphs for, the page renders with the browser's font renderer.
 class TWebCanvas : public TPixelCanvas {
 public:
     // canvasId: the page's canvas that shows it (0 the client area, 1 the

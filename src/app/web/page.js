@@ -104,7 +104,9 @@ const Q4Page = (() => {
 
     // The opaque box of a text at (x, y) in the program's pixels, written
     // into the module's RGBA pixels at device resolution; its size in the
-    // program's pixels goes to box[0..1].
+    // program's pixels goes to box[0..1]. Only for what the module's glyph
+    // table (the desktop's own glyphs) does not cover: a device pixel ratio
+    // or a character it has no images for.
     function renderText(pixels, deviceWidth, deviceHeight, r, x, y, text, inPoints, size, fontRgb, brushRgb, box) {
         const px = fontPixels(inPoints, size);
         const m = metrics(px);
