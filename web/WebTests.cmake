@@ -20,10 +20,14 @@ add_test(NAME WebReplay.SameDrawLogAsTheNativeReplay
     --sessions 300 --events 30)
 set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 
-# The page in headless Chromium, as a student uses it.
+# The page in headless Chromium and in Firefox ESR (NAME.Firefox), as a
+# student uses it.
 add_test(NAME WebPage.WhatAStudentSees
   COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-page.mjs)
-set_tests_properties(WebPage.WhatAStudentSees PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+add_test(NAME WebPage.WhatAStudentSees.Firefox
+  COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-page.mjs --browser firefox)
+set_tests_properties(WebPage.WhatAStudentSees WebPage.WhatAStudentSees.Firefox
+  PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills
@@ -33,5 +37,9 @@ if(TARGET quorvel4qt)
   target_link_libraries(quorvel4-surface-dump PRIVATE quorvel4qt)
   add_test(NAME WebPage.SamePixelsAsTheDesktopSurface
     COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-pixels.mjs --surface-dump $<TARGET_FILE:quorvel4-surface-dump>)
-  set_tests_properties(WebPage.SamePixelsAsTheDesktopSurface PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  add_test(NAME WebPage.SamePixelsAsTheDesktopSurface.Firefox
+    COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-pixels.mjs --surface-dump $<TARGET_FILE:quorvel4-surface-dump>
+            --browser firefox)
+  set_tests_properties(WebPage.SamePixelsAsTheDesktopSurface WebPage.SamePixelsAsTheDesktopSurface.Firefox
+    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()

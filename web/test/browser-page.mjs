@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage, webDir } from './chromium.mjs';
+import { launch, openPage, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
 let browser, page;
@@ -28,10 +28,16 @@ const text = (id) => page.$eval(`#${id}`, (e) => e.textContent);
 // Runs start at most every 200 ms: a little more than that sees the next one.
 const nextRun = () => sleep(450);
 
-// The client area's pixels in a rectangle, as [r, g, b] per pixel, row by row.
+// The client area's pixels in a rectangle, as [r, g, b] per pixel, row by
+// row (carried as base64: a long array is slow through WebDriver BiDi).
 async function pixels(left, top, width, height) {
-    const data = await page.$eval('#surface', (c, l, t, w, h) =>
-        Array.from(c.getContext('2d').getImageData(l, t, w, h).data), left, top, width, height);
+    const data = Buffer.from(await page.$eval('#surface', (c, l, t, w, h) => {
+        const d = c.getContext('2d').getImageData(l, t, w, h).data;
+        let s = '';
+        for (let i = 0; i < d.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        return btoa(s);
+    }, left, top, width, height), 'base64');
     const out = [];
     for (let i = 0; i < data.length; i += 4)
         out.push([data[i], data[i + 1], data[i + 2]]);
