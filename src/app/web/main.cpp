@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "app/Quorvel4.h"
+#include "app/Replay.h"
 #include "app/Startup.h"
 #include "app/web/WebPlatform.h"
 #include "common/MathError.h"
 #include "common/NumberFormat.h"
+#include "common/RunLoop.h"
+#include "frequency/SignalPaths.h"
+#include "model/SimState.h"
 
 namespace {
 
@@ -53,6 +57,9 @@ struct TPageProgram {
     TWebCanvas FormCanvas;
     TWebCanvas ImageCanvas;
     std::vector<std::unique_ptr<TElementView>> Views;
+    // Each track bar's position after start-up: a link names only those
+    // that differ.
+    std::vector<std::pair<TTrackBar*, int>> Defaults;
 };
 TPageProgram* Program = nullptr;
 
@@ -112,13 +119,108 @@ void UserOperation(F&& operation)
     FlushSurfaces();
 }
 
-std::vector<std::string> Words(const std::string& line)
+// Carries out one script step read by the core's reader.
+void CarryOut(const TScriptStep& step)
 {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
+    switch (step.Kind) {
+    case TScriptStep::Slider:
+        step.Bar->UserChange(step.Position);
+        break;
+    case TScriptStep::Click:
+        step.Button->Click();
+        break;
+    case TScriptStep::Idle:
+    case TScriptStep::Nothing:
+        break;
+    }
+}
+
+// A link's setup: "KEY=VALUE" items separated by "&" (already
+// percent-decoded). KEY is a track bar's name with its position, "control"
+// with "on" or "off", or "show" with "time" or a response button's name.
+// Each item becomes a script line for the core's reader; only values that
+// differ from the start-up's are carried out (so the SPRING and DAMPING
+// read-outs keep their captions when the link leaves them alone), the track
+// bars first, then the controller, then what is shown. Returns what was
+// ignored and why, one "ITEM: reason" line each.
+std::string ApplyLink(const std::string& link)
+{
+    TQuorvel4& form = Program->Form;
+    std::vector<TScriptStep> bars, control, show;
+    std::string ignored;
+    auto ignore = [&](const std::string& item, const std::string& reason) {
+        std::string shown = item.size() > 40 ? item.substr(0, 40) + "..." : item;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        ignored += shown + ": " + reason + "\n";
+    };
+    std::size_t start = 0;
+    while (start <= link.size()) {
+        std::size_t end = link.find('&', start);
+        if (end == std::string::npos)
+            end = link.size();
+        const std::string item = link.substr(start, end - start);
+        start = end + 1;
+        if (item.empty())
+            continue;
+        const std::size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        if (eq == std::string::npos || key.find_first_of(" \t") != std::string::npos) {
+            ignore(item, "not KEY=VALUE");
+            continue;
+        }
+        TScriptStep step;
+        std::string reason;
+        if (form.FindTrackBar(key)) {
+            reason = ReadScriptLine("slider " + key + " " + value, form, step);
+            if (reason.empty())
+                bars.push_back(step);
+        } else if (key == "control") {
+            if (value == "off")
+                reason = ReadScriptLine("click Button3", form, step);
+            else if (value != "on")
+                reason = "control is on or off";
+            if (reason.empty() && step.Kind != TScriptStep::Nothing)
+                control = {step};
+        } else if (key == "show") {
+            bool known = value == "time";
+            for (const TSignalPath& path : SignalPaths)
+                if (value == path.Button) {
+                    known = true;
+                    reason = ReadScriptLine(std::string("click ") + path.Button, form, step);
+                }
+            if (!known)
+                reason = "show is time or a response button's name";
+            if (reason.empty())
+                show = step.Kind == TScriptStep::Nothing ? std::vector<TScriptStep>{} : std::vector<TScriptStep>{step};
+        } else {
+            reason = "unknown setting";
+        }
+        if (!reason.empty())
+            ignore(item, reason);
+    }
+    for (const std::vector<TScriptStep>* steps : {&bars, &control, &show})
+        for (const TScriptStep& step : *steps)
+            if (step.Kind != TScriptStep::Slider || step.Position != step.Bar->Position())
+                CarryOut(step);
+    return ignored;
+}
+
+// The setup as a link's fragment: the track bars away from their start-up
+// positions, the controller when it is off, the response shown.
+std::string LinkOf()
+{
+    std::string link;
+    auto add = [&](const std::string& item) { link += (link.empty() ? "" : "&") + item; };
+    for (const auto& [bar, position] : Program->Defaults)
+        if (bar->Position() != position)
+            add(bar->Name + "=" + std::to_string(bar->Position()));
+    if (!SimState.Controlling)
+        add("control=off");
+    if (Selection >= 0 && Selection < SignalPathCount)
+        add(std::string("show=") + SignalPaths[Selection].Button);
+    return link;
 }
 
 } // namespace
@@ -128,7 +230,12 @@ extern "C" {
 // Start-up at the page's client size and device pixel ratio, with the
 // browser locale's decimal separator; the run loop starts unless the page
 // replays a script instead.
-EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const char* separator, int runLoop)
+// A link's setup (see ApplyLink) is carried out after start-up; what of it
+// was ignored is kept for q4_link_ignored.
+std::string LinkIgnored;
+
+EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const char* separator, int runLoop,
+                                   const char* link)
 {
     if (Program)
         return;
@@ -144,6 +251,16 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
     Program->App.Title = "quorvel4";
     Program->App.FlushSurfaces = FlushSurfaces;
     StartProgram(form, Program->App, Program->Host, Program->FormCanvas, Program->ImageCanvas);
+    for (TControl* c : form.Controls)
+        if (auto* bar = dynamic_cast<TTrackBar*>(c))
+            Program->Defaults.emplace_back(bar, bar->Position());
+    if (runLoop && *link) {
+        try {
+            LinkIgnored = ApplyLink(link);
+        } catch (const EMathError& e) {
+            Program->App.ShowException(std::string(e.what()) + ".");
+        }
+    }
     Program->FormCanvas.FlushAll();
     Program->ImageCanvas.FlushAll();
     if (runLoop)
@@ -182,41 +299,59 @@ EMSCRIPTEN_KEEPALIVE void q4_error_closed()
         Program->App.ErrorClosed();
 }
 
-// Carries out replay script lines (slider NAME POS, click NAME, idle) in the
-// page, on its own surfaces and elements, with each idle call's wait
-// skipped; the page must have started without its run loop. Returns an empty
-// string or the first refused line. The opaque text boxes drawn are kept for
-// q4_text_boxes.
+// Carries out replay script lines (slider NAME POS, click NAME, idle), read
+// by the core's reader as the replay tool reads them, in the page, on its own
+// surfaces and elements, with each idle call's wait skipped; the page must
+// have started without its run loop. Returns an empty string or "line N:
+// reason" for the first refused line, where it stops. The opaque text boxes
+// drawn are kept for q4_text_boxes.
 EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
 {
     static std::string result;
     result.clear();
     if (!Program)
         return "not started";
-    TQuorvel4& form = Program->Form;
     Program->FormCanvas.KeepTextBoxes = true;
     std::istringstream in(script);
+    long number = 0;
     for (std::string line; std::getline(in, line);) {
-        const std::vector<std::string> w = Words(line);
-        if (w.empty() || w[0][0] == '#')
-            continue;
-        if (w[0] == "idle" && w.size() == 1) {
+        ++number;
+        TScriptStep step;
+        const std::string reason = ReadScriptLine(line, Program->Form, step);
+        if (!reason.empty()) {
+            result = "line " + std::to_string(number) + ": " + reason;
+            break;
+        }
+        if (step.Kind == TScriptStep::Idle) {
             // The wait that follows the run is dropped; an error box stays
             // shown, and the script goes on as the replay tool's does.
             Program->App.DoIdle();
             Program->App.ErrorClosed();
             FlushSurfaces(); // each idle call's frame, as the run loop shows it
-        } else if (w[0] == "slider" && w.size() == 3 && form.FindTrackBar(w[1])) {
-            form.FindTrackBar(w[1])->UserChange(std::stoi(w[2]));
-        } else if (w[0] == "click" && w.size() == 2 && form.FindButton(w[1])) {
-            form.FindButton(w[1])->Click();
         } else {
-            result = "refused: " + line;
-            break;
+            CarryOut(step);
         }
     }
     FlushSurfaces();
     return result.c_str();
+}
+
+// The setup as a link's fragment (without the "#").
+EMSCRIPTEN_KEEPALIVE const char* q4_link()
+{
+    static std::string result;
+    result = Program ? LinkOf() : "";
+    return result.c_str();
+}
+
+// What the start-up's link asked for that was ignored, "ITEM: reason" lines.
+EMSCRIPTEN_KEEPALIVE const char* q4_link_ignored() { return LinkIgnored.c_str(); }
+
+// The page was hidden (1) or shown again (0).
+EMSCRIPTEN_KEEPALIVE void q4_hidden(int hidden)
+{
+    if (Program)
+        Program->App.SetHidden(hidden != 0);
 }
 
 // The run loop's state, its runs and its steps so far, as "STATE RUNS STEPS".

@@ -11,6 +11,18 @@ const Q4Page = (() => {
     // ?replay: the page starts without its run loop; quorvel4.replay(script)
     // carries out replay script lines in it (for the browser test).
     const replayMode = params.has('replay');
+    // The fragment of the address carries the setup (see link()), read at
+    // start-up.
+    function linkAtLoad() {
+        const hash = location.hash.replace(/^#/, '');
+        return hash.split('&').map((item) => {
+            try {
+                return decodeURIComponent(item.replace(/\+/g, ' '));
+            } catch (e) {
+                return item;
+            }
+        }).join('&');
+    }
     // The client size and the device pixel ratio at load, kept for good: the
     // size of the maximised window on the desktop.
     const clientWidth = window.innerWidth, clientHeight = window.innerHeight;
@@ -194,6 +206,61 @@ const Q4Page = (() => {
         }
     }
 
+    function slider(index, position) {
+        Module._q4_slider(index, position);
+        updateLink();
+    }
+
+    // The address follows the setup: its fragment is replaced (no new
+    // history entry per step) whenever it changes.
+    let shownLink = null;
+    function updateLink() {
+        if (replayMode)
+            return;
+        const link = Module.ccall('q4_link', 'string', [], []);
+        if (link === shownLink)
+            return;
+        shownLink = link;
+        const base = location.href.replace(/#.*$/, '');
+        try {
+            history.replaceState(history.state, '', link ? `${base}#${link}` : base);
+        } catch (e) {
+            // Some file:// pages refuse it; the link control still works.
+        }
+    }
+    function currentLink() {
+        const link = Module.ccall('q4_link', 'string', [], []);
+        return location.href.replace(/#.*$/, '') + (link ? `#${link}` : '');
+    }
+
+    // A short note under the page's controls, read out politely.
+    let noteTimer = null;
+    function note(text, keep) {
+        const n = document.getElementById('note');
+        n.textContent = text;
+        n.hidden = !text;
+        if (noteTimer !== null)
+            clearTimeout(noteTimer);
+        noteTimer = keep || !text ? null : setTimeout(() => { n.textContent = ''; n.hidden = true; }, 8000);
+    }
+
+    async function copyLink() {
+        const link = currentLink();
+        try {
+            await navigator.clipboard.writeText(link);
+            note('Link copied.');
+        } catch (e) {
+            // No clipboard for this page (file:// in some browsers): the link
+            // to copy by hand, selected.
+            const field = document.getElementById('link-text');
+            field.value = link;
+            field.hidden = false;
+            field.focus();
+            field.select();
+            note('Copy the link from the field above.');
+        }
+    }
+
     function createControl(index, kind, name, left, top, width, height, max, position, vertical, caption,
                            fontPx, fontRgb, backRgb, centred) {
         let e;
@@ -208,8 +275,8 @@ const Q4Page = (() => {
                 e.classList.add('vertical');
             // Every operation raises the change handler, also one that ends
             // where the thumb was: each move, and the end of a drag or a tap.
-            e.addEventListener('input', () => Module._q4_slider(index, Number(e.value)));
-            e.addEventListener('pointerup', () => Module._q4_slider(index, Number(e.value)));
+            e.addEventListener('input', () => slider(index, Number(e.value)));
+            e.addEventListener('pointerup', () => slider(index, Number(e.value)));
             e.addEventListener('keydown', (event) => {
                 const step = keyStep(event, max, vertical);
                 if (!step || event.altKey || event.ctrlKey || event.metaKey)
@@ -217,13 +284,13 @@ const Q4Page = (() => {
                 event.preventDefault();
                 const value = Math.min(max, Math.max(0, Number(e.value) + step));
                 e.value = value;
-                Module._q4_slider(index, value);
+                slider(index, value);
             });
         } else if (kind === 1) { // button
             e = document.createElement('button');
             e.type = 'button';
             e.textContent = caption;
-            e.addEventListener('click', () => Module._q4_click(index));
+            e.addEventListener('click', () => { Module._q4_click(index); updateLink(); });
         } else if (kind === 2) { // label
             e = document.createElement('div');
             e.className = 'label';
@@ -281,8 +348,16 @@ const Q4Page = (() => {
         surface.style.height = `${clientHeight}px`;
         surface.width = Math.round(clientWidth * ratio);
         surface.height = Math.round(clientHeight * ratio);
-        Module.ccall('q4_start', null, ['number', 'number', 'number', 'string', 'number'],
-                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1]);
+        Module.ccall('q4_start', null, ['number', 'number', 'number', 'string', 'number', 'string'],
+                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, linkAtLoad()]);
+        const ignored = Module.ccall('q4_link_ignored', 'string', [], []).trim();
+        if (ignored)
+            note(`Ignored in the link: ${ignored.split('\n').join('; ')}.`, true);
+        updateLink();
+        document.addEventListener('visibilitychange', () => Module._q4_hidden(document.hidden ? 1 : 0));
+        if (document.hidden)
+            Module._q4_hidden(1);
+        document.getElementById('copy-link').addEventListener('click', copyLink);
         window.quorvel4.started = true;
     }
 
@@ -300,7 +375,7 @@ const Q4Page = (() => {
         started: false,
         clientWidth, clientHeight, ratio,
         // Replay script lines in a page opened with ?replay; an empty string
-        // or the refused line.
+        // or "line N: reason" for the refused line.
         replay: (script) => Module.ccall('q4_replay', 'string', ['string'], [script]),
         // The client area's opaque text boxes drawn by replay, "L T R B" lines.
         textBoxes: () => Module.ccall('q4_text_boxes', 'string', [], []),
