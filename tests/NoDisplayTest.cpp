@@ -73,6 +73,22 @@ TEST_F(NoDisplay, OffscreenStillStarts)
     EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
 }
 
+TEST_F(NoDisplay, AScaleFactorThatLeavesNoWindowIsOneLineAndStatus1)
+{
+    // Each was taken by the toolkit, which then showed no window and never
+    // ended.
+    for (const char* factor : {"0", "-1", "1e308", "nan"}) {
+        TProcessRun run = Program({{"QT_QPA_PLATFORM", "offscreen"}, {"QT_SCALE_FACTOR", factor}}, {});
+        run.TimeLimitSeconds = 10;
+        const TProcessResult r = RunProcess(run);
+        EXPECT_FALSE(r.TimedOut) << factor << ": still running";
+        EXPECT_TRUE(r.Exited && r.Status == 1) << factor << ": status " << r.Status << ", signal " << r.Signal;
+        EXPECT_EQ(r.Err.rfind(std::string("quorvel4: QT_SCALE_FACTOR"), 0), 0u) << factor << ": " << r.Err;
+        EXPECT_NE(r.Err.find(factor), std::string::npos) << factor << ": " << r.Err;
+        EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << factor << ": one line, not\n" << r.Err;
+    }
+}
+
 TEST_F(NoDisplay, AWaylandCompositorIsADisplay)
 {
     // A headless weston in the scratch runtime folder; the program started

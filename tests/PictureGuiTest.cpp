@@ -15,6 +15,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "app/qt/MainWindow.h"
 #include "common/Application.h"
@@ -191,6 +198,60 @@ TEST_F(Pictures, ASaveThatFailsShowsTheReasonAndTheProgramGoesOn)
     EXPECT_NE(text.indexOf("Not a directory"), -1) << text.toStdString();
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_FALSE(QFileInfo::exists(path));
+    Runs = 0;
+    EXPECT_TRUE(WaitFor([] { return Runs >= 2; })) << "the time plot goes on";
+}
+
+TEST_F(Pictures, SavingOverAFifoIsRefusedWithoutHoldingTheWindow)
+{
+    TTempDir dir;
+    const std::string fifo = dir.File("g.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    AnswerFileDialog(QString::fromStdString(fifo));
+    QString text;
+    const auto answerDialog = Commands().OnModal;
+    Commands().OnModal = [&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            text = box->text();
+            QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+            return;
+        }
+        answerDialog(w);
+        // The file dialog asks whether to replace the existing name: Yes.
+        auto* timer = new QTimer(w);
+        QObject::connect(timer, &QTimer::timeout, w, [w] {
+            for (auto* ask : w->findChildren<QMessageBox*>())
+                if (ask->isVisible())
+                    ask->button(QMessageBox::Yes)->click();
+        });
+        timer->start(20);
+    };
+    // A save that opened the FIFO would wait for a reader for ever: after
+    // 10 s the watch opens one, and the test fails.
+    std::mutex m;
+    std::condition_variable done;
+    bool saved = false;
+    std::atomic<bool> hung = false;
+    std::thread watch([&] {
+        std::unique_lock lock(m);
+        if (!done.wait_for(lock, std::chrono::seconds(10), [&] { return saved; })) {
+            hung = true;
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            done.wait(lock, [&] { return saved; });
+            ::close(reader);
+        }
+    });
+    PressKey(QKeySequence::Save);
+    {
+        std::lock_guard lock(m);
+        saved = true;
+    }
+    done.notify_all();
+    watch.join();
+    EXPECT_FALSE(hung) << "the window waited for a reader of the FIFO";
+    EXPECT_NE(text.indexOf("FIFO"), -1) << text.toStdString();
+    struct stat info;
+    EXPECT_TRUE(::lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the FIFO stays";
     Runs = 0;
     EXPECT_TRUE(WaitFor([] { return Runs >= 2; })) << "the time plot goes on";
 }

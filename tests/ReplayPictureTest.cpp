@@ -50,7 +50,9 @@ bool PngSize(const std::string& path, unsigned& width, unsigned& height)
 TEST(ReplayPicture, SavesThePictureAndPrintsTheSameDrawLog)
 {
     TTempDir dir;
-    const std::string png = dir.File("charts.png");
+    // A name that is not UTF-8 (Latin-1 "café") is the file's name byte for
+    // byte.
+    const std::string png = dir.File("caf\xe9.png");
     const TReplayResult with = ReplayProgram(Script, {"--client", "700x560", "--png", png});
     ASSERT_EQ(with.Status, 0) << with.Err;
     EXPECT_EQ(with.Err, "");
@@ -59,7 +61,7 @@ TEST(ReplayPicture, SavesThePictureAndPrintsTheSameDrawLog)
     ASSERT_TRUE(PngSize(png, w, h));
     EXPECT_EQ(w, 700u);
     EXPECT_EQ(h, 560u);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"charts.png"}) << "nothing left beside it";
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"caf\xe9.png"}) << "nothing left beside it";
 }
 
 TEST(ReplayPicture, AFileThatCannotBeCreatedIsRefusedBeforeAnythingRuns)
@@ -93,6 +95,94 @@ TEST(ReplayPicture, ABadScriptLeavesNoPicture)
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Err, "line 2: unknown command \"jump\"\n");
     EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TProcessResult ReplayWithEnvironment(const std::vector<std::pair<std::string, std::string>>& set,
+                                     const std::vector<std::string>& args)
+{
+    TProcessRun run;
+    run.Args = {QUORVEL4_REPLAY};
+    run.Args.insert(run.Args.end(), args.begin(), args.end());
+    run.InputText = Script;
+    run.Set = set;
+    run.Unset = {"QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "DISPLAY", "WAYLAND_DISPLAY"};
+    run.Output = TProcessRun::TOutput::File;
+    run.OutputFile = "/dev/null";
+    return RunProcess(run);
+}
+
+TEST(ReplayPicture, ThePictureIsDrawnOffscreenWhateverPlatformTheEnvironmentNames)
+{
+    TTempDir dir;
+    const TProcessResult plain = ReplayWithEnvironment({}, {"--client", "700x560", "--png", dir.File("plain.png")});
+    ASSERT_TRUE(plain.Exited && plain.Status == 0) << plain.Err;
+    const std::string expected = ReadFile(dir.File("plain.png"));
+    // No display for X or Wayland, a platform that does not exist, one
+    // without fonts: each would crash, hang or draw something else.
+    const std::vector<std::pair<std::string, std::string>> environments[] = {
+        {{"QT_QPA_PLATFORM", "xcb"}},
+        {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":9987"}},
+        {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "q4-none"}},
+        {{"QT_QPA_PLATFORM", "bogus"}},
+        {{"QT_QPA_PLATFORM", "minimal"}},
+    };
+    for (const auto& env : environments) {
+        const std::string name = env[0].second + (env.size() > 1 ? "+" + env[1].second : "");
+        const std::string png = dir.File("picture.png");
+        const TProcessResult r = ReplayWithEnvironment(env, {"--client", "700x560", "--png", png});
+        EXPECT_TRUE(r.Exited) << name << ": signal " << r.Signal;
+        EXPECT_EQ(r.Status, 0) << name << ": " << r.Err;
+        EXPECT_EQ(r.Err, "") << name;
+        EXPECT_TRUE(ReadFile(png) == expected) << name << ": not the offscreen picture";
+        std::filesystem::remove(png);
+    }
+}
+
+TEST(ReplayPicture, AScaleFactorIsANumberAboveZeroAndTheCapCountsDevicePixels)
+{
+    TTempDir dir;
+    const std::string png = dir.File("charts.png");
+    const struct {
+        const char* Factor;
+        const char* Client;
+        std::string Err;
+    } cases[] = {
+        {"0", "700x560", "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"0\"\n"},
+        {"-1", "700x560", "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"-1\"\n"},
+        {"nan", "700x560", "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"nan\"\n"},
+        {"inf", "700x560", "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"inf\"\n"},
+        // Within the cap in window pixels, 16384 device pixels wide: refused
+        // before the toolkit asks for gigabytes.
+        {"4", "4096x600",
+         "quorvel4-replay: --png draws a client of at most 8192x8192 pixels (at QT_SCALE_FACTOR=4: 16384x2400 device "
+         "pixels)\n"},
+        {"100", "700x560",
+         "quorvel4-replay: --png draws a client of at most 8192x8192 pixels (at QT_SCALE_FACTOR=100: 70000x56000 "
+         "device pixels)\n"},
+    };
+    for (const auto& c : cases) {
+        const TProcessResult r =
+            ReplayWithEnvironment({{"QT_SCALE_FACTOR", c.Factor}}, {"--client", c.Client, "--png", png});
+        EXPECT_TRUE(r.Exited) << c.Factor << ": signal " << r.Signal;
+        EXPECT_EQ(r.Status, 2) << c.Factor;
+        EXPECT_EQ(r.Err, c.Err) << c.Factor;
+    }
+    EXPECT_TRUE(Entries(dir.Path()).empty());
+    // Within the cap the picture has the device resolution.
+    const TProcessResult r = ReplayWithEnvironment({{"QT_SCALE_FACTOR", "2"}}, {"--client", "700x560", "--png", png});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    unsigned w = 0, h = 0;
+    ASSERT_TRUE(PngSize(png, w, h));
+    EXPECT_EQ(w, 1400u);
+    EXPECT_EQ(h, 1120u);
 }
 
 // The replay with a limit on the size of the files it writes (the draw log

@@ -11,10 +11,12 @@
 #include "common/RunLoop.h"
 #include "frequency/ChartFrame.h"
 #include "frequency/SignalPaths.h"
+#include "frequency/SweepRecord.h"
 #include "frequency/TestPlants.h"
 
 double SweepFreq = 0;
 double SweepTime = 0;
+TSweepRecord SweepRecord;
 
 namespace {
 
@@ -172,50 +174,70 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
     TPlantKeeper keeper;
     const char* title = Selection >= 0 && Selection < SignalPathCount ? SignalPaths[Selection].Title : "";
 
-    for (int row = 0; row <= 2; ++row) {
-        DrawChartFrame(100, 195 * row + 10, row);
-        SimState.DampingRate = TestPlants[row].DampingRate;
-        SimState.LoadMass = TestPlants[row].LoadMass;
-        SimState.SpringRate = TestPlants[row].SpringRate;
-        SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
-        SweepFreq = 0.015915494309189534; // 0.1 rad/s
-        // Reset once per row: a signal that does not cross keeps the time of
-        // the previous point.
-        double inputCrossing = 0, outputCrossing = 0;
-        TChartPoint prevMagnitude{0, 0}, prevPhase{0, 0};
+    TSweepRecord& record = SweepRecord;
+    record.Started = true;
+    record.Complete = false;
+    record.Error.clear();
+    record.Points.clear();
+    record.Points.reserve(3 * 13);
+    record.Path = Selection >= 0 && Selection < SignalPathCount ? Selection : -1;
+    record.PathTitle = title;
+    record.PosGain = SimState.PosGain;
+    record.VelGain = SimState.VelGain;
+    record.Controlling = SimState.Controlling;
+    try {
 
-        for (int k = 1; k <= 13; ++k) {
-            SweepTime = 0;
-            SimState.MassVelocity = 0;
-            SimState.MassPosition = 0;
+        for (int row = 0; row <= 2; ++row) {
+            DrawChartFrame(100, 195 * row + 10, row);
+            SimState.DampingRate = TestPlants[row].DampingRate;
+            SimState.LoadMass = TestPlants[row].LoadMass;
+            SimState.SpringRate = TestPlants[row].SpringRate;
+            SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
+            SweepFreq = 0.015915494309189534; // 0.1 rad/s
+            // Reset once per row: a signal that does not cross keeps the time of
+            // the previous point.
+            double inputCrossing = 0, outputCrossing = 0;
+            TChartPoint prevMagnitude{0, 0}, prevPhase{0, 0};
 
-            canvas.FontColor = clBlack;
-            canvas.SetFontSize(12);
-            canvas.TextOut(PixelSub(PlotGeometry.SavedClientWidth, 200), 20, title);
-            canvas.SetFontSize(10);
+            for (int k = 1; k <= 13; ++k) {
+                SweepTime = 0;
+                SimState.MassVelocity = 0;
+                SimState.MassPosition = 0;
 
-            const TPointSums sums = MeasurePointOf(input, output, inputCrossing, outputCrossing,
-                                                   std::make_index_sequence<SignalPathCount>{});
+                canvas.FontColor = clBlack;
+                canvas.SetFontSize(12);
+                canvas.TextOut(PixelSub(PlotGeometry.SavedClientWidth, 200), 20, title);
+                canvas.SetFontSize(10);
 
-            const double gain = MeasuredGain(sums);
-            const int x = RoundToInt(75 * std::log10(10 * SweepFreq * 2 * Pi)) + 350;
-            if (gain == 0)
-                RaiseZeroDivide(); // the logarithm of zero
-            const int y = PixelSub(195 * row + 170, 2LL * RoundToInt(20 * std::log10(gain)));
+                const TPointSums sums = MeasurePointOf(input, output, inputCrossing, outputCrossing,
+                                                       std::make_index_sequence<SignalPathCount>{});
 
-            const bool labelled = k == 1 || k == 13;
-            DrawSweepPoint(canvas, clRed, k, {x, y}, prevMagnitude, 6, -12,
-                           labelled ? FloatToStrF(gain, 3, 1) : std::string());
+                const double gain = MeasuredGain(sums);
+                const int x = RoundToInt(75 * std::log10(10 * SweepFreq * 2 * Pi)) + 350;
+                if (gain == 0)
+                    RaiseZeroDivide(); // the logarithm of zero
+                const double gainDb = 20 * std::log10(gain);
+                const int y = PixelSub(195 * row + 170, 2LL * RoundToInt(gainDb));
 
-            const double lag = outputCrossing - inputCrossing;
-            const int phase = RoundToInt(lag * SweepFreq * 360);
-            const int phaseY = PixelAdd(RoundToInt(lag * SweepFreq * 320), 195 * row + 90);
-            DrawSweepPoint(canvas, clBlue, k, {x, phaseY}, prevPhase, -12, -15,
-                           labelled ? IntToStr(phase) : std::string());
+                const bool labelled = k == 1 || k == 13;
+                DrawSweepPoint(canvas, clRed, k, {x, y}, prevMagnitude, 6, -12,
+                               labelled ? FloatToStrF(gain, 3, 1) : std::string());
 
-            SweepFreq = SweepFreq * std::exp(std::log(130.0) / 12);
-            SweepTime = 0;
+                const double lag = outputCrossing - inputCrossing;
+                const int phase = RoundToInt(lag * SweepFreq * 360);
+                const int phaseY = PixelAdd(RoundToInt(lag * SweepFreq * 320), 195 * row + 90);
+                DrawSweepPoint(canvas, clBlue, k, {x, phaseY}, prevPhase, -12, -15,
+                               labelled ? IntToStr(phase) : std::string());
+                record.Points.push_back({row, k, 2 * Pi * SweepFreq, gain, gainDb, lag * SweepFreq * 360});
+
+                SweepFreq = SweepFreq * std::exp(std::log(130.0) / 12);
+                SweepTime = 0;
+            }
         }
+    } catch (const EMathError& e) {
+        record.Error = e.what();
+        throw;
     }
+    record.Complete = true;
     DisplayMode = 3;
 }

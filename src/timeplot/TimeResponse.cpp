@@ -1,11 +1,37 @@
 #include "timeplot/TimeResponse.h"
 
+#include "common/MathError.h"
 #include "common/PlotGeometry.h"
 #include "common/Rounding.h"
 #include "model/SimState.h"
+#include "timeplot/RunRecord.h"
 
 TTraceLine TraceLines[4] = {{Traces[0].Color, 0}, {Traces[1].Color, 0}, {Traces[2].Color, 0}, {Traces[3].Color, 0}};
 int PrevColumn = 0;
+TRunRecord TimePlotRecord;
+bool KeepTimePlotRecord = true;
+
+namespace {
+
+// The run's parameters as the run starts, the samples emptied (the storage
+// kept for the next run).
+void StartRecord(long long steps)
+{
+    TRunRecord& r = TimePlotRecord;
+    r.Started = true;
+    r.Complete = false;
+    r.Error.clear();
+    r.Samples.clear();
+    const TSimState& s = SimState;
+    r.Parameters = {s.PosGain,    s.VelGain,   s.LoadMass, s.TotalMass,
+                    s.SpringRate, s.DampingRate, PlotGeometry.HalfFormHeight - s.RefLevel,
+                    s.Controlling, PlotGeometry.SavedClientWidth,
+                    steps < 0 ? 0.0 : static_cast<double>(steps / 10) / 200};
+    if (steps >= 0)
+        r.Samples.reserve(static_cast<std::size_t>(steps / 10 + 1));
+}
+
+} // namespace
 
 void PlotTrace(int column, int value, int trace)
 {
@@ -49,18 +75,37 @@ void RunTimeResponse()
     canvas.TextOut(180, tops.TargetPos + 10, "RESPONSES");
 
     const long long steps = (static_cast<long long>(g.SavedClientWidth) - 251) * 10;
-    if (steps < 0)
+    const bool keep = KeepTimePlotRecord;
+    if (keep)
+        StartRecord(steps);
+    if (steps < 0) {
+        if (keep)
+            TimePlotRecord.Complete = true;
         return;
-    for (long long count = 0; count <= steps; ++count) {
-        StepSimulation();
-        if (count % 10 == 0) {
-            const int column = static_cast<int>(count / 10);
-            // The new target takes effect from the next step and holds for
-            // ten steps: the plant reacts one column after the reference.
-            SimState.Target = column >= 30 ? g.HalfFormHeight - SimState.RefLevel : 0;
-            for (int trace = RefTrace; trace <= ForceTrace; ++trace)
-                PlotTrace(column, RoundToInt(Traces[trace].Scale * (SimState.*Traces[trace].Signal)), trace);
-            PrevColumn = column;
-        }
     }
+    try {
+        for (long long count = 0; count <= steps; ++count) {
+            StepSimulation();
+            if (count % 10 == 0) {
+                const int column = static_cast<int>(count / 10);
+                // The new target takes effect from the next step and holds for
+                // ten steps: the plant reacts one column after the reference.
+                SimState.Target = column >= StepColumn ? g.HalfFormHeight - SimState.RefLevel : 0;
+                for (int trace = RefTrace; trace <= ForceTrace; ++trace)
+                    PlotTrace(column, RoundToInt(Traces[trace].Scale * (SimState.*Traces[trace].Signal)), trace);
+                PrevColumn = column;
+                // Kept once all four are drawn: the record holds what the
+                // picture shows.
+                if (keep)
+                    TimePlotRecord.Samples.push_back({column, column / 200.0, SimState.Target, SimState.MassPosition,
+                                                      SimState.MassVelocity, SimState.Force});
+            }
+        }
+    } catch (const EMathError& e) {
+        if (keep)
+            TimePlotRecord.Error = e.what();
+        throw;
+    }
+    if (keep)
+        TimePlotRecord.Complete = true;
 }

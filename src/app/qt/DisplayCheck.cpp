@@ -1,5 +1,6 @@
 #include "app/qt/DisplayCheck.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -135,4 +136,23 @@ std::string MissingDisplay(int argc, char** argv)
     }
     return "no display to show the window on (" + problems +
            "); the program needs a desktop session, or QT_QPA_PLATFORM=offscreen to run without one";
+}
+
+std::string ScaleFactorProblem(double& scale)
+{
+    scale = 1;
+    const std::string text = Env("QT_SCALE_FACTOR");
+    if (text.empty())
+        return "";
+    // Read as the toolkit reads it (the C locale's number, spaces around it
+    // allowed), but nothing it would ignore or take as a size of nothing.
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    while (end && (*end == ' ' || *end == '\t'))
+        ++end;
+    if (end == begin || !end || *end != '\0' || !std::isfinite(value) || value <= 0)
+        return "QT_SCALE_FACTOR must be a number above zero, not \"" + text + "\"";
+    scale = value;
+    return "";
 }

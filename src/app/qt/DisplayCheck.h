@@ -9,3 +9,8 @@
 // vnc, ...) are left to the toolkit. Returns what is missing, or an empty
 // string when a platform can be used (or cannot be checked).
 std::string MissingDisplay(int argc, char** argv);
+
+// What is wrong with the scale factor the toolkit is told to use
+// (QT_SCALE_FACTOR): it must be a finite number above zero. Empty when it is
+// unset or sound; sets scale to it (1 when unset).
+std::string ScaleFactorProblem(double& scale);

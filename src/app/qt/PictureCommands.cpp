@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 
 #include "app/qt/Picture.h"
 #include "app/qt/QtApplication.h"
+#include "common/AtomicFile.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
 
@@ -97,11 +100,19 @@ void TPictureCommands::Save(const QImage& picture, bool plotArea)
     const QString path = dialog.selectedFiles().first();
     Folder = QFileInfo(path).absolutePath();
 
-    TPictureFile file(path);
-    if (file.Open() && file.Write(picture))
+    // The file's name as the file system has it; a FIFO or a device is
+    // refused without being opened (a FIFO would hold the window until
+    // something reads it).
+    TAtomicFile file(QFile::encodeName(path).toStdString());
+    QString reason;
+    const QByteArray png = PngBytes(picture, reason);
+    if (!png.isEmpty() && file.Create() && file.Write(png.constData(), static_cast<std::size_t>(png.size())) &&
+        file.Commit())
         return;
+    if (!png.isEmpty())
+        reason = QString::fromLocal8Bit(file.Error().c_str());
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(App.Title),
-                    QStringLiteral("The picture could not be saved as %1: %2.").arg(QDir::toNativeSeparators(path), file.Error()),
+                    QStringLiteral("The picture could not be saved as %1: %2.").arg(QDir::toNativeSeparators(path), reason),
                     QMessageBox::Ok, &Window);
     if (OnModal)
         OnModal(&box);

@@ -2,33 +2,67 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
 #include "app/Replay.h"
 #include "app/qt/ControlWidgets.h"
+#include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/Picture.h"
+#include "common/AtomicFile.h"
 
 int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err,
                    const char* pngPath)
 {
     // The window's surface and the picture are held whole in memory: 8192 x
-    // 8192 is a quarter of a gigabyte each (four times that at a device pixel
-    // ratio of 2).
+    // 8192 device pixels are a quarter of a gigabyte each.
     constexpr int MaxSide = 8192;
-    if (clientWidth > MaxSide || clientHeight > MaxSide) {
+    const auto tooLarge = [&](const std::string& more) {
         out.flush();
-        err << "quorvel4-replay: --png draws a client of at most " << MaxSide << "x" << MaxSide << " pixels\n";
+        err << "quorvel4-replay: --png draws a client of at most " << MaxSide << "x" << MaxSide << " pixels" << more
+            << '\n';
+        return 2;
+    };
+    if (clientWidth > MaxSide || clientHeight > MaxSide)
+        return tooLarge("");
+
+    // The picture is always drawn on the toolkit's offscreen platform, never
+    // in a window on a display the environment may name: the same picture
+    // everywhere, with or without a desktop session.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    double scale = 1;
+    if (const std::string problem = ScaleFactorProblem(scale); !problem.empty()) {
+        out.flush();
+        err << "quorvel4-replay: " << problem << '\n';
         return 2;
     }
-    const QString path = QString::fromLocal8Bit(pngPath);
-    TPictureFile file(path);
-    if (!file.Open()) {
+    // Checked before the toolkit starts, which would ask for the surfaces
+    // at once.
+    const double deviceWidth = std::round(clientWidth * scale), deviceHeight = std::round(clientHeight * scale);
+    if (deviceWidth < 1 || deviceHeight < 1) {
         out.flush();
-        err << "quorvel4-replay: cannot create " << pngPath << ": " << file.Error().toStdString() << '\n';
+        err << "quorvel4-replay: QT_SCALE_FACTOR=" << qgetenv("QT_SCALE_FACTOR").constData()
+            << " leaves the client no device pixel\n";
+        return 2;
+    }
+    if (deviceWidth > MaxSide || deviceHeight > MaxSide)
+        return tooLarge(" (at QT_SCALE_FACTOR=" + std::string(qgetenv("QT_SCALE_FACTOR").constData()) + ": " +
+                        std::to_string(static_cast<long long>(std::min(deviceWidth, 1e18))) + "x" +
+                        std::to_string(static_cast<long long>(std::min(deviceHeight, 1e18))) + " device pixels)");
+
+    // The exact name given, bytes and all; created before anything runs. A
+    // FIFO or a device is written in place, as cp does.
+    TAtomicFile file(pngPath, TAtomicFile::TSpecialFiles::WriteDirectly);
+    if (!file.Create()) {
+        out.flush();
+        err << "quorvel4-replay: cannot create " << pngPath << ": " << file.Error() << '\n';
         return 2;
     }
 
@@ -38,8 +72,6 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "quorvel4-replay: %s\n", qPrintable(text));
     });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
     char name[] = "quorvel4-replay";
     char* argv[] = {name, nullptr};
@@ -68,9 +100,12 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
         activation.exec();
     }
     window.FlushSurfaces();
-    if (!file.Write(WindowPicture(window, false))) {
+    QString reason;
+    const QByteArray png = PngBytes(WindowPicture(window, false), reason);
+    if (png.isEmpty() || !file.Write(png.constData(), static_cast<std::size_t>(png.size())) || !file.Commit()) {
         out.flush();
-        err << "quorvel4-replay: cannot write " << pngPath << ": " << file.Error().toStdString() << '\n';
+        err << "quorvel4-replay: cannot write " << pngPath << ": "
+            << (png.isEmpty() ? reason.toStdString() : file.Error()) << '\n';
         return 3;
     }
     return 0;

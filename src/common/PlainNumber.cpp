@@ -1,0 +1,51 @@
+#include "common/PlainNumber.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+
+namespace {
+
+locale_t ClassicNumbers()
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return classic;
+}
+
+// The C locale for the calling thread while it lives.
+class TClassicScope {
+public:
+    TClassicScope() : Previous(ClassicNumbers() ? uselocale(ClassicNumbers()) : static_cast<locale_t>(0)) {}
+    ~TClassicScope()
+    {
+        if (ClassicNumbers())
+            uselocale(Previous);
+    }
+    TClassicScope(const TClassicScope&) = delete;
+    TClassicScope& operator=(const TClassicScope&) = delete;
+
+private:
+    locale_t Previous;
+};
+
+} // namespace
+
+std::string ShortestText(double v)
+{
+    const TClassicScope classic;
+    char buf[64];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+        if (std::strtod(buf, nullptr) == v)
+            break;
+    }
+    return buf;
+}
+
+std::string FixedText(double v, int digits)
+{
+    const TClassicScope classic;
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}

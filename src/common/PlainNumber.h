@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+// Numbers for files and the clipboard, whatever the C library's locale: ASCII
+// digits, a decimal point, no grouping.
+
+// The shortest text ("%g" style, 1 to 17 significant digits) that reads back
+// as the same double: 0.005, 1e-05, -3.25e+06.
+std::string ShortestText(double v);
+// Fixed notation with the given number of digits after the point.
+std::string FixedText(double v, int digits);
