@@ -9,6 +9,7 @@
 #include "frequency/SignalPaths.h"
 #include "model/SimState.h"
 #include "timeplot/TimeResponse.h"
+#include "timeplot/Palettes.h"
 #include "timeplot/Traces.h"
 
 TQuorvel4* Quorvel4 = nullptr;
@@ -146,12 +147,7 @@ void TQuorvel4::FormCreate()
     PerfFrequency = Application->QueryPerformanceFrequency();
     PlotGeometry.HalfFormHeight = Height / 2;
 
-    TCanvas& legend = *Image1.Canvas;
-    legend.SetFontHeight(20);
-    for (const TTrace& trace : Traces) {
-        legend.FontColor = trace.Color;
-        legend.TextOut(0, trace.LegendY, trace.LegendText);
-    }
+    DrawTraceLegend(*Image1.Canvas, false);
 
     // Reading the client size creates the window, maximised.
     PlotGeometry.SavedClientWidth = ClientWidth();

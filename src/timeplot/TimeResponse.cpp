@@ -5,6 +5,7 @@
 #include "common/Rounding.h"
 #include "model/SimState.h"
 #include "timeplot/RunRecord.h"
+#include "timeplot/Palettes.h"
 
 TTraceLine TraceLines[4] = {{Traces[0].Color, 0}, {Traces[1].Color, 0}, {Traces[2].Color, 0}, {Traces[3].Color, 0}};
 int PrevColumn = 0;
@@ -38,7 +39,7 @@ void PlotTrace(int column, int value, int trace)
     TCanvas& canvas = *FormCanvas;
     TTraceLine& line = TraceLines[trace];
     canvas.PenColor = line.Color;
-    canvas.PenWidth = 2;
+    canvas.PenWidth = CurrentTracePalette().Widths[trace];
     canvas.MoveTo(PrevColumn + PlotLeft, PixelSub(PlotGeometry.HalfFormHeight, line.LastY));
     canvas.LineTo(column + PlotLeft, PixelSub(PlotGeometry.HalfFormHeight, value));
     line.LastY = value;
@@ -51,8 +52,10 @@ void RunTimeResponse()
 
     ClearPlotArea();
     ResetRun();
-    for (TTraceLine& line : TraceLines)
-        line.LastY = 0;
+    for (int trace = RefTrace; trace <= ForceTrace; ++trace) {
+        TraceLines[trace].Color = CurrentTracePalette().Colors[trace];
+        TraceLines[trace].LastY = 0;
+    }
     PrevColumn = 0;
 
     canvas.PenWidth = 2;

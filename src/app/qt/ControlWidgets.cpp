@@ -139,7 +139,8 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication&
         widget = slider;
     } else if (auto* button = dynamic_cast<TButton*>(&control)) {
         auto* push = new QPushButton(QString::fromStdString(button->Caption()), parent);
-        push->setFocusPolicy(Qt::StrongFocus);
+        // A read-out (no handler) is no Tab stop: it is a part of its slider.
+        push->setFocusPolicy(button->OnClick ? Qt::StrongFocus : Qt::NoFocus);
         push->setAutoDefault(false);
         new TButtonView(*button, push);
         QObject::connect(push, &QPushButton::clicked, push, [button, &app] {

@@ -15,8 +15,9 @@
 #include <QAbstractNativeEventFilter>
 
 #include "app/Startup.h"
-#include "app/qt/AboutBox.h"
+#include "app/qt/Accessibility.h"
 #include "app/qt/ControlWidgets.h"
+#include "app/qt/WindowCommands.h"
 #include "app/qt/WindowSystem.h"
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
@@ -56,6 +57,8 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     QWidget* previous = nullptr;
     for (TControl* c : form.TabOrder) {
         QWidget* w = ControlWidget(*c);
+        if (w && w->focusPolicy() == Qt::NoFocus)
+            continue; // a read-out: no action, no Tab stop
         if (previous && w)
             QWidget::setTabOrder(previous, w);
         previous = w;
@@ -68,7 +71,10 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     PlotContextMenu->setObjectName("PlotMenu");
     Pictures->AddTo(*PlotContextMenu);
     PlotContextMenu->addSeparator();
-    PlotContextMenu->addAction(QStringLiteral("About Quorvel4"), this, [this] { ShowAboutBox(this); });
+    // The palette, the keyboard's help and the About box, each with its key;
+    // the Menu key and Shift+F10 open the menu.
+    CommandsOf = new TWindowCommands(*this, form, app, *PlotContextMenu, *Pictures, Image);
+    AccessibilityOf = std::make_unique<TWindowAccessibility>(*this, form, app, Widgets);
 
     app.MainWindow = this;
     app.FlushSurfaces = [this] { FlushSurfaces(); };
@@ -80,6 +86,7 @@ TMainWindow::~TMainWindow()
 {
     // The program destroys the native window itself from here on.
     DestroyWatch.reset();
+    AccessibilityOf.reset();
 }
 
 QRect TMainWindow::RestoredFrame() const
@@ -159,6 +166,8 @@ void TMainWindow::FlushSurfaces()
         Canvas->Flush();
     if (Image)
         Image->Surface().Flush();
+    if (AccessibilityOf)
+        AccessibilityOf->Update(); // the plot's words after a run
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -200,6 +209,10 @@ void TMainWindow::resizeEvent(QResizeEvent* event)
 
 void TMainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        CommandsOf->PopUpMenu();
+        return;
+    }
     if (event->pos().x() < PlotLeft) {
         QWidget::contextMenuEvent(event);
         return;

@@ -13,6 +13,8 @@ class QAbstractNativeEventFilter;
 class QEventLoop;
 class QMenu;
 class TImageWidget;
+class TWindowAccessibility;
+class TWindowCommands;
 
 // The Qt window that shows TQuorvel4: its controls as widgets above an
 // off-screen picture of the client area.
@@ -47,6 +49,8 @@ public:
     TPictureCommands& PictureCommands() { return *Pictures; }
     // The context menu of the plot area (right of PlotLeft).
     QMenu* PlotMenu() const { return PlotContextMenu; }
+    TWindowCommands& Commands() { return *CommandsOf; }
+    TWindowAccessibility& Accessibility() { return *AccessibilityOf; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +71,8 @@ private:
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;
     std::unique_ptr<QAbstractNativeEventFilter> DestroyWatch;
     TPictureCommands* Pictures = nullptr; // a child of the window
+    TWindowCommands* CommandsOf = nullptr; // a child of the window
+    std::unique_ptr<TWindowAccessibility> AccessibilityOf; // ends before the widgets
 };
 
 // The read-outs' decimal separator from the toolkit's locale, as UTF-8 text.

@@ -1,0 +1,589 @@
+#include "app/qt/Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+#include "app/PlotDescription.h"
+#include "app/Quorvel4.h"
+#include "app/qt/QtApplication.h"
+#include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
+
+namespace {
+
+std::vector<TWindowAccessibility*> Windows; // the windows whose widgets get our interfaces
+
+QString Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
+
+// How each track bar's position becomes what it sets: value = (position, or
+// Max - position where the value grows against the position) * Numerator /
+// Denominator, as its change handler computes it.
+struct TTrackBarMeaning {
+    const char* Bar;
+    const char* Name;
+    double Numerator, Denominator;
+    int Digits;      // of the read-out
+    bool Reversed;   // the value grows as the position falls
+    const char* Unit;
+};
+constexpr TTrackBarMeaning TrackBarMeanings[] = {
+    {"Gain3", "Position Gain", 1, 10, 1, false, ""},
+    {"Gain2", "Velocity gain", 5, 1, 1, false, ""},
+    {"Mass", "Mass", 1, 10, 1, false, ""},
+    {"Spring", "Spring", 1, 2, 1, false, ""},
+    {"Damp", "Damping", 1, 10, 2, false, ""},
+    {"Stepreference", "Reference step height", 1, 1, 0, true, " %"},
+};
+
+const TTrackBarMeaning* MeaningOf(const TTrackBar& bar)
+{
+    for (const TTrackBarMeaning& m : TrackBarMeanings)
+        if (bar.Name == m.Bar)
+            return &m;
+    return nullptr;
+}
+
+struct TButtonMeaning {
+    const char* Button;
+    const char* Description;
+};
+constexpr TButtonMeaning ButtonMeanings[] = {
+    {"Button3", "Switches the controller off and on; off, the target times 100 is applied directly as the force"},
+    {"ErrForce", "Measures the frequency response from the position error to the force for a spring, a damper "
+                 "and a free mass; once measured, a click returns to the time plot"},
+    {"ErrPos", "Measures the frequency response from the position error to the position for a spring, a damper "
+               "and a free mass; once measured, a click returns to the time plot"},
+    {"TargetPos", "Measures the frequency response from the target to the position for a spring, a damper and "
+                  "a free mass; once measured, a click returns to the time plot"},
+};
+
+using TNode = TWindowAccessibility::TNode;
+
+QRect GlobalRect(const QWidget* w, const QRect& local) { return QRect(w->mapToGlobal(local.topLeft()), local.size()); }
+
+// A widget of the window: its place in the window's tree, its role, name,
+// value and actions.
+class TControlInterface : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    TControlInterface(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    TWindowAccessibility* Access() const { return TWindowAccessibility::Of(widget()); }
+    TNode* Node() const
+    {
+        TWindowAccessibility* a = Access();
+        return a ? a->NodeOf(widget()) : nullptr;
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        const TNode* n = Node();
+        if (n && n->Parent)
+            return n->Parent->Interface();
+        return QAccessibleWidget::parent();
+    }
+    int childCount() const override
+    {
+        const TNode* n = Node();
+        return n ? static_cast<int>(n->Children.size()) : 0;
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const TNode* n = Node();
+        if (!n || index < 0 || index >= static_cast<int>(n->Children.size()))
+            return nullptr;
+        return n->Children[index]->Interface();
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const TNode* n = Node();
+        if (!n)
+            return -1;
+        for (std::size_t i = 0; i < n->Children.size(); ++i)
+            if (n->Children[i]->Interface() == child)
+                return static_cast<int>(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
+                return c;
+        return nullptr;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const TNode* n = Node();
+        if (n && n->Kind == TNode::Readout) {
+            s.focusable = false;
+            s.readOnly = true;
+        }
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const TNode* n = Node();
+        if (!n)
+            return QAccessibleWidget::text(t);
+        switch (n->Kind) {
+        case TNode::Slider: {
+            const TTrackBarAccess a = TrackBarAccess(*static_cast<const TTrackBar*>(n->Control));
+            if (t == QAccessible::Name)
+                return a.Name;
+            if (t == QAccessible::Description)
+                return a.Description;
+            if (t == QAccessible::Value)
+                return a.ValueText;
+            break;
+        }
+        case TNode::Readout: {
+            const TTrackBarAccess a = TrackBarAccess(*n->Bar);
+            // What the read-out means: the slider's value (also while the
+            // read-out still shows its design caption).
+            if (t == QAccessible::Name)
+                return a.ValueText;
+            if (t == QAccessible::Description)
+                return QStringLiteral("Read-out of %1").arg(a.Name);
+            break;
+        }
+        case TNode::Label:
+            if (t == QAccessible::Name)
+                return Trimmed(static_cast<const TLabel*>(n->Control)->Caption);
+            break;
+        case TNode::Button:
+            if (t == QAccessible::Name)
+                return ButtonAccessibleName(*static_cast<const TButton*>(n->Control));
+            if (t == QAccessible::Description)
+                return ButtonDescription(*static_cast<const TButton*>(n->Control));
+            break;
+        case TNode::Legend:
+            if (t == QAccessible::Name)
+                return QStringLiteral("Legend");
+            if (t == QAccessible::Description)
+                return QStringLiteral("Reference position, position, velocity (a tenth) and force (a thousandth), "
+                                      "top to bottom");
+            break;
+        default:
+            break;
+        }
+        return t == QAccessible::Name || t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match = QAccessible::AllRelations) const override
+    {
+        QList<QPair<QAccessibleInterface*, QAccessible::Relation>> out;
+        TWindowAccessibility* a = Access();
+        const TNode* n = Node();
+        if (!a || !n)
+            return out;
+        const TTrackBar* bar = n->Kind == TNode::Slider ? static_cast<const TTrackBar*>(n->Control) : n->Bar;
+        if (!bar)
+            return out;
+        // The slider is labelled by its label and controls its read-out.
+        if (n->Kind == TNode::Slider) {
+            for (const TNode* o : a->NodesOfBar(bar)) {
+                if (o->Kind == TNode::Label && (match & QAccessible::Label))
+                    out.append({o->Interface(), QAccessible::Label});
+                if (o->Kind == TNode::Readout && (match & QAccessible::Controlled))
+                    out.append({o->Interface(), QAccessible::Controlled});
+            }
+        } else {
+            const TNode* slider = a->SliderOf(bar);
+            if (slider && n->Kind == TNode::Label && (match & QAccessible::Labelled))
+                out.append({slider->Interface(), QAccessible::Labelled});
+            if (slider && n->Kind == TNode::Readout && (match & QAccessible::Controller))
+                out.append({slider->Interface(), QAccessible::Controller});
+        }
+        return out;
+    }
+
+    QStringList actionNames() const override
+    {
+        const TNode* n = Node();
+        if (n && n->Kind == TNode::Readout)
+            return {}; // a read-out does nothing
+        if (n && n->Kind == TNode::Button)
+            return {pressAction(), setFocusAction()};
+        return QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        const TNode* n = Node();
+        if (n && n->Kind == TNode::Readout)
+            return;
+        if (n && n->Kind == TNode::Button && action == pressAction()) {
+            if (auto* b = qobject_cast<QPushButton*>(widget()); b && b->isEnabled())
+                b->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        const TNode* n = Node();
+        if (t == QAccessible::ValueInterface && n && n->Kind == TNode::Slider)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The value interface of a slider: the parameter itself.
+    QVariant currentValue() const override { return Bar() ? TrackBarAccess(*Bar()).Value : 0.0; }
+    QVariant maximumValue() const override { return Bar() ? TrackBarAccess(*Bar()).Maximum : 0.0; }
+    QVariant minimumValue() const override { return Bar() ? TrackBarAccess(*Bar()).Minimum : 0.0; }
+    QVariant minimumStepSize() const override { return Bar() ? TrackBarAccess(*Bar()).Step : 0.0; }
+    void setCurrentValue(const QVariant& value) override
+    {
+        TWindowAccessibility* a = Access();
+        TTrackBar* bar = Bar();
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!a || !bar || !ok || !std::isfinite(v) || !widget()->isEnabled())
+            return;
+        // As the user would: one operation of the track bar, one change
+        // handler call, also when the thumb stays where it is.
+        bar->UserChange(TrackBarAccess(*bar).PositionFor(v));
+        a->App.ArmIdle();
+    }
+
+private:
+    TTrackBar* Bar() const
+    {
+        const TNode* n = Node();
+        return n && n->Kind == TNode::Slider ? const_cast<TTrackBar*>(static_cast<const TTrackBar*>(n->Control))
+                                             : nullptr;
+    }
+};
+
+// The main window: a frame whose children are the tree's top nodes.
+class TWindowInterface : public TControlInterface {
+public:
+    explicit TWindowInterface(QWidget* w) : TControlInterface(w, QAccessible::Window) {}
+    QAccessibleInterface* parent() const override { return QAccessibleWidget::parent(); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->windowTitle();
+        if (t == QAccessible::Description)
+            return QStringLiteral("Step and frequency responses of a mass on a spring and damper under a cascaded "
+                                  "position and velocity controller");
+        return QAccessibleWidget::text(t);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        // Deepest first is the caller's business: the top node under the point.
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
+                return c;
+        return nullptr;
+    }
+};
+
+// An object with no widget of its own: a group of the panel, the plot.
+class TOwnInterface : public QAccessibleInterface {
+public:
+    TOwnInterface(TWindowAccessibility& access, TNode& node) : Access(access), Node(node) {}
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return Access.Window.windowHandle(); }
+    QAccessibleInterface* parent() const override { return Node.Parent ? Node.Parent->Interface() : nullptr; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index >= 0 && index < childCount() ? Node.Children[index]->Interface() : nullptr;
+    }
+    int childCount() const override { return static_cast<int>(Node.Children.size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (Node.Children[i]->Interface() == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
+                return c;
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (Node.Kind == TNode::Plot) {
+            if (t == QAccessible::Name)
+                return Access.PlotName();
+            if (t == QAccessible::Description)
+                return Access.PlotDescription();
+            return {};
+        }
+        return t == QAccessible::Name ? Node.Name : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const QWidget& w = Access.Window;
+        if (Node.Kind == TNode::Plot)
+            return GlobalRect(&w, QRect(PlotLeft, 0, std::max(0, w.width() - PlotLeft), w.height()));
+        QRect r;
+        for (const TNode* c : Node.Children)
+            if (QAccessibleInterface* i = c->Interface())
+                r |= i->rect();
+        return r;
+    }
+    QAccessible::Role role() const override { return Node.Kind == TNode::Plot ? QAccessible::Chart : QAccessible::Grouping; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !Access.Window.isVisible();
+        s.readOnly = Node.Kind == TNode::Plot;
+        return s;
+    }
+
+private:
+    TWindowAccessibility& Access;
+    TNode& Node;
+};
+
+QAccessibleInterface* Factory(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    TWindowAccessibility* a = TWindowAccessibility::Of(widget);
+    if (!a)
+        return nullptr;
+    const TNode* n = a->NodeOf(widget);
+    if (!n)
+        return nullptr;
+    switch (n->Kind) {
+    case TNode::Window:
+        return new TWindowInterface(widget);
+    case TNode::Slider:
+        return new TControlInterface(widget, QAccessible::Slider);
+    case TNode::Readout:
+    case TNode::Label:
+        return new TControlInterface(widget, QAccessible::StaticText);
+    case TNode::Button:
+        return new TControlInterface(widget, QAccessible::PushButton);
+    case TNode::Legend:
+        return new TControlInterface(widget, QAccessible::Graphic);
+    default:
+        return nullptr;
+    }
+}
+
+bool FactoryInstalled = false;
+
+} // namespace
+
+QAccessibleInterface* TWindowAccessibility::TNode::Interface() const
+{
+    return Widget ? QAccessible::queryAccessibleInterface(Widget) : Own;
+}
+
+int TTrackBarAccess::PositionFor(double value) const
+{
+    // Value back to a position, to the nearest step.
+    const double steps = std::round((value - Minimum) / Step);
+    return static_cast<int>(std::clamp(steps, 0.0, std::round((Maximum - Minimum) / Step)));
+}
+
+TTrackBarAccess TrackBarAccess(const TTrackBar& bar)
+{
+    TTrackBarAccess a{};
+    const TTrackBarMeaning* m = MeaningOf(bar);
+    if (!m) {
+        a.Name = QString::fromStdString(bar.Name);
+        a.Value = bar.Position();
+        a.Minimum = bar.Min;
+        a.Maximum = bar.Max;
+        a.Step = 1;
+        a.ValueText = QString::number(bar.Position());
+        return a;
+    }
+    const int units = m->Reversed ? bar.Max - bar.Position() : bar.Position() - bar.Min;
+    a.Name = QString::fromUtf8(m->Name);
+    a.Value = units * m->Numerator / m->Denominator;
+    a.Minimum = 0;
+    a.Maximum = (bar.Max - bar.Min) * m->Numerator / m->Denominator;
+    a.Step = m->Numerator / m->Denominator;
+    a.ValueText = QString::fromStdString(FloatToStrF(a.Value, 4, m->Digits)) + QString::fromUtf8(m->Unit);
+    const QString step = QString::fromStdString(FloatToStrF(a.Step, 4, m->Digits));
+    a.Description = QStringLiteral("%1 to %2%3 in steps of %4")
+                        .arg(QString::fromStdString(FloatToStrF(a.Minimum, 4, m->Digits)),
+                             QString::fromStdString(FloatToStrF(a.Maximum, 4, m->Digits)), QString::fromUtf8(m->Unit),
+                             step);
+    if (m->Reversed)
+        a.Description += QStringLiteral("; 100 % reaches the top of the plot, up raises the step");
+    return a;
+}
+
+QString ButtonAccessibleName(const TButton& button) { return Trimmed(button.Caption()); }
+
+QString ButtonDescription(const TButton& button)
+{
+    for (const TButtonMeaning& m : ButtonMeanings)
+        if (button.Name == m.Button)
+            return QString::fromUtf8(m.Description);
+    return {};
+}
+
+TWindowAccessibility::TWindowAccessibility(QWidget& window, TQuorvel4& form, TQtApplication& app,
+                                           const std::vector<std::pair<const TControl*, QWidget*>>& widgets)
+    : QObject(&window), Window(window), Form(form), App(app)
+{
+    if (!FactoryInstalled) {
+        QAccessible::installFactory(Factory);
+        FactoryInstalled = true;
+    }
+    auto widgetOf = [&](const TControl& c) -> QWidget* {
+        for (const auto& [control, w] : widgets)
+            if (control == &c)
+                return w;
+        return nullptr;
+    };
+    Root = &Add(TNode::Window, nullptr, &window);
+    auto group = [&](const char* name) -> TNode& {
+        TNode& g = Add(TNode::Group, Root);
+        g.Name = QString::fromUtf8(name);
+        return g;
+    };
+    auto slider = [&](TNode& parent, TLabel* label, TTrackBar& bar, TButton* readout) {
+        if (label) {
+            TNode& l = Add(TNode::Label, &parent, widgetOf(*label));
+            l.Control = label;
+            l.Bar = &bar;
+        }
+        TNode& s = Add(TNode::Slider, &parent, widgetOf(bar));
+        s.Control = &bar;
+        if (readout) {
+            TNode& r = Add(TNode::Readout, &s, widgetOf(*readout));
+            r.Control = readout;
+            r.Bar = &bar;
+        }
+    };
+    auto button = [&](TNode& parent, TButton& b) { Add(TNode::Button, &parent, widgetOf(b)).Control = &b; };
+
+    // In the panel's order, each group named by the caption beside it.
+    TNode& gains = group("Adjust gains");
+    slider(gains, &form.Label1, form.Gain3, &form.Button1);
+    slider(gains, &form.Label2, form.Gain2, &form.Button2);
+    TNode& load = group("Adjust load parameters");
+    slider(load, &form.Label4, form.Mass, &form.Button4);
+    slider(load, &form.Label5, form.Spring, &form.Button5);
+    slider(load, &form.Label7, form.Damp, &form.Button6);
+    TNode& reference = group("Adjust reference");
+    slider(reference, nullptr, form.Stepreference, nullptr);
+    button(*Root, form.Button3);
+    TNode& responses = group("Find frequency responses");
+    button(responses, form.ErrForce);
+    button(responses, form.ErrPos);
+    button(responses, form.TargetPos);
+    Add(TNode::Legend, Root, widgetOf(form.Image1)).Control = &form.Image1;
+    PlotNode = &Add(TNode::Plot, Root);
+
+    for (TNode& n : Nodes)
+        if (n.Kind == TNode::Group || n.Kind == TNode::Plot) {
+            n.Own = new TOwnInterface(*this, n);
+            QAccessible::registerAccessibleInterface(n.Own);
+        }
+
+    AnnounceTimer.setSingleShot(true);
+    AnnounceTimer.setInterval(AnnounceIntervalMs);
+    connect(&AnnounceTimer, &QTimer::timeout, this, [this] { Announce(); });
+    Windows.push_back(this);
+    Announced = PlotName() + QLatin1Char('\n') + PlotDescription();
+}
+
+TWindowAccessibility::~TWindowAccessibility()
+{
+    Windows.erase(std::remove(Windows.begin(), Windows.end(), this), Windows.end());
+    for (TNode& n : Nodes)
+        if (n.Own)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(n.Own));
+}
+
+TWindowAccessibility::TNode& TWindowAccessibility::Add(TNode::TKind kind, TNode* parent, QWidget* widget)
+{
+    TNode& n = Nodes.emplace_back();
+    n.Kind = kind;
+    n.Widget = widget;
+    n.Parent = parent;
+    if (parent)
+        parent->Children.push_back(&n);
+    if (widget)
+        ByWidget[widget] = &n;
+    return n;
+}
+
+TWindowAccessibility* TWindowAccessibility::Of(const QWidget* widget)
+{
+    for (TWindowAccessibility* a : Windows)
+        if (a->ByWidget.count(widget))
+            return a;
+    return nullptr;
+}
+
+TWindowAccessibility::TNode* TWindowAccessibility::NodeOf(const QWidget* widget)
+{
+    const auto it = ByWidget.find(widget);
+    return it == ByWidget.end() ? nullptr : it->second;
+}
+
+std::vector<const TWindowAccessibility::TNode*> TWindowAccessibility::NodesOfBar(const TTrackBar* bar) const
+{
+    std::vector<const TNode*> out;
+    for (const TNode& n : Nodes)
+        if (n.Bar == bar)
+            out.push_back(&n);
+    return out;
+}
+
+const TWindowAccessibility::TNode* TWindowAccessibility::SliderOf(const TTrackBar* bar) const
+{
+    for (const TNode& n : Nodes)
+        if (n.Kind == TNode::Slider && n.Control == bar)
+            return &n;
+    return nullptr;
+}
+
+QString TWindowAccessibility::PlotName() const { return QString::fromStdString(::PlotName()); }
+QString TWindowAccessibility::PlotDescription() const { return QString::fromStdString(::PlotDescription()); }
+QAccessibleInterface* TWindowAccessibility::PlotInterface() const { return PlotNode->Own; }
+
+void TWindowAccessibility::Update()
+{
+    if (!AnnounceTimer.isActive() && PlotName() + QLatin1Char('\n') + PlotDescription() != Announced)
+        AnnounceTimer.start();
+}
+
+void TWindowAccessibility::Announce()
+{
+    const QString name = PlotName();
+    const QString words = name + QLatin1Char('\n') + PlotDescription();
+    if (words == Announced)
+        return;
+    const bool nameChanged = !Announced.startsWith(name + QLatin1Char('\n'));
+    Announced = words;
+    if (nameChanged) {
+        QAccessibleEvent named(PlotNode->Own, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
+    QAccessibleEvent described(PlotNode->Own, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+    ++EventsSent;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent told(PlotNode->Own, PlotDescription());
+    told.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&told);
+#endif
+}

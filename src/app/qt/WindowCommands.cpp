@@ -1,0 +1,209 @@
+#include "app/qt/WindowCommands.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+
+#include "app/Quorvel4.h"
+#include "app/qt/AboutBox.h"
+#include "app/qt/ControlWidgets.h"
+#include "app/qt/PictureCommands.h"
+#include "app/qt/QtApplication.h"
+#include "app/qt/QtCanvas.h"
+#include "common/PlotGeometry.h"
+#include "timeplot/Palettes.h"
+
+namespace {
+
+// A ring around the widget with the keyboard focus: 2 px of dark blue, 6.4:1
+// on the window's grey and 12:1 on white, 1 px outside the widget.
+class TFocusOutline : public QWidget {
+public:
+    static constexpr int Gap = 1, Width = 2;
+    explicit TFocusOutline(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("FocusOutline");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    void Around(const QRect& r)
+    {
+        const int d = Gap + Width;
+        setGeometry(r.adjusted(-d, -d, d, d));
+        setMask(QRegion(rect()) - QRegion(rect().adjusted(Width, Width, -Width, -Width)));
+        raise();
+        show();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x00, 0x00, 0xAA));
+    }
+};
+
+struct TCommandKey {
+    const char* Keys;
+    const char* What;
+};
+// What the keyboard does, for the help.
+constexpr TCommandKey HelpKeys[] = {
+    {"Tab, Shift+Tab", "next or previous control"},
+    {"Left, Right, Up, Down", "move a slider one step"},
+    {"Page Up, Page Down", "move a slider one page"},
+    {"Home, End", "move a slider to its ends"},
+    {"Space, Enter", "press the focused button"},
+    {"Menu, Shift+F10", "open the plot area's menu"},
+    {"Ctrl+S", "save the picture of the window"},
+    {"Ctrl+Shift+S", "save the plot area"},
+    {"Ctrl+C", "copy the picture of the window"},
+    {"Ctrl+Shift+C", "copy the plot area"},
+    {"Ctrl+Shift+K", "distinct colours and line widths for the traces, on or off"},
+    {"Ctrl+F1", "about Quorvel4"},
+    {"F1", "this help"},
+};
+
+QAction* WindowAction(QWidget& window, const QString& text, const QKeySequence& key)
+{
+    auto* a = new QAction(text, &window);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(a);
+    return a;
+}
+
+} // namespace
+
+QString KeyboardHelpText()
+{
+    QString text;
+    for (const TCommandKey& k : HelpKeys)
+        text += QStringLiteral("%1: %2\n").arg(QString::fromUtf8(k.Keys), QString::fromUtf8(k.What));
+    return text.trimmed();
+}
+
+TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplication& app, QMenu& menu,
+                                 TPictureCommands& pictures, TImageWidget* legend)
+    : QObject(&window), Window(window), Form(form), App(app), Menu(menu), Legend(legend)
+{
+    Outline = new TFocusOutline(&window);
+
+    // Every command of the menu has a key.
+    pictures.Action(TPictureCommands::SavePlotArea)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    pictures.Action(TPictureCommands::CopyPlotArea)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+
+    Palette = WindowAction(window, QString::fromUtf8(TracePalettes[1].MenuText), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+    Palette->setObjectName("PaletteAction");
+    Palette->setCheckable(true);
+    Palette->setChecked(TracePaletteIndex == 1);
+    connect(Palette, &QAction::triggered, this, [this](bool on) {
+        UsePalette(on ? 1 : 0);
+        if (OnPaletteChosen)
+            OnPaletteChosen(TracePaletteIndex);
+    });
+    Help = WindowAction(window, QStringLiteral("Keyboard Help"), QKeySequence(QKeySequence::HelpContents));
+    Help->setObjectName("HelpAction");
+    connect(Help, &QAction::triggered, this, [this] { ShowKeyboardHelp(); });
+    About = WindowAction(window, QStringLiteral("About Quorvel4"), QKeySequence(QStringLiteral("Ctrl+F1")));
+    About->setObjectName("AboutAction");
+    connect(About, &QAction::triggered, this, [this] { ShowAboutBox(&Window); });
+    MenuKey = WindowAction(window, QStringLiteral("Menu"), QKeySequence(Qt::Key_Menu));
+    MenuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    connect(MenuKey, &QAction::triggered, this, [this] { PopUpMenu(); });
+
+    menu.addAction(Palette);
+    menu.addSeparator();
+    menu.addAction(Help);
+    menu.addAction(About);
+
+    for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto* b = qobject_cast<QPushButton*>(w); b && b->focusPolicy() != Qt::NoFocus)
+            b->installEventFilter(this);
+        if (qobject_cast<QAbstractSlider*>(w))
+            w->installEventFilter(this);
+    }
+}
+
+void TWindowCommands::PopUpMenu() { Menu.popup(Window.mapToGlobal(QPoint(PlotLeft + 8, 8))); }
+
+void TWindowCommands::ShowKeyboardHelp()
+{
+    if (auto* open = Window.findChild<QMessageBox*>("KeyboardHelp", Qt::FindDirectChildrenOnly)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* box = new QMessageBox(&Window);
+    box->setObjectName("KeyboardHelp");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Keyboard Help"));
+    box->setText(QStringLiteral("Quorvel4 without a mouse"));
+    box->setInformativeText(KeyboardHelpText());
+    box->setStandardButtons(QMessageBox::Close);
+    box->open();
+}
+
+void TWindowCommands::UsePalette(int index)
+{
+    TracePaletteIndex = index >= 0 && index < TracePaletteCount ? index : 0;
+    Palette->setChecked(TracePaletteIndex == 1);
+    if (Form.Image1.Canvas) {
+        DrawTraceLegend(*Form.Image1.Canvas, true);
+        if (Legend) {
+            Legend->Surface().Flush();
+            Legend->update();
+        }
+    }
+    // The time plot takes it with its next run.
+    App.ArmIdle();
+}
+
+void TWindowCommands::ShowOutlineAround(QWidget* w) { static_cast<TFocusOutline*>(Outline)->Around(w->geometry()); }
+
+bool TWindowCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (auto* b = qobject_cast<QPushButton*>(w);
+            b && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!k->isAutoRepeat() && b->isEnabled())
+                b->click();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            ShowOutlineAround(w);
+        else
+            Outline->hide();
+        break;
+    }
+    case QEvent::FocusOut:
+        Outline->hide();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (Outline->isVisible() && w->hasFocus())
+            ShowOutlineAround(w);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

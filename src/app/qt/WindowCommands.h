@@ -1,0 +1,57 @@
+#pragma once
+#include <QObject>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QMenu;
+class TPictureCommands;
+class TQtApplication;
+class TQuorvel4;
+class TImageWidget;
+
+// The window's keyboard and its menu commands beyond the pictures: Enter and
+// keypad Enter press a focused button (Space already does), a clear focus
+// outline once the focus has moved by keyboard, the plot area's menu from the
+// Menu key and Shift+F10, a shortcut for every command of that menu, F1 for
+// a short keyboard help, and the choice of the traces' palette.
+class TWindowCommands : public QObject {
+public:
+    TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplication& app, QMenu& menu, TPictureCommands& pictures,
+                    TImageWidget* legend);
+
+    // Opens the plot area's menu at the plot area's top left corner, as the
+    // Menu key and Shift+F10 do.
+    void PopUpMenu();
+    void ShowKeyboardHelp();
+    // Uses the palette of that index for the traces and the legend from now on.
+    void UsePalette(int index);
+
+    QAction* AboutAction() const { return About; }
+    QAction* PaletteAction() const { return Palette; }
+    QAction* HelpAction() const { return Help; }
+    QWidget* FocusOutline() const { return Outline; }
+
+    // The user chose a palette (the program remembers it; tests leave it unset).
+    std::function<void(int)> OnPaletteChosen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowOutlineAround(QWidget* w);
+
+    QWidget& Window;
+    TQuorvel4& Form;
+    TQtApplication& App;
+    QMenu& Menu;
+    TImageWidget* Legend;
+    QWidget* Outline = nullptr;
+    QAction* About = nullptr;
+    QAction* Palette = nullptr;
+    QAction* Help = nullptr;
+    QAction* MenuKey = nullptr;
+};
+
+// The shortcut of each command as portable text, and the keyboard's help.
+QString KeyboardHelpText();

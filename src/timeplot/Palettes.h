@@ -1,0 +1,48 @@
+#pragma once
+#include "common/Canvas.h"
+#include "common/Colors.h"
+#include "timeplot/Traces.h"
+
+// The colours and line widths of the time plot's four traces, in Traces'
+// order. The first palette is the design's and the default; the others are
+// chosen by the user (the desktop remembers the choice for the next start;
+// the replay and the tests never read it).
+//
+// "distinct" is for washed-out projectors and colour-blind students: every
+// trace has at least 3:1 contrast on white, and any two differ by a CIEDE2000
+// colour difference of at least 20 under simulated deuteranopia, protanopia
+// and tritanopia (the PaletteTest computes both). The cue that is not colour is
+// the line width: each trace is drawn in a width of its own, the reference
+// widest and first, so the position shows inside it where it settles on the
+// reference, and the legend draws each width under its name. Widths rather
+// than a name at each trace's right end, because the traces end together
+// (the position on the reference, the velocity and the force on the zero
+// line) where names would cover each other, and a width is seen along the
+// whole trace, in every picture, with no layout of its own.
+struct TTracePalette {
+    const char* Key;      // how a choice is remembered
+    const char* MenuText; // the context menu's
+    TColor Colors[4];
+    int Widths[4];
+    bool LegendWidths; // the legend draws each trace's width under its name
+};
+
+inline constexpr TTracePalette TracePalettes[] = {
+    {"design", "Design colours", {Traces[0].Color, Traces[1].Color, Traces[2].Color, Traces[3].Color}, {2, 2, 2, 2},
+     false},
+    {"distinct", "Distinct colours and widths", {clBlack, RGB(0xD5, 0x5E, 0x00), RGB(0x33, 0x99, 0x99), RGB(0x1A, 0x1A, 0xCC)},
+     {5, 3, 2, 1}, true},
+};
+inline constexpr int TracePaletteCount = static_cast<int>(sizeof TracePalettes / sizeof TracePalettes[0]);
+
+// The palette in use: an index into TracePalettes, 0 unless the user chose.
+// Process-wide like the run's state, but a user setting: the start-up does not
+// reset it.
+extern int TracePaletteIndex;
+const TTracePalette& CurrentTracePalette();
+// The index of the palette with that key, or -1.
+int FindTracePalette(const char* key);
+
+// The legend of the four traces on its own surface (a white bitmap), in the
+// current palette. clear: fill it white first, for a palette chosen later.
+void DrawTraceLegend(TCanvas& legend, bool clear);
