@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/ControlTable.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "support/CheckedSession.h"
@@ -11,15 +12,18 @@
 
 namespace {
 
-const char* const Names[5] = {"Gain3", "Gain2", "Mass", "Spring", "Damp"};
-const int Maxima[5] = {100, 100, 200, 500, 1000};
+// The five parameter sliders: the rows with a parameter.
+constexpr int ParameterSliders = 5;
+static_assert(SliderRowCount == ParameterSliders + 1 && !SliderRows[ParameterSliders].Parameter);
+constexpr const char* Name(int i) { return SliderRows[i].Design.Name; }
+constexpr int Max(int i) { return SliderRows[i].Design.Max; }
 
 // Bit i of `corner` puts slider i at its maximum; bit 5 switches control off.
 std::vector<std::string> CornerScript(int corner)
 {
     std::vector<std::string> lines;
-    for (int i = 0; i < 5; ++i)
-        lines.push_back(std::string("slider ") + Names[i] + " " + std::to_string(corner >> i & 1 ? Maxima[i] : 0));
+    for (int i = 0; i < ParameterSliders; ++i)
+        lines.push_back(std::string("slider ") + Name(i) + " " + std::to_string(corner >> i & 1 ? Max(i) : 0));
     if (corner & 32)
         lines.push_back("click Button3");
     return lines;
@@ -28,8 +32,8 @@ std::vector<std::string> CornerScript(int corner)
 std::string Describe(int corner)
 {
     std::string s;
-    for (int i = 0; i < 5; ++i)
-        s += std::string(Names[i]) + (corner >> i & 1 ? "=max " : "=0 ");
+    for (int i = 0; i < ParameterSliders; ++i)
+        s += std::string(Name(i)) + (corner >> i & 1 ? "=max " : "=0 ");
     return s + (corner & 32 ? "open loop" : "closed loop");
 }
 

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <chrono>
+#include <cstdlib>
+#include <QLocale>
 #include <QMenu>
 #include <map>
 #include <QMessageBox>
@@ -71,6 +73,16 @@ protected:
 
     std::unique_ptr<TProgram> Program;
 };
+
+// The read-outs these tests expect are the C locale's: ctest gives the GUI
+// tests LC_ALL=C whatever the developer's locale is (by hand:
+// LC_ALL=C build/tests/gui_tests).
+TEST(GuiEnvironment, RunsUnderTheCLocale)
+{
+    const char* all = std::getenv("LC_ALL");
+    ASSERT_STREQ(all ? all : "(unset)", "C");
+    EXPECT_EQ(QLocale::system().decimalPoint(), QStringLiteral("."));
+}
 
 TEST_F(Gui, OpensMaximisedWithItsControls)
 {

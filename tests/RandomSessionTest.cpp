@@ -56,7 +56,7 @@ TEST(RandomSessions, TheCheckerCatchesABrokenReadout)
     ASSERT_EQ(session.Step("slider Gain3 20"), "");
     ASSERT_EQ(session.Step("idle"), "");
     SimState.PosGain = 7;
-    EXPECT_EQ(session.Step("idle"), "the gains differ from their sliders");
+    EXPECT_EQ(session.Step("idle"), "Gain3's parameter differs from its slider");
 }
 
 } // namespace

@@ -18,14 +18,14 @@ add_test(NAME WebReplay.SameDrawLogAsTheNativeReplay
     --core-tests $<TARGET_FILE:core_tests>
     --random-script $<TARGET_FILE:quorvel4-random-script>
     --sessions 300 --events 30)
-set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 600)
 
 # The page's tests, each in headless Chromium (NAME) and in Firefox ESR
 # (NAME.Firefox).
 function(quorvel4_page_test name)
   add_test(NAME ${name} COMMAND ${web_run} ${QUORVEL4_WEB_DIR} ${ARGN})
   add_test(NAME ${name}.Firefox COMMAND ${web_run} ${QUORVEL4_WEB_DIR} ${ARGN} --browser firefox)
-  set_tests_properties(${name} ${name}.Firefox PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(${name} ${name}.Firefox PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 300)
 endfunction()
 
 # The page as a student uses it.

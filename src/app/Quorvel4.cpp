@@ -2,7 +2,6 @@
 
 #include "common/Application.h"
 #include "common/MathError.h"
-#include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/ResponseSelection.h"
@@ -29,12 +28,12 @@ TQuorvel4::TQuorvel4()
         l.FontHeight = -12;
         l.FontColor = colour;
     };
-    label(Label1, "Position Gain ", TSysColor::MenuText);
-    label(Label2, "Velocity gain", TSysColor::InfoText);
-    label(Label4, "MASS", TSysColor::InfoText);
+    label(Label1, SliderRow("Gain3").LabelCaption, TSysColor::MenuText);
+    label(Label2, SliderRow("Gain2").LabelCaption, TSysColor::InfoText);
+    label(Label4, SliderRow("Mass").LabelCaption, TSysColor::InfoText);
     Label4.CenterVertically = true;
-    label(Label5, "SPRING", TSysColor::InfoText);
-    label(Label7, "DAMPING", TSysColor::Black);
+    label(Label5, SliderRow("Spring").LabelCaption, TSysColor::InfoText);
+    label(Label7, SliderRow("Damp").LabelCaption, TSysColor::Black);
     Label7.Color = TSysColor::BtnFace;
 
     Gain3.OnChange = [this] { Gain3Change(); };
@@ -72,42 +71,21 @@ TButton* TQuorvel4::FindButton(const std::string& name)
     return nullptr;
 }
 
-void TQuorvel4::Gain3Change()
+void TQuorvel4::SliderChange(const TTrackBar& bar)
 {
-    SimState.PosGain = Gain3.Position() / 10.0;
-    Button1.SetCaption(FloatToStrF(SimState.PosGain, 4, 1));
+    const TSliderRow& row = *FindSliderRow(bar.Name);
+    SimState.*row.Parameter = row.Value(bar.Position());
+    if (row.Parameter == &TSimState::LoadMass)
+        SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
+    FindButton(row.Readout)->SetCaption(ReadoutText(row, bar.Position()));
 }
 
-void TQuorvel4::Gain2Change()
-{
-    SimState.VelGain = Gain2.Position() * 5.0;
-    Button2.SetCaption(FloatToStrF(SimState.VelGain, 4, 1));
-}
-
-void TQuorvel4::MassChange()
-{
-    SimState.LoadMass = Mass.Position() / 10.0;
-    SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
-    Button4.SetCaption(FloatToStrF(SimState.LoadMass, 4, 1));
-}
-
-void TQuorvel4::SpringChange()
-{
-    SimState.SpringRate = Spring.Position() / 2.0;
-    Button5.SetCaption(FloatToStrF(SimState.SpringRate, 4, 1));
-}
-
-void TQuorvel4::DampChange()
-{
-    SimState.DampingRate = Damp.Position() / 10.0;
-    Button6.SetCaption(FloatToStrF(SimState.DampingRate, 4, 2));
-}
-
-void TQuorvel4::StepreferenceChange()
-{
-    // Integer arithmetic, the division truncating toward zero.
-    SimState.RefLevel = (Stepreference.Position() * PlotGeometry.HalfFormHeight) / Stepreference.Max;
-}
+void TQuorvel4::Gain3Change() { SliderChange(Gain3); }
+void TQuorvel4::Gain2Change() { SliderChange(Gain2); }
+void TQuorvel4::MassChange() { SliderChange(Mass); }
+void TQuorvel4::SpringChange() { SliderChange(Spring); }
+void TQuorvel4::DampChange() { SliderChange(Damp); }
+void TQuorvel4::StepreferenceChange() { SimState.RefLevel = StepLevel(Stepreference.Position(), PlotGeometry.HalfFormHeight); }
 
 void TQuorvel4::Button3Click()
 {
@@ -115,9 +93,9 @@ void TQuorvel4::Button3Click()
     Button3.SetCaption(SimState.Controlling ? "Controlling" : "Not Controlling");
 }
 
-void TQuorvel4::ErrForceClick() { ResponseButtonClick(0, ErrForce); }
-void TQuorvel4::ErrPosClick() { ResponseButtonClick(1, ErrPos); }
-void TQuorvel4::TargetPosClick() { ResponseButtonClick(2, TargetPos); }
+void TQuorvel4::ErrForceClick() { ResponseButtonClick(SignalPathOf(ErrForce.Name), ErrForce); }
+void TQuorvel4::ErrPosClick() { ResponseButtonClick(SignalPathOf(ErrPos.Name), ErrPos); }
+void TQuorvel4::TargetPosClick() { ResponseButtonClick(SignalPathOf(TargetPos.Name), TargetPos); }
 
 void TQuorvel4::SetDefaults()
 {

@@ -2,14 +2,12 @@
 
 #include <cstdlib>
 
-#include "common/NumberFormat.h"
+#include "app/ControlTable.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "model/SimState.h"
 
 namespace {
-
-const char* const SliderNames[6] = {"Gain3", "Gain2", "Mass", "Spring", "Damp", "Stepreference"};
 
 // Coordinates far beyond any screen mean a wrapped integer or a value gone wild.
 constexpr long long CoordinateLimit = 1LL << 30;
@@ -64,8 +62,8 @@ std::string TCheckedSession::Step(const std::string& line)
         return "the script line was refused: " + bad;
     if (sweepDue)
         ++SweepCount;
-    for (int i = 0; i < 6; ++i)
-        if (line.rfind(std::string("slider ") + SliderNames[i] + " ", 0) == 0)
+    for (int i = 0; i < SliderRowCount; ++i)
+        if (line.rfind(std::string("slider ") + SliderRows[i].Design.Name + " ", 0) == 0)
             Operated[i] = true;
 
     const std::string output = Out.str();
@@ -99,32 +97,20 @@ std::string TCheckedSession::CheckState() const
                std::to_string(DisplayMode) + ", Running " + (Running ? "on" : "off");
 
     TQuorvel4& f = const_cast<TReplaySession&>(Session).Form();
-    const struct {
-        const TTrackBar& Bar;
-        const TButton& Readout;
-        double Value;
-        int Digits;
-        const char* Design;
-        bool Operated;
-    } readouts[5] = {
-        {f.Gain3, f.Button1, f.Gain3.Position() / 10.0, 1, "Button1", Operated[0]},
-        {f.Gain2, f.Button2, f.Gain2.Position() * 5.0, 1, "Button2", Operated[1]},
-        {f.Mass, f.Button4, f.Mass.Position() / 10.0, 1, "Button4", Operated[2]},
-        {f.Spring, f.Button5, f.Spring.Position() / 2.0, 1, "Button5", Operated[3]},
-        {f.Damp, f.Button6, f.Damp.Position() / 10.0, 2, "Button6", Operated[4]},
-    };
-    for (const auto& r : readouts) {
-        const std::string expected = r.Operated ? FloatToStrF(r.Value, 4, r.Digits) : r.Design;
-        if (r.Readout.Caption() != expected)
-            return r.Readout.Name + " shows \"" + r.Readout.Caption() + "\" for " + r.Bar.Name + " at " +
-                   std::to_string(r.Bar.Position()) + ", not \"" + expected + "\"";
+    for (int i = 0; i < SliderRowCount; ++i) {
+        const TSliderRow& row = SliderRows[i];
+        if (!row.Parameter)
+            continue;
+        const TTrackBar& bar = *f.FindTrackBar(row.Design.Name);
+        const TButton& readout = *f.FindButton(row.Readout);
+        const std::string expected = Operated[i] ? ReadoutText(row, bar.Position()) : FindButtonRow(row.Readout)->Design.Caption;
+        if (readout.Caption() != expected)
+            return readout.Name + " shows \"" + readout.Caption() + "\" for " + bar.Name + " at " +
+                   std::to_string(bar.Position()) + ", not \"" + expected + "\"";
+        if (SimState.*row.Parameter != row.Value(bar.Position()))
+            return std::string(row.Design.Name) + "'s parameter differs from its slider";
     }
-    if (SimState.PosGain != f.Gain3.Position() / 10.0 || SimState.VelGain != f.Gain2.Position() * 5.0)
-        return "the gains differ from their sliders";
-    if (SimState.LoadMass != f.Mass.Position() / 10.0 || SimState.SpringRate != f.Spring.Position() / 2.0 ||
-        SimState.DampingRate != f.Damp.Position() / 10.0)
-        return "the plant differs from its sliders";
-    if (SimState.RefLevel != f.Stepreference.Position() * PlotGeometry.HalfFormHeight / f.Stepreference.Max)
+    if (SimState.RefLevel != StepLevel(f.Stepreference.Position(), PlotGeometry.HalfFormHeight))
         return "RefLevel differs from Stepreference";
     return "";
 }
