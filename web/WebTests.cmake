@@ -32,6 +32,8 @@ endfunction()
 quorvel4_page_test(WebPage.WhatAStudentSees browser-page.mjs)
 # The link that carries the setup, the one script reader, the hidden page.
 quorvel4_page_test(WebPage.LinkAndHiddenPage browser-link.mjs)
+# Names, values and roles on the DOM, and axe-core.
+quorvel4_page_test(WebPage.Accessibility browser-access.mjs)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills

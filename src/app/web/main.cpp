@@ -1,10 +1,13 @@
 // The program in a browser page: start-up and the functions the page calls.
+#include <cstdio>
 #include <emscripten.h>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/DataExport.h"
+#include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
 #include "app/Replay.h"
 #include "app/Startup.h"
@@ -14,18 +17,32 @@
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
 #include "model/SimState.h"
+#include "timeplot/Palettes.h"
+#include "timeplot/Traces.h"
 
 namespace {
 
-EM_JS(void, PageCreateControl, (int index, int kind, const char* name, int left, int top, int width, int height, int max, int position, int vertical, const char* caption, int fontPixels, int fontRgb, int backRgb, int centred), {
-    Q4Page.createControl(index, kind, UTF8ToString(name), left, top, width, height, max, position, vertical,
-                         UTF8ToString(caption), fontPixels, fontRgb, backRgb, centred);
-});
+// A control as a JSON object (see Q4Page.createControl).
+EM_JS(void, PageCreateControl, (const char* json), { Q4Page.createControl(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, PageSetCaption, (int index, const char* text), { Q4Page.setCaption(index, UTF8ToString(text)); });
 EM_JS(void, PageSetPosition, (int index, int position), { Q4Page.setPosition(index, position); });
+EM_JS(void, PageAfterFrame, (), { Q4Page.afterFrame(); });
+EM_JS(void, PageSetValueText, (int index, const char* text), { Q4Page.setValueText(index, UTF8ToString(text)); });
 
 
-enum { KindTrackBar = 0, KindButton = 1, KindLabel = 2, KindImage = 3 };
+// What a slider sets, as its read-out shows it; the step-height slider's
+// height in % of its range, growing as the thumb rises. A screen reader hears
+// this from the start, also while SPRING's and DAMPING's read-outs still show
+// their design captions.
+std::string ValueText(const TTrackBar& bar)
+{
+    const TSliderRow* row = FindSliderRow(bar.Name);
+    if (row && row->Value)
+        return ReadoutText(*row, bar.Position());
+    return std::to_string(bar.Max - bar.Position()) + " %";
+}
+
+void UpdateValueText(int index, const TTrackBar& bar) { PageSetValueText(index, ValueText(bar).c_str()); }
 
 // Shows the controls' changes from code in their elements.
 class TElementView : public TControlObserver {
@@ -38,6 +55,7 @@ public:
     void PositionChanged(TControl& control) override
     {
         PageSetPosition(Index, static_cast<TTrackBar&>(control).Position());
+        UpdateValueText(Index, static_cast<TTrackBar&>(control));
     }
 
 private:
@@ -67,6 +85,7 @@ void FlushSurfaces()
 {
     Program->FormCanvas.Flush();
     Program->ImageCanvas.Flush();
+    PageAfterFrame(); // the words and data beside the picture follow it
 }
 
 int IndexOf(const TControl& control)
@@ -78,27 +97,86 @@ int IndexOf(const TControl& control)
     return -1;
 }
 
+// Text as a JSON string.
+std::string Json(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+std::string Json(const char* text) { return text ? Json(std::string(text)) : "null"; }
+std::string Json(int v) { return std::to_string(v); }
+std::string Json(bool v) { return v ? "true" : "false"; }
+
+// Creates the page's element of a control: its design place and font, and
+// from the control table its accessible name, description and the elements
+// tied to it (a slider's label and read-out).
 void CreateElement(TControl& c)
 {
     const int index = IndexOf(c);
     const int fontPixels = c.FontHeight < 0 ? -c.FontHeight : c.FontHeight;
     const TColor back = c.Color == TSysColor::Default ? clWindowColor : SystemColorRgb(c.Color);
+    std::string json = "{\"index\":" + Json(index) + ",\"name\":" + Json(c.Name) + ",\"left\":" + Json(c.Left) +
+                       ",\"top\":" + Json(c.Top) + ",\"width\":" + Json(c.Width) + ",\"height\":" + Json(c.Height) +
+                       ",\"font\":" + Json(fontPixels) + ",\"color\":" + Json(static_cast<int>(SystemColorRgb(c.FontColor))) +
+                       ",\"back\":" + Json(static_cast<int>(back));
+    auto field = [&](const char* key, const std::string& value) { json += std::string(",\"") + key + "\":" + value; };
     if (auto* bar = dynamic_cast<TTrackBar*>(&c)) {
-        PageCreateControl(index, KindTrackBar, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, bar->Max,
-                          bar->Position(), bar->Vertical, "", fontPixels, SystemColorRgb(c.FontColor), back, 0);
+        const TSliderRow* row = FindSliderRow(c.Name);
+        field("kind", Json("slider"));
+        field("max", Json(bar->Max));
+        field("position", Json(bar->Position()));
+        field("vertical", Json(bar->Vertical));
+        field("accessibleName", Json(row ? row->AccessibleName : c.Name.c_str()));
+        field("description", Json(row ? row->Description : nullptr));
+        field("label", Json(row ? row->Label : nullptr));
+        field("readout", Json(row ? row->Readout : nullptr));
+        field("valueText", Json(ValueText(*bar)));
     } else if (auto* button = dynamic_cast<TButton*>(&c)) {
-        PageCreateControl(index, KindButton, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, 0, 0, 0,
-                          button->Caption().c_str(), fontPixels, SystemColorRgb(c.FontColor), back, 0);
+        const TButtonRow* row = FindButtonRow(c.Name);
+        // A read-out shows its slider's value and does nothing when clicked.
+        const TSliderRow* of = nullptr;
+        for (const TSliderRow& s : SliderRows)
+            if (s.Readout && c.Name == s.Readout)
+                of = &s;
+        field("kind", Json(of ? "readout" : "button"));
+        field("caption", Json(button->Caption()));
+        field("description", Json(row && !of ? row->Description : nullptr));
+        field("of", Json(of ? of->Design.Name : nullptr));
     } else if (auto* label = dynamic_cast<TLabel*>(&c)) {
-        PageCreateControl(index, KindLabel, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, 0, 0, 0,
-                          label->Caption.c_str(), fontPixels, SystemColorRgb(c.FontColor), back,
-                          label->CenterVertically);
+        const TSliderRow* of = nullptr;
+        for (const TSliderRow& s : SliderRows)
+            if (s.Label && c.Name == s.Label)
+                of = &s;
+        field("kind", Json("label"));
+        field("caption", Json(label->Caption));
+        field("centred", Json(label->CenterVertically));
+        field("for", Json(of ? of->Design.Name : nullptr));
     } else if (dynamic_cast<TImage*>(&c)) {
-        PageCreateControl(index, KindImage, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, 0, 0, 0, "", 0, 0, 0,
-                          0);
+        std::string words = "Legend:";
+        for (const TTrace& trace : Traces) {
+            std::string text = trace.LegendText;
+            text.erase(0, text.find_first_not_of(' '));
+            text.erase(text.find_last_not_of(' ') + 1);
+            words += (words.back() == ':' ? " " : ", ") + text;
+        }
+        field("kind", Json("legend"));
+        field("accessibleName", Json(words));
     } else {
         return;
     }
+    PageCreateControl((json + "}").c_str());
     Program->Views.push_back(std::make_unique<TElementView>(index));
     c.Observer = Program->Views.back().get();
 }
@@ -273,8 +351,10 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
 EMSCRIPTEN_KEEPALIVE void q4_slider(int index, int position)
 {
     UserOperation([&] {
-        if (auto* bar = dynamic_cast<TTrackBar*>(Program->Form.Controls.at(index)))
+        if (auto* bar = dynamic_cast<TTrackBar*>(Program->Form.Controls.at(index))) {
             bar->UserChange(position);
+            UpdateValueText(index, *bar);
+        }
     });
 }
 
@@ -346,6 +426,61 @@ EMSCRIPTEN_KEEPALIVE const char* q4_link()
 
 // What the start-up's link asked for that was ignored, "ITEM: reason" lines.
 EMSCRIPTEN_KEEPALIVE const char* q4_link_ignored() { return LinkIgnored.c_str(); }
+
+// What the plot area shows, in words: its name and its description.
+EMSCRIPTEN_KEEPALIVE const char* q4_plot_name()
+{
+    static std::string result;
+    result = Program ? PlotName() : "";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_plot_description()
+{
+    static std::string result;
+    result = Program ? PlotDescription() : "";
+    return result.c_str();
+}
+
+// The numbers behind what is shown: as CSV (a decimal point), as
+// tab-separated text with the given decimal separator, the measurements as
+// text, and the name a saved file is offered without its extension.
+EMSCRIPTEN_KEEPALIVE const char* q4_data_csv()
+{
+    static std::string result;
+    result = Program ? CurrentDataCsv() : "";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_data_tsv(const char* decimal)
+{
+    static std::string result;
+    result = Program ? CurrentDataTsv(decimal) : "";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_measurements()
+{
+    static std::string result;
+    result = Program ? CurrentMeasurementsText() : "";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_file_stem()
+{
+    static std::string result;
+    result = CurrentFileStem();
+    return result.c_str();
+}
+
+// The palette of the traces by its key ("design", "distinct"): the legend
+// is drawn again at once, the time plot takes it with its next run.
+EMSCRIPTEN_KEEPALIVE void q4_palette(const char* key)
+{
+    if (!Program)
+        return;
+    const int index = FindTracePalette(key);
+    TracePaletteIndex = index < 0 ? 0 : index;
+    DrawTraceLegend(*Program->Form.Image1.Canvas, true);
+    Program->ImageCanvas.Flush();
+    Program->App.ArmIdle();
+}
 
 // The page was hidden (1) or shown again (0).
 EMSCRIPTEN_KEEPALIVE void q4_hidden(int hidden)

@@ -261,18 +261,41 @@ const Q4Page = (() => {
         }
     }
 
-    function createControl(index, kind, name, left, top, width, height, max, position, vertical, caption,
-                           fontPx, fontRgb, backRgb, centred) {
+    // A description element for aria-describedby, read by assistive
+    // technology and not shown.
+    function describe(e, id, text) {
+        if (!text)
+            return;
+        const d = document.createElement('span');
+        d.id = id;
+        d.className = 'visually-hidden';
+        d.textContent = text;
+        client.appendChild(d);
+        e.setAttribute('aria-describedby', id);
+    }
+
+    // A control of the window from its row (see CreateElement in main.cpp):
+    // a slider as a range input named from the control table and tied to its
+    // label, its value text the read-out's; a read-out as an output of its
+    // slider; a button; a label; the legend's canvas.
+    function createControl(c) {
+        const { index, name, left, top, width, height, font: fontPx } = c;
         let e;
-        if (kind === 0) { // track bar
+        if (c.kind === 'slider') {
+            const { max, vertical } = c;
             e = document.createElement('input');
             e.type = 'range';
             e.min = 0;
             e.max = max;
             e.step = 1;
-            e.value = position;
+            e.value = c.position;
             if (vertical)
                 e.classList.add('vertical');
+            e.setAttribute('aria-label', c.accessibleName);
+            e.setAttribute('aria-valuetext', c.valueText);
+            if (vertical)
+                e.setAttribute('aria-orientation', 'vertical');
+            describe(e, `${name}-description`, c.description);
             // Every operation raises the change handler, also one that ends
             // where the thumb was: each move, and the end of a drag or a tap.
             e.addEventListener('input', () => slider(index, Number(e.value)));
@@ -286,31 +309,41 @@ const Q4Page = (() => {
                 e.value = value;
                 slider(index, value);
             });
-        } else if (kind === 1) { // button
+        } else if (c.kind === 'readout') {
+            e = document.createElement('output');
+            e.className = 'readout';
+            e.textContent = c.caption;
+            e.htmlFor = c.of;
+        } else if (c.kind === 'button') {
             e = document.createElement('button');
             e.type = 'button';
-            e.textContent = caption;
+            e.textContent = c.caption;
+            describe(e, `${name}-description`, c.description);
             e.addEventListener('click', () => { Module._q4_click(index); updateLink(); });
-        } else if (kind === 2) { // label
-            e = document.createElement('div');
+        } else if (c.kind === 'label') {
+            e = document.createElement(c.for ? 'label' : 'div');
+            if (c.for)
+                e.htmlFor = c.for;
             e.className = 'label';
-            e.textContent = caption;
-            e.style.color = css(fontRgb);
-            if (backRgb !== -1)
-                e.style.background = css(backRgb);
-            if (centred)
+            e.textContent = c.caption;
+            e.style.color = css(c.color);
+            if (c.back !== -1)
+                e.style.background = css(c.back);
+            if (c.centred)
                 e.classList.add('centred');
         } else { // the legend's image
             e = document.createElement('canvas');
             e.width = Math.round(width * ratio);
             e.height = Math.round(height * ratio);
+            e.setAttribute('role', 'img');
+            e.setAttribute('aria-label', c.accessibleName);
             canvases[1] = e;
         }
         e.id = name;
         e.classList.add('control');
         e.style.left = `${left}px`;
         e.style.top = `${top}px`;
-        if (kind === 2) {
+        if (c.kind === 'label') {
             e.style.minWidth = `${width}px`;
             e.style.minHeight = `${height}px`;
         } else {
@@ -322,6 +355,112 @@ const Q4Page = (() => {
         elements[index] = e;
         client.appendChild(e);
     }
+
+    // The plot in words beside the picture: the canvas's name and
+    // description follow what it shows; a change is announced politely once
+    // the words have stayed the same for a moment (never five times a
+    // second); the measurements and the data table, when open, follow too.
+    let plotName = '', plotWords = '', announceTimer = null, dataTimer = null, shownData = '', announcedName = '';
+    function afterFrame() {
+        const name = Module.ccall('q4_plot_name', 'string', [], []);
+        const words = Module.ccall('q4_plot_description', 'string', [], []);
+        if (name !== plotName || words !== plotWords) {
+            const surface = canvases[0];
+            surface.setAttribute('aria-label', name);
+            document.getElementById('plot-description').textContent = words;
+            plotName = name;
+            plotWords = words;
+            if (!replayMode) {
+                if (announceTimer !== null)
+                    clearTimeout(announceTimer);
+                announceTimer = setTimeout(() => {
+                    announceTimer = null;
+                    // The name when it changed since the last announcement.
+                    document.getElementById('announce').textContent =
+                        plotName !== announcedName ? `${plotName}. ${plotWords}` : plotWords;
+                    announcedName = plotName;
+                }, 1500);
+            }
+        }
+        if (dataTimer === null && (document.getElementById('data-details').open ||
+                                   document.getElementById('measurements-details').open))
+            dataTimer = setTimeout(() => { dataTimer = null; showData(); }, 500);
+    }
+    function showData() {
+        document.getElementById('measurements').textContent = Module.ccall('q4_measurements', 'string', [], []);
+        if (!document.getElementById('data-details').open)
+            return;
+        const csv = Module.ccall('q4_data_csv', 'string', [], []);
+        if (csv === shownData)
+            return;
+        shownData = csv;
+        const table = document.getElementById('data');
+        const rows = csv.split('\n').filter((l) => l);
+        const head = document.createElement('tr');
+        for (const h of (rows[0] || '').split(',')) {
+            const th = document.createElement('th');
+            th.scope = 'col';
+            th.textContent = h;
+            head.appendChild(th);
+        }
+        table.tHead.replaceChildren(head);
+        const body = document.createDocumentFragment();
+        for (const line of rows.slice(1)) {
+            const tr = document.createElement('tr');
+            for (const cell of line.split(',')) {
+                const td = document.createElement('td');
+                td.textContent = cell;
+                tr.appendChild(td);
+            }
+            body.appendChild(tr);
+        }
+        table.tBodies[0].replaceChildren(body);
+        document.getElementById('data-caption').textContent =
+            `${plotName}: ${rows.length - 1} rows (${Module.ccall('q4_file_stem', 'string', [], [])}.csv)`;
+    }
+
+    const HelpKeys = [
+        ['Tab, Shift+Tab', 'the next or the previous control'],
+        ['Arrow keys', 'move the focused slider one step'],
+        ['Page Up, Page Down', 'move it a fifth of its range'],
+        ['Home, End', 'move it to its ends'],
+        ['Space, Enter', 'press the focused button'],
+        ['Escape', 'close this help or the error box'],
+    ];
+    function showHelp() {
+        const list = document.getElementById('help-keys');
+        if (!list.children.length)
+            for (const [keys, what] of HelpKeys) {
+                const li = document.createElement('li');
+                const k = document.createElement('kbd');
+                k.textContent = keys;
+                li.append(k, `: ${what}`);
+                list.appendChild(li);
+            }
+        const dialog = document.getElementById('help');
+        dialog.showModal();
+        dialog.querySelector('button').focus();
+    }
+
+    // The opt-in palette, remembered for the next visit (the replay mode
+    // never reads it).
+    function usePalette(distinct) {
+        Module.ccall('q4_palette', null, ['string'], [distinct ? 'distinct' : 'design']);
+        try {
+            localStorage.setItem('quorvel4.palette', distinct ? 'distinct' : 'design');
+        } catch (e) {
+            // No storage for this page: the choice lasts until it is closed.
+        }
+    }
+    function rememberedPalette() {
+        try {
+            return localStorage.getItem('quorvel4.palette') === 'distinct';
+        } catch (e) {
+            return false;
+        }
+    }
+
+    function setValueText(index, text) { elements[index].setAttribute('aria-valuetext', text); }
 
     function setCaption(index, text) { elements[index].textContent = text; }
     function setPosition(index, position) { elements[index].value = position; }
@@ -358,6 +497,17 @@ const Q4Page = (() => {
         if (document.hidden)
             Module._q4_hidden(1);
         document.getElementById('copy-link').addEventListener('click', copyLink);
+        document.getElementById('help-button').addEventListener('click', showHelp);
+        const palette = document.getElementById('palette');
+        palette.addEventListener('change', () => usePalette(palette.checked));
+        if (!replayMode && rememberedPalette()) {
+            palette.checked = true;
+            usePalette(true);
+        }
+        for (const id of ['data-details', 'measurements-details'])
+            document.getElementById(id).addEventListener('toggle', showData);
+        // The page's own controls after the window's in the focus order.
+        client.appendChild(document.getElementById('page-tools'));
         window.quorvel4.started = true;
     }
 
@@ -387,7 +537,7 @@ const Q4Page = (() => {
     };
 
     return {
-        flush, renderText, schedule, showError, createControl, setCaption, setPosition,
+        flush, renderText, schedule, showError, createControl, setCaption, setPosition, setValueText, afterFrame,
         runtimeReady() { runtimeReady = true; start(); },
     };
 })();
