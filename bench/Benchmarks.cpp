@@ -25,6 +25,7 @@
 #include "frequency/FrequencySweep.h"
 #include "frequency/SignalPaths.h"
 #include "model/SimState.h"
+#include "timeplot/RunRecord.h"
 #include "timeplot/TimeResponse.h"
 
 namespace {
@@ -112,6 +113,35 @@ void BM_TimeResponseDiscard(benchmark::State& state)
 }
 BENCHMARK(BM_TimeResponseDiscard)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+// The time plot with its run record kept and without, in turn, on the
+// discarding surface, so that both see the same moments of a noisy machine:
+// the counters give the fastest of each and their ratio, what keeping the
+// record costs.
+void BM_TimeResponseRecord(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
+    TNullCanvas canvas;
+    TBenchProgram program(canvas);
+    double bestOn = 1e300, bestOff = 1e300;
+    for (auto _ : state) {
+        KeepTimePlotRecord = true;
+        const auto t0 = Clock::now();
+        RunTimeResponse();
+        const auto t1 = Clock::now();
+        KeepTimePlotRecord = false;
+        RunTimeResponse();
+        const auto t2 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        bestOn = std::min(bestOn, Ms(t1 - t0).count());
+        bestOff = std::min(bestOff, Ms(t2 - t1).count());
+    }
+    KeepTimePlotRecord = true;
+    state.counters["record_ms"] = bestOn;
+    state.counters["bare_ms"] = bestOff;
+}
+BENCHMARK(BM_TimeResponseRecord)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 #ifdef QUORVEL4_BENCH_QT
 // A time plot into the real Qt surface (the off-screen image the window
 // shows), its frame ended as the window ends it. Arguments: the device pixel
@@ -196,6 +226,8 @@ public:
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
                 Times[r.benchmark_name()].push_back(r.GetAdjustedRealTime() * ToMs(r.time_unit));
+            if (r.counters.count("record_ms"))
+                Record = {r.counters.at("record_ms").value, r.counters.at("bare_ms").value};
             if (r.counters.count("ratio"))
                 Interleaved[r.benchmark_name()] = {r.counters.at("sweep_ms").value, r.counters.at("floor_ms").value};
         }
@@ -233,6 +265,7 @@ private:
 
 public:
     std::map<std::string, std::pair<double, double>> Interleaved;
+    std::pair<double, double> Record{0, 0};
 };
 
 } // namespace
@@ -270,6 +303,9 @@ int main(int argc, char** argv)
     if (reporter.Min(null) > 0)
         std::printf("  into the discarding surface:                 %.2f ms = %.2f %%\n", reporter.Min(null),
                     reporter.Min(null) / 2.0);
+    if (reporter.Record.second > 0)
+        std::printf("Time plot with its run record / without, in turn (fastest of 200 each): %.3f  [%.3f ms vs %.3f ms]\n",
+                    reporter.Record.first / reporter.Record.second, reporter.Record.first, reporter.Record.second);
     benchmark::Shutdown();
     return 0;
 }
