@@ -166,8 +166,8 @@ TEST_F(Gui, TheTimePlotIsDrawnAndFollowsTheSliders)
 }
 
 // One click on a track, away from the thumb: exactly one page (a fifth of
-// the range) towards the click, at once on the press; the change handler runs
-// again on the release.
+// the range) towards the click, at once on the press, with one change
+// handler call (the release adds none: AccessibilityGuiTest counts them).
 struct TrackClick {
     const char* Bar;
     bool TowardsMax;

@@ -148,7 +148,7 @@ TEST_F(Pictures, TheTimePlotIsSavedAndCopiedAsShownAndDoesNotRunOnMeanwhile)
     const QImage before = Shown();
     const QStringList entries = PickFromMenu(QPoint(700, 300), Commands().Action(TPictureCommands::CopyPicture));
     EXPECT_EQ(entries, (QStringList{"Save Picture As\u2026", "Save Plot Area As\u2026", "Copy Picture", "Copy Plot Area",
-                                    "Distinct colours and widths", "Keyboard Help", "About Quorvel4"}));
+                                    "Distinct Colours and Widths", "Keyboard Help", "About Quorvel4"}));
     EXPECT_TRUE(Rgb(QGuiApplication::clipboard()->image()) == before);
 }
 

@@ -22,20 +22,25 @@ struct TCommand {
 inline constexpr TCommand Commands[] = {
     {"save-picture", "Save Picture As\u2026", "Ctrl+S",
      "Save the window as it is drawn, control panel included, as a PNG, SVG or PDF file", 1},
-    {"save-plot-area", "Save Plot Area As\u2026", "",
+    {"save-plot-area", "Save Plot Area As\u2026", "Ctrl+Alt+S",
      "Save the plot area alone, right of the control panel, as a PNG, SVG or PDF file", 1},
     {"save-data", "Save Data As\u2026", "Ctrl+Shift+S",
      "Save the numbers behind the plot (the run's samples or the sweep's points, with the parameters and "
      "measurements) as a CSV file",
      1},
     {"copy-picture", "Copy Picture", "Ctrl+C", "Put the window's picture on the clipboard", 2},
-    {"copy-plot-area", "Copy Plot Area", "", "Put the plot area's picture on the clipboard", 2},
+    {"copy-plot-area", "Copy Plot Area", "Ctrl+Alt+C", "Put the plot area's picture on the clipboard", 2},
     {"copy-data", "Copy Data", "Ctrl+Shift+C",
      "Put the numbers behind the plot on the clipboard as tab-separated text with the locale's decimal separator",
      2},
     {"measurements", "Measurements\u2026", "Ctrl+M",
      "Open a window with the step measurements of the time plot, or the sweep's table, kept up to date", 3},
-    {"about", "About Quorvel4", "", "Show the program's version and licence", 4},
+    {"distinct-colours", "Distinct Colours and Widths", "Ctrl+Alt+P",
+     "Draw the traces in colours that stay apart for colour-blind eyes and on a washed-out projector, each in a "
+     "line width of its own; again for the design's colours",
+     4},
+    {"keyboard-help", "Keyboard Help", "F1", "Show the keys that operate the program", 5},
+    {"about", "About Quorvel4", "Shift+F1", "Show the program's version and licence", 5},
 };
 inline constexpr int CommandCount = static_cast<int>(sizeof Commands / sizeof Commands[0]);
 

@@ -1,12 +1,19 @@
 #include "app/PlotDescription.h"
 
+#include <cmath>
+
+#include "common/NumberFormat.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
+#include "frequency/SweepRecord.h"
+#include "frequency/TestPlants.h"
+#include "timeplot/RunRecord.h"
+#include "timeplot/StepMeasures.h"
 
 namespace {
 
 // "ERROR TO FORCE" as "error to force".
-std::string Lower(const char* text)
+std::string Lower(const std::string& text)
 {
     std::string s(text);
     for (char& c : s)
@@ -15,18 +22,73 @@ std::string Lower(const char* text)
     return s;
 }
 
+bool SweepShown() { return DisplayMode >= 2 && Selection >= 0 && Selection < SignalPathCount; }
+
+// Three significant digits at most (no exponent), so that the words change
+// only with what can be seen, in the read-outs' decimal separator.
+std::string Number(double v)
+{
+    const double a = std::fabs(v);
+    if (a < 0.0005)
+        return FloatToStrF(0, 15, 0); // no "-0.000"
+    return FloatToStrF(v, 15, a >= 100 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : 3);
+}
+
+std::string Measure(const char* name, const TMeasure& m, const char* unit)
+{
+    return std::string(name) + " " + (m.Exists ? Number(m.Value) + unit : m.Missing);
+}
+
+// The plants as a student calls them.
+constexpr const char* PlantNames[3] = {"spring", "damper", "free mass"};
+
+std::string StepWords()
+{
+    const TRunRecord& r = TimePlotRecord;
+    if (!r.Started)
+        return "No run yet.";
+    if (!r.Complete)
+        return r.Error.empty() ? "Running." : "The run stopped: " + r.Error;
+    const TStepMeasures m = MeasureStep(r);
+    std::string t = "Position after a step of " + Number(m.StepHeight) + " px";
+    if (!r.Parameters.Controlling)
+        t += ", controller off";
+    t += ": " + Measure("final value", m.FinalValue, " px") + ", " + Measure("overshoot", m.Overshoot, " %") + ", " +
+         Measure("rise time", m.RiseTime, " s") + ", " + Measure("settling time", m.SettlingTime, " s") + ".";
+    if (!m.Note.empty())
+        t += " " + m.Note + ".";
+    return t;
+}
+
+std::string SweepWords()
+{
+    const TSweepRecord& r = SweepRecord;
+    // The record is the shown path's once its sweep has finished or failed.
+    if (!r.Started || r.Path != Selection || (!r.Complete && r.Error.empty()))
+        return "Measuring.";
+    std::string t;
+    for (int chart = 0; chart < 3; ++chart) {
+        std::string row;
+        for (int index : {1, 7, 13})
+            for (const TSweepPoint& p : r.Points)
+                if (p.Chart == chart && p.Index == index)
+                    row += std::string(row.empty() ? "" : "; ") + "at " + Number(p.AngularFrequency) + " rad/s gain " +
+                           Number(p.Gain) + ", lag " + Number(p.PhaseLag) + " degrees";
+        if (!row.empty())
+            t += std::string(t.empty() ? "" : " ") + PlantNames[chart] + ": " + row + ".";
+    }
+    if (!r.Complete)
+        t += std::string(t.empty() ? "" : " ") + "The sweep stopped: " + r.Error;
+    return t;
+}
+
 } // namespace
 
 std::string PlotName()
 {
-    if (DisplayMode >= 2 && Selection >= 0 && Selection < SignalPathCount)
+    if (SweepShown())
         return "Frequency response, " + Lower(SignalPaths[Selection].Title);
     return "Step response";
 }
 
-std::string PlotDescription()
-{
-    if (DisplayMode >= 2 && Selection >= 0 && Selection < SignalPathCount)
-        return DisplayMode == 2 ? "Measuring." : "Measured.";
-    return Running ? "Reference, position, velocity and force against time." : "";
-}
+std::string PlotDescription() { return SweepShown() ? SweepWords() : StepWords(); }

@@ -5,7 +5,7 @@
 
 // The colours and line widths of the time plot's four traces, in Traces'
 // order. The first palette is the design's and the default; the others are
-// chosen by the user (the desktop remembers the choice for the next start;
+// chosen by the user ("distinct-colours" in the command table; the desktop remembers the choice for the next start;
 // the replay and the tests never read it).
 //
 // "distinct" is for washed-out projectors and colour-blind students: every
@@ -21,16 +21,15 @@
 // whole trace, in every picture, with no layout of its own.
 struct TTracePalette {
     const char* Key;      // how a choice is remembered
-    const char* MenuText; // the context menu's
     TColor Colors[4];
     int Widths[4];
     bool LegendWidths; // the legend draws each trace's width under its name
 };
 
 inline constexpr TTracePalette TracePalettes[] = {
-    {"design", "Design colours", {Traces[0].Color, Traces[1].Color, Traces[2].Color, Traces[3].Color}, {2, 2, 2, 2},
+    {"design", {Traces[0].Color, Traces[1].Color, Traces[2].Color, Traces[3].Color}, {2, 2, 2, 2},
      false},
-    {"distinct", "Distinct colours and widths", {clBlack, RGB(0xD5, 0x5E, 0x00), RGB(0x33, 0x99, 0x99), RGB(0x1A, 0x1A, 0xCC)},
+    {"distinct", {clBlack, RGB(0xD5, 0x5E, 0x00), RGB(0x33, 0x99, 0x99), RGB(0x1A, 0x1A, 0xCC)},
      {5, 3, 2, 1}, true},
 };
 inline constexpr int TracePaletteCount = static_cast<int>(sizeof TracePalettes / sizeof TracePalettes[0]);

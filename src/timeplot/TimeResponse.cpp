@@ -4,8 +4,8 @@
 #include "common/PlotGeometry.h"
 #include "common/Rounding.h"
 #include "model/SimState.h"
-#include "timeplot/RunRecord.h"
 #include "timeplot/Palettes.h"
+#include "timeplot/RunRecord.h"
 
 TTraceLine TraceLines[4] = {{Traces[0].Color, 0}, {Traces[1].Color, 0}, {Traces[2].Color, 0}, {Traces[3].Color, 0}};
 int PrevColumn = 0;

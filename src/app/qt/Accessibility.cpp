@@ -497,6 +497,14 @@ TWindowAccessibility::TWindowAccessibility(QWidget& window, TQuorvel4& form, TQt
             QAccessible::registerAccessibleInterface(n.Own);
         }
 
+    // Interfaces the toolkit made before this tree existed (a widget's first
+    // change event makes and keeps one) give way to ours.
+    for (TNode& n : Nodes)
+        if (n.Widget)
+            if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(n.Widget);
+                made && !dynamic_cast<TControlInterface*>(made))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+
     AnnounceTimer.setSingleShot(true);
     AnnounceTimer.setInterval(AnnounceIntervalMs);
     connect(&AnnounceTimer, &QTimer::timeout, this, [this] { Announce(); });

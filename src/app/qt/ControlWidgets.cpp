@@ -39,20 +39,29 @@ private:
     QPushButton* Widget;
 };
 
-// A slider that reports the end of every mouse operation. A click on its
-// track already moves it one page towards the click on the press (the
-// toolkit's slider triggers the page step at once and only repeats it while
-// the button is held), so nothing is added to the press.
+// A slider that reports the end of a mouse operation that moved nothing. A
+// click on its track already moves it one page towards the click on the
+// press (the toolkit's slider triggers the page step at once and only repeats
+// it while the button is held), and a drag moves it as it goes: each of those
+// has had its change event, so the release adds none. A press and release on
+// the thumb that leaves it in place gets its one change event here.
 class TTrackBarSlider : public QSlider {
 public:
     using QSlider::QSlider;
     std::function<void()> OnOperationEnd;
+    bool ActedSincePress = false; // an action was triggered since the last press
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            ActedSincePress = false;
+        QSlider::mousePressEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QSlider::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && OnOperationEnd)
+        if (event->button() == Qt::LeftButton && !ActedSincePress && OnOperationEnd)
             OnOperationEnd();
     }
 };
@@ -64,7 +73,8 @@ public:
     {
         bar.Observer = this;
         // sliderPosition already holds where the operation ends.
-        QObject::connect(widget, &QAbstractSlider::actionTriggered, this, [this, &app](int) {
+        QObject::connect(widget, &QAbstractSlider::actionTriggered, this, [this, widget, &app](int) {
+            widget->ActedSincePress = true;
             Bar.UserChange(Widget->sliderPosition());
             app.ArmIdle();
         });

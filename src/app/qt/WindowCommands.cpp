@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "app/Commands.h"
 #include "app/Quorvel4.h"
 #include "app/qt/AboutBox.h"
 #include "app/qt/ControlWidgets.h"
@@ -53,26 +54,32 @@ protected:
     }
 };
 
-struct TCommandKey {
+// The keys that work anywhere, for the help; the commands' own keys follow
+// them from the command table.
+struct TKeyHelp {
     const char* Keys;
     const char* What;
 };
-// What the keyboard does, for the help.
-constexpr TCommandKey HelpKeys[] = {
+constexpr TKeyHelp HelpKeys[] = {
     {"Tab, Shift+Tab", "next or previous control"},
     {"Left, Right, Up, Down", "move a slider one step"},
     {"Page Up, Page Down", "move a slider one page"},
     {"Home, End", "move a slider to its ends"},
     {"Space, Enter", "press the focused button"},
     {"Menu, Shift+F10", "open the plot area's menu"},
-    {"Ctrl+S", "save the picture of the window"},
-    {"Ctrl+Shift+S", "save the plot area"},
-    {"Ctrl+C", "copy the picture of the window"},
-    {"Ctrl+Shift+C", "copy the plot area"},
-    {"Ctrl+Shift+K", "distinct colours and line widths for the traces, on or off"},
-    {"Ctrl+F1", "about Quorvel4"},
-    {"F1", "this help"},
 };
+
+QKeySequence KeyOf(const char* id)
+{
+    const TCommand* c = FindCommand(id);
+    return c ? QKeySequence(QString::fromUtf8(c->Shortcut), QKeySequence::PortableText) : QKeySequence();
+}
+
+QString MenuTextOf(const char* id)
+{
+    const TCommand* c = FindCommand(id);
+    return c ? QString::fromUtf8(c->MenuText) : QString();
+}
 
 QAction* WindowAction(QWidget& window, const QString& text, const QKeySequence& key)
 {
@@ -88,8 +95,11 @@ QAction* WindowAction(QWidget& window, const QString& text, const QKeySequence& 
 QString KeyboardHelpText()
 {
     QString text;
-    for (const TCommandKey& k : HelpKeys)
+    for (const TKeyHelp& k : HelpKeys)
         text += QStringLiteral("%1: %2\n").arg(QString::fromUtf8(k.Keys), QString::fromUtf8(k.What));
+    for (const TCommand& c : Commands)
+        if (*c.Shortcut)
+            text += QStringLiteral("%1: %2\n").arg(QString::fromUtf8(c.Shortcut), QString::fromUtf8(c.MenuText).remove(QChar(0x2026)));
     return text.trimmed();
 }
 
@@ -100,10 +110,10 @@ TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplicatio
     Outline = new TFocusOutline(&window);
 
     // Every command of the menu has a key.
-    pictures.Action(TPictureCommands::SavePlotArea)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
-    pictures.Action(TPictureCommands::CopyPlotArea)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    pictures.Action(TPictureCommands::SavePlotArea)->setShortcut(KeyOf("save-plot-area"));
+    pictures.Action(TPictureCommands::CopyPlotArea)->setShortcut(KeyOf("copy-plot-area"));
 
-    Palette = WindowAction(window, QString::fromUtf8(TracePalettes[1].MenuText), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+    Palette = WindowAction(window, MenuTextOf("distinct-colours"), KeyOf("distinct-colours"));
     Palette->setObjectName("PaletteAction");
     Palette->setCheckable(true);
     Palette->setChecked(TracePaletteIndex == 1);
@@ -112,10 +122,10 @@ TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplicatio
         if (OnPaletteChosen)
             OnPaletteChosen(TracePaletteIndex);
     });
-    Help = WindowAction(window, QStringLiteral("Keyboard Help"), QKeySequence(QKeySequence::HelpContents));
+    Help = WindowAction(window, MenuTextOf("keyboard-help"), KeyOf("keyboard-help"));
     Help->setObjectName("HelpAction");
     connect(Help, &QAction::triggered, this, [this] { ShowKeyboardHelp(); });
-    About = WindowAction(window, QStringLiteral("About Quorvel4"), QKeySequence(QStringLiteral("Ctrl+F1")));
+    About = WindowAction(window, MenuTextOf("about"), KeyOf("about"));
     About->setObjectName("AboutAction");
     connect(About, &QAction::triggered, this, [this] { ShowAboutBox(&Window); });
     MenuKey = WindowAction(window, QStringLiteral("Menu"), QKeySequence(Qt::Key_Menu));

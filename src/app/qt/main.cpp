@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QLocale>
+#include <QSettings>
 #include <QScreen>
 #include <cstdio>
 
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
+#include "app/qt/WindowCommands.h"
+#include "timeplot/Palettes.h"
 
 int main(int argc, char** argv)
 {
@@ -27,7 +30,18 @@ int main(int argc, char** argv)
     }
     UseDecimalSeparatorOf(QLocale::system());
 
+    // The palette the user chose last time (only the program itself reads
+    // and writes it: never the replay or the tests).
+    QSettings settings(QStringLiteral("Quorvel4"), QStringLiteral("quorvel4"));
+    const int remembered =
+        FindTracePalette(settings.value(QStringLiteral("palette")).toString().toUtf8().constData());
+    TracePaletteIndex = remembered < 0 ? 0 : remembered;
+
     TProgram program;
+    program.Window.Commands().OnPaletteChosen = [&settings](int index) {
+        settings.setValue(QStringLiteral("palette"), QString::fromUtf8(TracePalettes[index].Key));
+        settings.sync();
+    };
     program.Start();
     return qapp.exec();
 }

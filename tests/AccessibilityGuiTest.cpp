@@ -1,0 +1,334 @@
+// The window as assistive technology and the keyboard see it, in process on
+// Qt's offscreen platform: the accessible tree, the sliders' values and what
+// setting them does, the plot's words and their events, Enter on buttons, the
+// menu keys, the help, the focus outline and the palette. (The same read over
+// the real AT-SPI bus: tests/a11y.)
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include "app/qt/Accessibility.h"
+#include "app/qt/ControlWidgets.h"
+#include "app/qt/MainWindow.h"
+#include "app/qt/WindowCommands.h"
+#include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
+#include "model/SimState.h"
+#include "support/QtWait.h"
+#include "timeplot/Palettes.h"
+#include "timeplot/RunRecord.h"
+
+namespace {
+
+class Accessible : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TracePaletteIndex = 0;
+        Program = std::make_unique<TProgram>();
+        Program->Start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Program->Window));
+    }
+    void TearDown() override
+    {
+        Program.reset();
+        TracePaletteIndex = 0;
+    }
+
+    TQuorvel4& Form() { return Program->Form; }
+    QWidget* Widget(const TControl& c) { return Program->Window.ControlWidget(c); }
+    QAccessibleInterface* Of(const TControl& c) { return QAccessible::queryAccessibleInterface(Widget(c)); }
+    QAccessibleInterface* Window() { return QAccessible::queryAccessibleInterface(&Program->Window); }
+    QString Caption(const TButton& b) { return qobject_cast<QPushButton*>(Widget(b))->text(); }
+
+    // Counts the calls of a track bar's change handler from now on.
+    int* CountChanges(TTrackBar& bar)
+    {
+        auto count = std::make_shared<int>(0);
+        Counters.push_back(count);
+        auto handler = bar.OnChange;
+        bar.OnChange = [count, handler] {
+            ++*count;
+            handler();
+        };
+        return count.get();
+    }
+
+    std::unique_ptr<TProgram> Program;
+    std::vector<std::shared_ptr<int>> Counters;
+};
+
+// Every node under the window by name, depth first, as "role name".
+void Walk(QAccessibleInterface* iface, QStringList& out, int depth = 0)
+{
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* c = iface->child(i);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->parent(), iface) << c->text(QAccessible::Name).toStdString() << ": its parent";
+        EXPECT_EQ(iface->indexOfChild(c), i);
+        out << QString(depth * 2, ' ') + QString::number(c->role(), 16) + " " + c->text(QAccessible::Name);
+        Walk(c, out, depth + 1);
+    }
+}
+
+TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
+{
+    QAccessibleInterface* w = Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->role(), QAccessible::Window) << "a frame, not a filler";
+    EXPECT_EQ(w->text(QAccessible::Name), "Quorvel4");
+    QStringList tree;
+    Walk(w, tree);
+    auto hex = [](QAccessible::Role r) { return QString::number(r, 16); };
+    const QString group = hex(QAccessible::Grouping), slider = hex(QAccessible::Slider),
+                  text = hex(QAccessible::StaticText), button = hex(QAccessible::PushButton);
+    const QStringList expected = {
+        group + " Adjust gains",
+        "  " + text + " Position Gain",
+        "  " + slider + " Position Gain",
+        "    " + text + " 1.5",
+        "  " + text + " Velocity gain",
+        "  " + slider + " Velocity gain",
+        "    " + text + " 75.0",
+        group + " Adjust load parameters",
+        "  " + text + " MASS",
+        "  " + slider + " Mass",
+        "    " + text + " 0.0",
+        "  " + text + " SPRING",
+        "  " + slider + " Spring",
+        "    " + text + " 0.0", // the read-out still shows "Button5"
+        "  " + text + " DAMPING",
+        "  " + slider + " Damping",
+        "    " + text + " 0.00",
+        group + " Adjust reference",
+        "  " + slider + " Reference step height",
+        button + " Controlling",
+        group + " Find frequency responses",
+        "  " + button + " Err --> Force",
+        "  " + button + " Err ---> Position", // no trailing space
+        "  " + button + " Target --> Position",
+        hex(QAccessible::Graphic) + " Legend",
+        hex(QAccessible::Chart) + " Step response",
+    };
+    EXPECT_EQ(tree, expected);
+
+    // The captions on screen keep what the draw log knows.
+    EXPECT_EQ(Caption(Form().Button5), "Button5");
+    EXPECT_EQ(qobject_cast<QLabel*>(Widget(Form().Label1))->text(), "Position Gain ");
+    EXPECT_EQ(Caption(Form().ErrPos), "Err ---> Position ");
+
+    // Described: the range of a slider, what a button does; read-outs have
+    // no action and no focus.
+    EXPECT_EQ(Of(Form().Gain3)->text(QAccessible::Description), "0.0 to 10.0 in steps of 0.1");
+    EXPECT_EQ(Of(Form().Gain2)->text(QAccessible::Description), "0.0 to 500.0 in steps of 5.0");
+    EXPECT_FALSE(Of(Form().Button3)->text(QAccessible::Description).isEmpty());
+    QAccessibleInterface* readout = Of(Form().Button1);
+    EXPECT_FALSE(readout->state().focusable);
+    EXPECT_TRUE(readout->actionInterface() == nullptr || readout->actionInterface()->actionNames().isEmpty());
+    EXPECT_EQ(Widget(Form().Button1)->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(Of(Form().Button3)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // The label and the slider know each other.
+    const auto labelled = Of(Form().Gain3)->relations(QAccessible::Label);
+    ASSERT_EQ(labelled.size(), 1);
+    EXPECT_EQ(labelled[0].first, Of(Form().Label1));
+}
+
+struct TValueCase {
+    const char* Bar;
+    double Value, Minimum, Maximum, Step;
+};
+
+TEST_F(Accessible, SlidersReportTheParameterTheySet)
+{
+    const TValueCase cases[] = {
+        {"Gain3", 1.5, 0, 10, 0.1},  {"Gain2", 75, 0, 500, 5},   {"Mass", 0, 0, 20, 0.1},
+        {"Spring", 0, 0, 250, 0.5},  {"Damp", 0, 0, 100, 0.1},   {"Stepreference", 50, 0, 100, 1},
+    };
+    for (const TValueCase& c : cases) {
+        SCOPED_TRACE(c.Bar);
+        QAccessibleValueInterface* v = Of(*Form().FindTrackBar(c.Bar))->valueInterface();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->currentValue().toDouble(), c.Value);
+        EXPECT_EQ(v->minimumValue().toDouble(), c.Minimum);
+        EXPECT_EQ(v->maximumValue().toDouble(), c.Maximum);
+        EXPECT_EQ(v->minimumStepSize().toDouble(), c.Step);
+    }
+    // The step height grows upwards: Up raises the step.
+    QWidget* step = Widget(Form().Stepreference);
+    step->setFocus();
+    QTest::keyClick(step, Qt::Key_Up);
+    EXPECT_EQ(Of(Form().Stepreference)->valueInterface()->currentValue().toDouble(), 51);
+    EXPECT_EQ(SimState.RefLevel, 49 * 240 / 100);
+}
+
+// Each operation, by key, mouse or the accessibility interface, calls the
+// change handler exactly once, also when the thumb stays where it is.
+TEST_F(Accessible, EveryOperationCallsTheHandlerOnce)
+{
+    TTrackBar& bar = Form().Gain3;
+    QSlider* slider = qobject_cast<QSlider*>(Widget(bar));
+    QAccessibleValueInterface* value = Of(bar)->valueInterface();
+    int* calls = CountChanges(bar);
+    slider->setFocus();
+    struct TOperation {
+        const char* What;
+        std::function<void()> Do;
+        double After;
+    };
+    const TOperation operations[] = {
+        {"Right", [&] { QTest::keyClick(slider, Qt::Key_Right); }, 1.6},
+        {"PageUp", [&] { QTest::keyClick(slider, Qt::Key_PageUp); }, 3.6},
+        {"click on the track", [&] { QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(140, 4)); }, 5.6},
+        {"End", [&] { QTest::keyClick(slider, Qt::Key_End); }, 10},
+        {"End again", [&] { QTest::keyClick(slider, Qt::Key_End); }, 10},
+        {"Home", [&] { QTest::keyClick(slider, Qt::Key_Home); }, 0},
+        {"set 5", [&] { value->setCurrentValue(5.0); }, 5},
+        {"set 5 again", [&] { value->setCurrentValue(5.0); }, 5},
+        {"set 2.34", [&] { value->setCurrentValue(2.34); }, 2.3},
+        {"set above the range", [&] { value->setCurrentValue(99.0); }, 10},
+    };
+    for (const TOperation& op : operations) {
+        SCOPED_TRACE(op.What);
+        const int before = *calls;
+        op.Do();
+        EXPECT_EQ(*calls, before + 1);
+        EXPECT_EQ(SimState.PosGain, op.After);
+        EXPECT_EQ(value->currentValue().toDouble(), op.After);
+        EXPECT_EQ(Caption(Form().Button1).toStdString(), FloatToStrF(op.After, 4, 1)) << "the read-out follows";
+        EXPECT_EQ(slider->value(), bar.Position()) << "the thumb follows";
+    }
+    // Not a number: nothing.
+    const int before = *calls;
+    value->setCurrentValue(QStringLiteral("many"));
+    EXPECT_EQ(*calls, before);
+}
+
+TEST_F(Accessible, ThePlotIsDescribedByTheMeasurementsAndToldOncePerChange)
+{
+    TWindowAccessibility& a = Program->Window.Accessibility();
+    QAccessibleInterface* plot = a.PlotInterface();
+    ASSERT_TRUE(WaitFor([&] { return plot->text(QAccessible::Description).contains("final value"); }));
+    const QString first = plot->text(QAccessible::Description);
+    EXPECT_TRUE(first.startsWith("Position after a step of 120 px: final value")) << first.toStdString();
+    EXPECT_TRUE(first.contains("settling time")) << first.toStdString();
+
+    // Ten changes within a moment: the words are told at most once a second.
+    const int events = a.DescriptionEvents();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 10; ++i) {
+        Of(Form().Gain3)->valueInterface()->setCurrentValue(2.0 + i * 0.5);
+        QTest::qWait(100);
+    }
+    ASSERT_TRUE(WaitFor([&] { return a.DescriptionEvents() > events; }, 3000)) << "a change is told";
+    EXPECT_LE(a.DescriptionEvents() - events, 1 + t.elapsed() / TWindowAccessibility::AnnounceIntervalMs);
+    // Still words: nothing more.
+    QTest::qWait(TWindowAccessibility::AnnounceIntervalMs + 600);
+    const int settled = a.DescriptionEvents();
+    QTest::qWait(TWindowAccessibility::AnnounceIntervalMs + 400);
+    EXPECT_EQ(a.DescriptionEvents(), settled);
+    EXPECT_NE(plot->text(QAccessible::Description), first);
+
+    // A sweep: named by its path, the gain and lag per plant.
+    qobject_cast<QPushButton*>(Widget(Form().TargetPos))->click();
+    ASSERT_TRUE(WaitFor([&] { return DisplayMode == 3; }));
+    EXPECT_EQ(plot->text(QAccessible::Name), "Frequency response, target to position");
+    const QString sweep = plot->text(QAccessible::Description);
+    EXPECT_TRUE(sweep.startsWith("spring: at 0.100 rad/s gain")) << sweep.toStdString();
+    EXPECT_TRUE(sweep.contains("damper: ") && sweep.contains("free mass: ")) << sweep.toStdString();
+}
+
+TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
+{
+    QPushButton* control = qobject_cast<QPushButton*>(Widget(Form().Button3));
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Return);
+    EXPECT_EQ(control->text(), "Not Controlling");
+    QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(control->text(), "Controlling");
+    QTest::keyClick(control, Qt::Key_Space);
+    EXPECT_EQ(control->text(), "Not Controlling");
+
+    QMenu* menu = Program->Window.PlotMenu();
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        SCOPED_TRACE(key.toString().toStdString());
+        QTest::keySequence(control, key);
+        ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 2000));
+        EXPECT_GE(menu->pos().x(), Program->Window.mapToGlobal(QPoint(PlotLeft, 0)).x()) << "over the plot area";
+        menu->hide();
+    }
+    // Every entry of the menu has a key.
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+    }
+
+    QTest::keyClick(control, Qt::Key_F1);
+    auto* help = Program->Window.findChild<QMessageBox*>("KeyboardHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->informativeText().contains("F1: Keyboard Help"));
+    EXPECT_TRUE(help->informativeText().contains("Shift+F10"));
+    help->close();
+}
+
+TEST_F(Accessible, TheFocusOutlineFollowsTheKeyboardOnly)
+{
+    QWidget* outline = Program->Window.Commands().FocusOutline();
+    QWidget* gain3 = Widget(Form().Gain3);
+    gain3->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(outline->isVisible()) << "the picture is as before until the keyboard moves the focus";
+    QTest::keyClick(gain3, Qt::Key_Tab);
+    QWidget* gain2 = Widget(Form().Gain2);
+    ASSERT_TRUE(gain2->hasFocus());
+    ASSERT_TRUE(outline->isVisible());
+    EXPECT_TRUE(outline->geometry().contains(gain2->geometry()));
+    EXPECT_FALSE(outline->geometry().adjusted(4, 4, -4, -4).contains(gain2->geometry())) << "close around it";
+    QTest::mouseClick(Widget(Form().Button3), Qt::LeftButton);
+    EXPECT_FALSE(outline->isVisible());
+}
+
+TEST_F(Accessible, TheDistinctPaletteChangesTracesAndLegendAndComesBack)
+{
+    TMainWindow& w = Program->Window;
+    ASSERT_TRUE(WaitFor([&] { return TimePlotRecord.Complete; }));
+    w.FlushSurfaces();
+    const QImage legendBefore = w.ImageWidget().Surface().Image().copy();
+    int chosen = -1;
+    w.Commands().OnPaletteChosen = [&](int i) { chosen = i; };
+
+    QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+    EXPECT_EQ(chosen, 1) << "the choice goes to be remembered";
+    EXPECT_EQ(TracePaletteIndex, 1);
+    w.FlushSurfaces();
+    EXPECT_NE(w.ImageWidget().Surface().Image(), legendBefore);
+    const QRgb vermillion = 0xD55E00;
+    auto count = [&](QRgb colour) {
+        w.FlushSurfaces();
+        const QImage& img = w.Surface().Image();
+        int n = 0;
+        for (int y = 0; y < img.height(); y += 1)
+            for (int x = int(PlotLeft * img.devicePixelRatio()); x < img.width(); ++x)
+                n += (img.pixel(x, y) & 0xFFFFFF) == colour;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return count(vermillion) > 200; })) << "the position trace in vermillion";
+
+    w.Commands().PaletteAction()->trigger();
+    EXPECT_EQ(chosen, 0);
+    w.FlushSurfaces();
+    EXPECT_EQ(w.ImageWidget().Surface().Image(), legendBefore) << "the design's legend again, pixel for pixel";
+    ASSERT_TRUE(WaitFor([&] { return count(vermillion) == 0; }));
+}
+
+} // namespace
