@@ -34,6 +34,8 @@ quorvel4_page_test(WebPage.WhatAStudentSees browser-page.mjs)
 quorvel4_page_test(WebPage.LinkAndHiddenPage browser-link.mjs)
 # Names, values and roles on the DOM, and axe-core.
 quorvel4_page_test(WebPage.Accessibility browser-access.mjs)
+# The data, the measurements and the pictures the page hands over.
+quorvel4_page_test(WebPage.DataAndPictures browser-data.mjs)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Commands.h"
 #include "app/DataExport.h"
 #include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
@@ -466,6 +467,19 @@ EMSCRIPTEN_KEEPALIVE const char* q4_file_stem()
 {
     static std::string result;
     result = CurrentFileStem();
+    return result.c_str();
+}
+
+// The user's commands, from the command table, as a JSON array of
+// {id, text, shortcut, description}.
+EMSCRIPTEN_KEEPALIVE const char* q4_commands()
+{
+    static std::string result;
+    result = "[";
+    for (const TCommand& c : Commands)
+        result += std::string(result.size() > 1 ? "," : "") + "{\"id\":" + Json(c.Id) + ",\"text\":" + Json(c.MenuText) +
+                  ",\"shortcut\":" + Json(c.Shortcut) + ",\"description\":" + Json(c.Description) + "}";
+    result += "]";
     return result.c_str();
 }
 

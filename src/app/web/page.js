@@ -427,10 +427,101 @@ const Q4Page = (() => {
         ['Space, Enter', 'press the focused button'],
         ['Escape', 'close this help or the error box'],
     ];
+    // The commands of the command table that the page carries out, as the
+    // desktop's menu does; the picture is the canvas's (the client area as
+    // drawn, without the HTML controls over it).
+    const PlotLeft = 250;
+    function download(name, blob) {
+        const a = document.createElement('a');
+        a.href = URL.createObjectURL(blob);
+        a.download = name;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    }
+    const stem = () => Module.ccall('q4_file_stem', 'string', [], []);
+    function picture(left, name) {
+        const surface = canvases[0], k = surface.width / clientWidth;
+        const out = document.createElement('canvas');
+        out.width = surface.width - Math.round(left * k);
+        out.height = surface.height;
+        out.getContext('2d').drawImage(surface, -Math.round(left * k), 0);
+        out.toBlob((blob) => { download(name, blob); note(`Saved ${name}.`); }, 'image/png');
+    }
+    const PageCommands = {
+        'save-picture': () => picture(0, `${stem()}.png`),
+        'save-plot-area': () => picture(PlotLeft, `${stem()}-plot-area.png`),
+        'save-data': () => {
+            const name = `${stem()}.csv`;
+            download(name, new Blob([Module.ccall('q4_data_csv', 'string', [], [])], { type: 'text/csv' }));
+            note(`Saved ${name}.`);
+        },
+        'copy-data': async () => {
+            const tsv = Module.ccall('q4_data_tsv', 'string', ['string'], [decimalSeparator()]);
+            try {
+                await navigator.clipboard.writeText(tsv);
+                note('Data copied.');
+            } catch (e) {
+                note('The browser refused the clipboard: use Save Data instead.');
+            }
+        },
+        'measurements': () => {
+            const d = document.getElementById('measurements-details');
+            d.open = true;
+            showData();
+            d.querySelector('summary').focus();
+            d.scrollIntoView();
+        },
+        'distinct-colours': () => {
+            const box = document.getElementById('palette');
+            box.checked = !box.checked;
+            usePalette(box.checked);
+        },
+        'keyboard-help': () => showHelp(),
+    };
+    let commands = [];
+    function shortcutMatches(shortcut, e) {
+        if (!shortcut)
+            return false;
+        const parts = shortcut.split('+');
+        const key = parts.pop();
+        const want = (m) => parts.includes(m);
+        return want('Ctrl') === (e.ctrlKey || e.metaKey) && want('Shift') === e.shiftKey && want('Alt') === e.altKey &&
+               e.key.toUpperCase() === key.toUpperCase();
+    }
+    function createCommands() {
+        commands = JSON.parse(Module.ccall('q4_commands', 'string', [], [])).filter((c) => PageCommands[c.id]);
+        const bar = document.getElementById('commands');
+        for (const c of commands) {
+            if (c.id === 'distinct-colours' || c.id === 'keyboard-help')
+                continue; // their controls are under the legend
+            const b = document.createElement('button');
+            b.type = 'button';
+            b.id = `command-${c.id}`;
+            b.textContent = c.text;
+            if (c.shortcut)
+                b.setAttribute('aria-keyshortcuts', c.shortcut.replace('Ctrl', 'Control'));
+            describe(b, `command-${c.id}-description`, c.description);
+            b.addEventListener('click', () => PageCommands[c.id]());
+            bar.appendChild(b);
+        }
+        document.addEventListener('keydown', (e) => {
+            if (document.querySelector('dialog[open]'))
+                return;
+            const c = commands.find((c) => shortcutMatches(c.shortcut, e));
+            if (c) {
+                e.preventDefault();
+                PageCommands[c.id]();
+            }
+        });
+    }
+
     function showHelp() {
         const list = document.getElementById('help-keys');
         if (!list.children.length)
-            for (const [keys, what] of HelpKeys) {
+            for (const [keys, what] of [...HelpKeys, ...commands.filter((c) => c.shortcut)
+                                                   .map((c) => [c.shortcut, c.text.replace(/\u2026$/, '')])]) {
                 const li = document.createElement('li');
                 const k = document.createElement('kbd');
                 k.textContent = keys;
@@ -498,6 +589,7 @@ const Q4Page = (() => {
             Module._q4_hidden(1);
         document.getElementById('copy-link').addEventListener('click', copyLink);
         document.getElementById('help-button').addEventListener('click', showHelp);
+        createCommands();
         const palette = document.getElementById('palette');
         palette.addEventListener('change', () => usePalette(palette.checked));
         if (!replayMode && rememberedPalette()) {
