@@ -348,6 +348,21 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
         Program->App.Stop();
 }
 
+// Ends the program, for a start-up at a new size (the page passes the setup
+// on in the link): its elements are the page's to remove.
+EMSCRIPTEN_KEEPALIVE void q4_shutdown()
+{
+    if (!Program)
+        return;
+    Program->App.Stop();
+    if (Quorvel4 == &Program->Form)
+        Quorvel4 = nullptr;
+    if (Application == &Program->App)
+        Application = nullptr;
+    delete Program;
+    Program = nullptr;
+}
+
 // A track bar's operation by the user, ending at position.
 EMSCRIPTEN_KEEPALIVE void q4_slider(int index, int position)
 {

@@ -23,14 +23,20 @@ const Q4Page = (() => {
             }
         }).join('&');
     }
-    // The client size and the device pixel ratio at load, kept for good: the
-    // size of the maximised window on the desktop.
-    const clientWidth = window.innerWidth, clientHeight = window.innerHeight;
-    const ratio = window.devicePixelRatio || 1;
+    // The client size and the device pixel ratio: the size of the maximised
+    // window on the desktop. The page chooses them from the browser window's
+    // (see chooseLayout) and starts the program again at a new size when the
+    // window is resized, rotated or zoomed.
+    let clientWidth = window.innerWidth, clientHeight = window.innerHeight;
+    let ratio = window.devicePixelRatio || 1;
+    let compact = false;
+    const PanelWidth = 250, MinPlotWidth = 500, MinHeight = 600, MinCompactWidth = 640;
 
     const client = document.getElementById('client');
     const canvases = [document.getElementById('surface'), null];
-    const elements = [];
+    let elements = [];
+    let created = []; // the elements of the program's controls, removed when it starts again
+    const plotView = document.getElementById('plot-view');
 
     // The window's font as the desktop's toolkit measures it (Liberation Sans
     // Narrow with full hinting): ascent and descent by pixel size, 5 to 40.
@@ -147,6 +153,12 @@ const Q4Page = (() => {
         const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, deviceWidth * deviceHeight * 4),
                                     deviceWidth, deviceHeight);
         canvas.getContext('2d').putImageData(image, 0, 0, left, top, right - left, bottom - top);
+        // The narrow layout shows the plot area on a canvas of its own.
+        const from = Math.round(PanelWidth * ratio);
+        if (canvasId === 0 && compact && right > from) {
+            const l = Math.max(left, from);
+            plotView.getContext('2d').drawImage(canvas, l, top, right - l, bottom - top, l - from, top, right - l, bottom - top);
+        }
     }
 
     // The run loop's next step, after ms milliseconds, or as soon as the
@@ -271,6 +283,7 @@ const Q4Page = (() => {
         d.className = 'visually-hidden';
         d.textContent = text;
         client.appendChild(d);
+        created.push(d);
         e.setAttribute('aria-describedby', id);
     }
 
@@ -354,6 +367,7 @@ const Q4Page = (() => {
             e.style.font = `${fontPx}px "${fontFamily}"`;
         elements[index] = e;
         client.appendChild(e);
+        created.push(e);
     }
 
     // The plot in words beside the picture: the canvas's name and
@@ -430,7 +444,7 @@ const Q4Page = (() => {
     // The commands of the command table that the page carries out, as the
     // desktop's menu does; the picture is the canvas's (the client area as
     // drawn, without the HTML controls over it).
-    const PlotLeft = 250;
+    const PlotLeft = PanelWidth;
     function download(name, blob) {
         const a = document.createElement('a');
         a.href = URL.createObjectURL(blob);
@@ -567,39 +581,118 @@ const Q4Page = (() => {
 
     // Start-up once the module and the font are ready.
     let runtimeReady = false, fontReady = false, started = false;
-    function start() {
-        if (started || !runtimeReady || !fontReady)
-            return;
-        started = true;
-        client.style.width = `${clientWidth}px`;
+    // The layout for the browser window. Where the window's design fits (the
+    // 250 px panel and at least 500 px of plot) the client is the browser
+    // window, at least 600 px tall (the charts' height; the page scrolls
+    // down). Where it does not, the panel comes first and the plot area below
+    // it at the full width: the client is the panel and the width (at least
+    // 640 px in all, so that a chart is seen whole and the time plot shows at
+    // least 1.9 s), the plot area shown on its own canvas scaled to the width.
+    // The core's geometry stays as it is; only the client size changes.
+    function chooseLayout() {
+        const r = window.devicePixelRatio || 1;
+        if (replayMode) // fixed at load, as the test that compares pixels needs
+            return { compact: false, width: window.innerWidth, height: window.innerHeight, ratio: r };
+        const width = document.documentElement.clientWidth || window.innerWidth;
+        if (width >= PanelWidth + MinPlotWidth)
+            return { compact: false, width, height: Math.max(window.innerHeight, MinHeight), ratio: r };
+        return { compact: true, width: Math.max(MinCompactWidth, PanelWidth + width), height: MinHeight, ratio: r,
+                 shown: width };
+    }
+
+    function startProgram(layout, link) {
+        ({ width: clientWidth, height: clientHeight, ratio, compact } = layout);
+        document.body.classList.toggle('compact', compact);
+        client.style.width = `${compact ? PanelWidth : clientWidth}px`;
         client.style.height = `${clientHeight}px`;
         const surface = canvases[0];
         surface.style.width = `${clientWidth}px`;
         surface.style.height = `${clientHeight}px`;
         surface.width = Math.round(clientWidth * ratio);
         surface.height = Math.round(clientHeight * ratio);
+        if (compact) {
+            const scale = Math.min(1, layout.shown / (clientWidth - PanelWidth));
+            plotView.width = surface.width - Math.round(PanelWidth * ratio);
+            plotView.height = surface.height;
+            plotView.style.width = `${(clientWidth - PanelWidth) * scale}px`;
+            plotView.style.height = `${clientHeight * scale}px`;
+        }
+        plotView.hidden = !compact;
         Module.ccall('q4_start', null, ['number', 'number', 'number', 'string', 'number', 'string'],
-                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, linkAtLoad()]);
+                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, link]);
+        if (document.hidden)
+            Module._q4_hidden(1);
+        // The page's own controls after the window's in the focus order.
+        client.appendChild(document.getElementById('page-tools'));
+        shownLink = null;
+        updateLink();
+    }
+
+    // A resize, a rotation or a zoom: the program starts again at the new
+    // size and ratio with the user's setup (the link's), what was shown shown
+    // again (a sweep is measured again for the new size), the focus kept.
+    let shownLayout = null, relayoutTimer = null;
+    function relayout() {
+        relayoutTimer = null;
+        const layout = chooseLayout();
+        if (JSON.stringify(layout) === JSON.stringify(shownLayout))
+            return;
+        if (document.getElementById('error').open) {
+            relayoutTimer = setTimeout(relayout, 500); // once the box is closed
+            return;
+        }
+        shownLayout = layout;
+        const focused = document.activeElement && document.activeElement.id;
+        const link = Module.ccall('q4_link', 'string', [], []);
+        Module._q4_shutdown();
+        for (const e of created)
+            e.remove();
+        created = [];
+        elements = [];
+        canvases[1] = null;
+        plotName = '';
+        plotWords = '';
+        startProgram(layout, link);
+        if (focused && document.getElementById(focused))
+            document.getElementById(focused).focus();
+        window.quorvel4.layouts += 1;
+    }
+    function layoutSoon() {
+        if (replayMode || !started)
+            return;
+        if (relayoutTimer !== null)
+            clearTimeout(relayoutTimer);
+        relayoutTimer = setTimeout(relayout, 150);
+    }
+    // A zoom or a move to another screen changes the ratio, not always the size.
+    function watchRatio() {
+        const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+        query.addEventListener('change', () => { layoutSoon(); watchRatio(); }, { once: true });
+    }
+
+    function start() {
+        if (started || !runtimeReady || !fontReady)
+            return;
+        started = true;
+        shownLayout = chooseLayout();
+        const palette = document.getElementById('palette');
+        if (!replayMode && rememberedPalette()) {
+            palette.checked = true;
+            Module.ccall('q4_palette', null, ['string'], ['distinct']);
+        }
+        startProgram(shownLayout, replayMode ? '' : linkAtLoad());
         const ignored = Module.ccall('q4_link_ignored', 'string', [], []).trim();
         if (ignored)
             note(`Ignored in the link: ${ignored.split('\n').join('; ')}.`, true);
-        updateLink();
         document.addEventListener('visibilitychange', () => Module._q4_hidden(document.hidden ? 1 : 0));
-        if (document.hidden)
-            Module._q4_hidden(1);
         document.getElementById('copy-link').addEventListener('click', copyLink);
         document.getElementById('help-button').addEventListener('click', showHelp);
         createCommands();
-        const palette = document.getElementById('palette');
         palette.addEventListener('change', () => usePalette(palette.checked));
-        if (!replayMode && rememberedPalette()) {
-            palette.checked = true;
-            usePalette(true);
-        }
         for (const id of ['data-details', 'measurements-details'])
             document.getElementById(id).addEventListener('toggle', showData);
-        // The page's own controls after the window's in the focus order.
-        client.appendChild(document.getElementById('page-tools'));
+        window.addEventListener('resize', layoutSoon);
+        watchRatio();
         window.quorvel4.started = true;
     }
 
@@ -615,7 +708,12 @@ const Q4Page = (() => {
         name: 'Quorvel4',
         version: Q4_VERSION,
         started: false,
-        clientWidth, clientHeight, ratio,
+        layouts: 0, // how often the page started the program again at a new size
+        // The client size, the ratio and the layout in use.
+        get clientWidth() { return clientWidth; },
+        get clientHeight() { return clientHeight; },
+        get ratio() { return ratio; },
+        get compact() { return compact; },
         // Replay script lines in a page opened with ?replay; an empty string
         // or "line N: reason" for the refused line.
         replay: (script) => Module.ccall('q4_replay', 'string', ['string'], [script]),
