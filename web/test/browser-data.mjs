@@ -101,7 +101,8 @@ test('Save Picture and Save Plot Area: PNGs of the client area and of the plot a
     await sleep(450);
     await page.click('#command-save-picture');
     await page.click('#command-save-plot-area');
-    for (const [n, name, width] of [[1, 'quorvel4-time-plot.png', 2000], [2, 'quorvel4-time-plot-plot-area.png', 1500]]) {
+    const w = await page.evaluate(() => window.quorvel4.clientWidth);
+    for (const [n, name, width] of [[1, 'quorvel4-time-plot.png', 2 * w], [2, 'quorvel4-time-plot-plot-area.png', 2 * (w - 250)]]) {
         const png = await saved(page, n);
         assert.equal(png.name, name);
         assert.equal(png.data.subarray(1, 4).toString(), 'PNG');

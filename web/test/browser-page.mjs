@@ -11,11 +11,14 @@ import { pathToFileURL } from 'node:url';
 import { launch, openPage, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
-let browser, page;
+let browser, page, W;
 
 before(async () => {
     browser = await launch();
     page = await openPage(browser, file, { width: 1000, height: 600 });
+    // The client is the window's width less a scroll bar where it takes room.
+    W = await page.evaluate(() => window.quorvel4.clientWidth);
+    assert.equal(W, await page.evaluate(() => document.documentElement.clientWidth));
 });
 after(async () => {
     const errors = page ? page.errors : [];
@@ -44,7 +47,7 @@ async function pixels(left, top, width, height) {
     return out;
 }
 const count = (list, [r, g, b]) => list.filter((p) => p[0] === r && p[1] === g && p[2] === b).length;
-const plotArea = () => pixels(250, 0, 750, 600).then((p) => p.map((c) => c.join()).join(';'));
+const plotArea = () => pixels(250, 0, W - 250, 600).then((p) => p.map((c) => c.join()).join(';'));
 
 test('the read-outs after load', async () => {
     assert.equal(await text('Button1'), '1.5');
@@ -73,7 +76,7 @@ test('every control at its place and size, in CSS pixels', async () => {
         assert.ok(b.width >= w && b.height >= h, id);
     }
     const surface = await (await page.$('#surface')).boundingBox();
-    assert.deepEqual([surface.x, surface.y, surface.width, surface.height], [0, 0, 1000, 600]);
+    assert.deepEqual([surface.x, surface.y, surface.width, surface.height], [0, 0, W, 600]);
 });
 
 test('runs start at most five times a second, and nothing runs after a sweep', async () => {
@@ -104,11 +107,11 @@ test('the zero line at y = 240 and the red position trace', async () => {
     // other traces cross it near the step.
     const onLine = (row) => row.filter((p) => p[0] === 0 && p[1] === 0).length;
     for (const y of [239, 240]) {
-        assert.equal(onLine(await pixels(500, y, 500, 1)), 500, `row ${y} right of the step`);
+        assert.equal(onLine(await pixels(500, y, W - 500, 1)), W - 500, `row ${y} right of the step`);
         assert.ok(onLine(await pixels(250, y, 250, 1)) > 240, `row ${y} near the step`);
     }
-    assert.equal(count(await pixels(250, 241, 750, 1), [255, 255, 255]), 750, 'white below the line');
-    assert.ok(count(await pixels(250, 0, 750, 600), [255, 0, 0]) > 500, 'red position trace');
+    assert.equal(count(await pixels(250, 241, W - 250, 1), [255, 255, 255]), W - 250, 'white below the line');
+    assert.ok(count(await pixels(250, 0, W - 250, 600), [255, 0, 0]) > 500, 'red position trace');
     // The reference steps to 120 above the line at column 30.
     assert.deepEqual((await pixels(300, 120, 1, 1))[0], [0, 0, 0]);
 });
@@ -203,7 +206,7 @@ test('with the velocity gain at 0 a sweep stops with an error box and the page g
     await page.keyboard.press('End');
     assert.equal(await text('Button2'), '500.0');
     await nextRun();
-    assert.ok(count(await pixels(250, 0, 750, 600), [255, 0, 0]) > 500, 'the time plot runs again');
+    assert.ok(count(await pixels(250, 0, W - 250, 600), [255, 0, 0]) > 500, 'the time plot runs again');
 });
 
 test('the read-outs use the browser language\'s decimal separator', async () => {
@@ -256,8 +259,9 @@ test('on a touch screen at a device pixel ratio of 2: taps and a drag', async ()
     await touch.goto(pathToFileURL(file).href);
     await touch.waitForFunction(() => window.quorvel4 && window.quorvel4.started, { timeout: 10000 });
     // The canvas is kept at the device pixel ratio.
+    const w = await touch.evaluate(() => document.documentElement.clientWidth);
     assert.deepEqual(await touch.$eval('#surface', (c) => [c.width, c.height, c.clientWidth, c.clientHeight]),
-                     [1800, 1280, 900, 640]);
+                     [2 * w, 1280, w, 640]);
     await touch.tap('#Button3');
     assert.equal(await touch.$eval('#Button3', (e) => e.textContent), 'Not Controlling');
     const box = await (await touch.$('#Mass')).boundingBox();

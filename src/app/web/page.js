@@ -30,7 +30,7 @@ const Q4Page = (() => {
     let clientWidth = window.innerWidth, clientHeight = window.innerHeight;
     let ratio = window.devicePixelRatio || 1;
     let compact = false;
-    const PanelWidth = 250, MinPlotWidth = 500, MinHeight = 600, MinCompactWidth = 640;
+    const PanelWidth = 250, MinPlotWidth = 500, MinHeight = 600, MinCompactWidth = 720;
 
     const client = document.getElementById('client');
     const canvases = [document.getElementById('surface'), null];
@@ -311,8 +311,47 @@ const Q4Page = (() => {
             describe(e, `${name}-description`, c.description);
             // Every operation raises the change handler, also one that ends
             // where the thumb was: each move, and the end of a drag or a tap.
-            e.addEventListener('input', () => slider(index, Number(e.value)));
-            e.addEventListener('pointerup', () => slider(index, Number(e.value)));
+            // A touch on a horizontal slider is held back until it shows its
+            // direction: sideways it moves the thumb, up or down the browser
+            // scrolls the page (touch-action: pan-y, then pointercancel) and
+            // the thumb goes back where it was, with no change handler; a tap
+            // counts.
+            let touch = null, restore = null;
+            e.addEventListener('pointerdown', (event) => {
+                touch = !vertical && event.pointerType === 'touch'
+                    ? { x: event.clientX, y: event.clientY, value: e.value, decided: false } : null;
+            });
+            e.addEventListener('pointermove', (event) => {
+                if (touch && !touch.decided && Math.abs(event.clientX - touch.x) > 4 &&
+                    Math.abs(event.clientX - touch.x) > Math.abs(event.clientY - touch.y)) {
+                    touch.decided = true;
+                    slider(index, Number(e.value));
+                }
+            });
+            e.addEventListener('pointercancel', () => {
+                if (touch && !touch.decided)
+                    e.value = touch.value;
+                touch = null;
+            });
+            e.addEventListener('input', () => {
+                if (restore !== null)
+                    e.value = restore;
+                else if (!touch || touch.decided)
+                    slider(index, Number(e.value));
+            });
+            e.addEventListener('pointerup', (event) => {
+                const swipe = touch && !touch.decided && Math.abs(event.clientY - touch.y) > 10 &&
+                              Math.abs(event.clientY - touch.y) > Math.abs(event.clientX - touch.x);
+                if (swipe) { // a browser that did not take it for scrolling
+                    e.value = touch.value;
+                    // Firefox sets the value once more as the touch ends.
+                    restore = touch.value;
+                    setTimeout(() => { restore = null; }, 0);
+                }
+                touch = null;
+                if (!swipe)
+                    slider(index, Number(e.value));
+            });
             e.addEventListener('keydown', (event) => {
                 const step = keyStep(event, max, vertical);
                 if (!step || event.altKey || event.ctrlKey || event.metaKey)
@@ -586,8 +625,8 @@ const Q4Page = (() => {
     // window, at least 600 px tall (the charts' height; the page scrolls
     // down). Where it does not, the panel comes first and the plot area below
     // it at the full width: the client is the panel and the width (at least
-    // 640 px in all, so that a chart is seen whole and the time plot shows at
-    // least 1.9 s), the plot area shown on its own canvas scaled to the width.
+    // 720 px in all, so that a chart and its captions are seen whole and the
+    // time plot shows 2.3 s), the plot area on its own canvas scaled to the width.
     // The core's geometry stays as it is; only the client size changes.
     function chooseLayout() {
         const r = window.devicePixelRatio || 1;
@@ -634,28 +673,32 @@ const Q4Page = (() => {
     let shownLayout = null, relayoutTimer = null;
     function relayout() {
         relayoutTimer = null;
-        const layout = chooseLayout();
-        if (JSON.stringify(layout) === JSON.stringify(shownLayout))
-            return;
         if (document.getElementById('error').open) {
             relayoutTimer = setTimeout(relayout, 500); // once the box is closed
             return;
         }
-        shownLayout = layout;
-        const focused = document.activeElement && document.activeElement.id;
-        const link = Module.ccall('q4_link', 'string', [], []);
-        Module._q4_shutdown();
-        for (const e of created)
-            e.remove();
-        created = [];
-        elements = [];
-        canvases[1] = null;
-        plotName = '';
-        plotWords = '';
-        startProgram(layout, link);
-        if (focused && document.getElementById(focused))
-            document.getElementById(focused).focus();
-        window.quorvel4.layouts += 1;
+        // A new layout may bring or remove the scroll bar, which changes the
+        // width once more: at most twice.
+        for (let pass = 0; pass < 2; ++pass) {
+            const layout = chooseLayout();
+            if (JSON.stringify(layout) === JSON.stringify(shownLayout))
+                return;
+            shownLayout = layout;
+            const focused = document.activeElement && document.activeElement.id;
+            const link = Module.ccall('q4_link', 'string', [], []);
+            Module._q4_shutdown();
+            for (const e of created)
+                e.remove();
+            created = [];
+            elements = [];
+            canvases[1] = null;
+            plotName = '';
+            plotWords = '';
+            startProgram(layout, link);
+            if (focused && document.getElementById(focused))
+                document.getElementById(focused).focus();
+            window.quorvel4.layouts += 1;
+        }
     }
     function layoutSoon() {
         if (replayMode || !started)
@@ -682,6 +725,10 @@ const Q4Page = (() => {
         }
         startProgram(shownLayout, replayMode ? '' : linkAtLoad());
         const ignored = Module.ccall('q4_link_ignored', 'string', [], []).trim();
+        // The page's height may have brought a scroll bar that narrows it:
+        // the layout for that width at once.
+        if (!replayMode)
+            relayout();
         if (ignored)
             note(`Ignored in the link: ${ignored.split('\n').join('; ')}.`, true);
         document.addEventListener('visibilitychange', () => Module._q4_hidden(document.hidden ? 1 : 0));
@@ -692,6 +739,9 @@ const Q4Page = (() => {
         for (const id of ['data-details', 'measurements-details'])
             document.getElementById(id).addEventListener('toggle', showData);
         window.addEventListener('resize', layoutSoon);
+        // A scroll bar that comes or goes changes the width too.
+        if (window.ResizeObserver)
+            new ResizeObserver(layoutSoon).observe(document.documentElement);
         watchRatio();
         window.quorvel4.started = true;
     }
