@@ -38,6 +38,8 @@ quorvel4_page_test(WebPage.Accessibility browser-access.mjs)
 quorvel4_page_test(WebPage.DataAndPictures browser-data.mjs)
 # Phones, tablets, zoom and large screens; a new size without a reload.
 quorvel4_page_test(WebPage.EveryScreen browser-screens.mjs)
+# The served page: installable, and offline after the first visit.
+quorvel4_page_test(WebPage.ServedAndOffline browser-served.mjs)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills

@@ -743,6 +743,10 @@ const Q4Page = (() => {
         if (window.ResizeObserver)
             new ResizeObserver(layoutSoon).observe(document.documentElement);
         watchRatio();
+        // Served with its manifest (not the single file): kept for offline use.
+        if (/^https?:$/.test(location.protocol) && 'serviceWorker' in navigator &&
+            document.querySelector('link[rel=manifest]'))
+            navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e.message));
         window.quorvel4.started = true;
     }
 
