@@ -22,12 +22,14 @@ command -v xdotool >/dev/null || { echo "cpu-idle: xdotool is not installed" >&2
 xvfb=
 app=
 keys=
+scratch=$(mktemp -d)
+mkfifo "$scratch/display"
 cleanup() {
     for p in $keys $app $xvfb; do kill "$p" 2>/dev/null || true; done
     for p in $keys $app $xvfb; do wait "$p" 2>/dev/null || true; done
     keys= app= xvfb=
 }
-trap cleanup EXIT
+trap 'cleanup; rm -rf "$scratch"' EXIT
 # CPU time in nanoseconds of all the program's threads (the toolkit reads X
 # events in a thread of its own), from the scheduler's own accounting.
 cputime() { cat /proc/"$app"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%d", t }'; }
@@ -40,11 +42,13 @@ measure() {
 }
 
 run_screen() { # WIDTHxHEIGHT SCALE
-    local size=$1 scale=$2 display
-    display=":$((90 + RANDOM % 100))"
-    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+    local size=$1 scale=$2 display number
+    # The server picks a free display number and writes it into the pipe once
+    # it accepts clients: never someone else's server.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
     xvfb=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+    read -r -t 30 number <"$scratch/display" || { echo "cpu-idle: Xvfb did not start" >&2; exit 1; }
+    display=":$number"
 
     DISPLAY="$display" QT_SCALE_FACTOR="$scale" "$program" >/dev/null 2>&1 &
     app=$!

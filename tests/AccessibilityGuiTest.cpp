@@ -114,13 +114,13 @@ TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
         "  " + slider + " Reference step height",
         button + " Controlling",
         group + " Find frequency responses",
-        "  " + button + " Err --> Force",
-        "  " + button + " Err ---> Position", // no trailing space
-        "  " + button + " Target --> Position",
+        "  " + button + " Error to force response",
+        "  " + button + " Error to position response",
+        "  " + button + " Target to position response",
         hex(QAccessible::Graphic) + " Legend",
         hex(QAccessible::Chart) + " Step response",
     };
-    EXPECT_EQ(tree, expected);
+    EXPECT_EQ(tree.join('\n').toStdString(), expected.join('\n').toStdString());
 
     // The captions on screen keep what the draw log knows.
     EXPECT_EQ(Caption(Form().Button5), "Button5");
@@ -129,14 +129,19 @@ TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
 
     // Described: the range of a slider, what a button does; read-outs have
     // no action and no focus.
-    EXPECT_EQ(Of(Form().Gain3)->text(QAccessible::Description), "0.0 to 10.0 in steps of 0.1");
-    EXPECT_EQ(Of(Form().Gain2)->text(QAccessible::Description), "0.0 to 500.0 in steps of 5.0");
+    EXPECT_TRUE(Of(Form().Gain3)->text(QAccessible::Description).contains("0 to 10 in steps of 0.1"));
+    EXPECT_TRUE(Of(Form().Gain2)->text(QAccessible::Description).contains("0 to 500 in steps of 5"));
+    EXPECT_EQ(Of(Form().Button1)->text(QAccessible::Description), "Position Gain value");
     EXPECT_FALSE(Of(Form().Button3)->text(QAccessible::Description).isEmpty());
     QAccessibleInterface* readout = Of(Form().Button1);
     EXPECT_FALSE(readout->state().focusable);
     EXPECT_TRUE(readout->actionInterface() == nullptr || readout->actionInterface()->actionNames().isEmpty());
     EXPECT_EQ(Widget(Form().Button1)->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(Of(Form().Button3)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // A caption that says something else names the button.
+    qobject_cast<QPushButton*>(Widget(Form().Button3))->click();
+    EXPECT_EQ(Of(Form().Button3)->text(QAccessible::Name), "Not Controlling");
 
     // The label and the slider know each other.
     const auto labelled = Of(Form().Gain3)->relations(QAccessible::Label);
@@ -242,11 +247,11 @@ TEST_F(Accessible, ThePlotIsDescribedByTheMeasurementsAndToldOncePerChange)
 
     // A sweep: named by its path, the gain and lag per plant.
     qobject_cast<QPushButton*>(Widget(Form().TargetPos))->click();
-    ASSERT_TRUE(WaitFor([&] { return DisplayMode == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return DisplayMode == DisplaySweepFinished; }));
     EXPECT_EQ(plot->text(QAccessible::Name), "Frequency response, target to position");
     const QString sweep = plot->text(QAccessible::Description);
-    EXPECT_TRUE(sweep.startsWith("spring: at 0.100 rad/s gain")) << sweep.toStdString();
-    EXPECT_TRUE(sweep.contains("damper: ") && sweep.contains("free mass: ")) << sweep.toStdString();
+    EXPECT_TRUE(sweep.startsWith("Spring: at 0.100 rad/s gain")) << sweep.toStdString();
+    EXPECT_TRUE(sweep.contains("Damper: ") && sweep.contains("Free mass: ")) << sweep.toStdString();
 }
 
 TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
@@ -268,10 +273,14 @@ TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
         EXPECT_GE(menu->pos().x(), Program->Window.mapToGlobal(QPoint(PlotLeft, 0)).x()) << "over the plot area";
         menu->hide();
     }
-    // Every entry of the menu has a key.
+    // Every entry of the menu has a key of its own.
+    QStringList keys;
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+            EXPECT_FALSE(keys.contains(action->shortcut().toString())) << action->text().toStdString();
+            keys << action->shortcut().toString();
+        }
     }
 
     QTest::keyClick(control, Qt::Key_F1);
@@ -284,7 +293,7 @@ TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
 
 TEST_F(Accessible, TheFocusOutlineFollowsTheKeyboardOnly)
 {
-    QWidget* outline = Program->Window.Commands().FocusOutline();
+    QWidget* outline = Program->Window.KeyboardCommands().FocusOutline();
     QWidget* gain3 = Widget(Form().Gain3);
     gain3->setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(outline->isVisible()) << "the picture is as before until the keyboard moves the focus";
@@ -305,7 +314,7 @@ TEST_F(Accessible, TheDistinctPaletteChangesTracesAndLegendAndComesBack)
     w.FlushSurfaces();
     const QImage legendBefore = w.ImageWidget().Surface().Image().copy();
     int chosen = -1;
-    w.Commands().OnPaletteChosen = [&](int i) { chosen = i; };
+    w.KeyboardCommands().OnPaletteChosen = [&](int i) { chosen = i; };
 
     QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+Alt+P")));
     EXPECT_EQ(chosen, 1) << "the choice goes to be remembered";
@@ -324,7 +333,7 @@ TEST_F(Accessible, TheDistinctPaletteChangesTracesAndLegendAndComesBack)
     };
     ASSERT_TRUE(WaitFor([&] { return count(vermillion) > 200; })) << "the position trace in vermillion";
 
-    w.Commands().PaletteAction()->trigger();
+    w.KeyboardCommands().PaletteAction()->trigger();
     EXPECT_EQ(chosen, 0);
     w.FlushSurfaces();
     EXPECT_EQ(w.ImageWidget().Surface().Image(), legendBefore) << "the design's legend again, pixel for pixel";

@@ -1,6 +1,8 @@
 # Fails when a source file includes a header from a layer above its own, or
 # from a sibling of the same height:
-#   model/ <- common/ <- timeplot/, frequency/ <- app/ <- app/<platform>/, replay/
+#   model/ <- common/ <- timeplot/, frequency/ <- app/ <- app/<platform>/ <- replay/
+# (the replay tool is built on the core alone, and with the GUI on app/qt/ as
+# well, for its --png picture)
 # Run as: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 function(layer_of path out_height out_name)
   if(path MATCHES "^app/([^/]+)/")
@@ -17,6 +19,8 @@ function(layer_of path out_height out_name)
     set(h 2)
   elseif(top STREQUAL "app")
     set(h 3)
+  elseif(top STREQUAL "replay")
+    set(h 5)
   else()
     set(h 4) # replay/ and any other program at the top
   endif()

@@ -2,37 +2,30 @@
 // status 1, not the toolkit's abort. Platforms without a display still start.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 #include "support/ProcessRun.h"
+#include "support/TempDir.h"
 
 namespace {
 
-// A scratch runtime folder with no Wayland socket in it.
+// A scratch runtime folder (private to this user) with no Wayland socket in it.
 class NoDisplay : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(mkdtemp(Runtime), nullptr); }
-    void TearDown() override { rmdir(Runtime); }
 
     TProcessRun Program(std::vector<std::pair<std::string, std::string>> set, std::vector<std::string> unset)
     {
         TProcessRun run;
         run.Args = {QUORVEL4_BINARY};
         run.Set = std::move(set);
-        run.Set.emplace_back("XDG_RUNTIME_DIR", Runtime);
+        run.Set.emplace_back("XDG_RUNTIME_DIR", Runtime.Path());
         run.Unset = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "DISPLAY"};
         run.Unset.insert(run.Unset.end(), unset.begin(), unset.end());
         run.TimeLimitSeconds = 20;
         return run;
     }
-    char Runtime[32] = "/tmp/q4-runtime-XXXXXX";
+    TTempDir Runtime;
 };
 
 // No X server listens on this display.
@@ -99,26 +92,17 @@ TEST_F(NoDisplay, AWaylandCompositorIsADisplay)
             FAIL() << "weston is missing; ./setup test installs it";
         GTEST_SKIP() << "weston is missing; ./setup test installs it";
     }
-    chmod(Runtime, 0700);
-    const pid_t weston = fork();
-    if (weston == 0) {
-        setenv("XDG_RUNTIME_DIR", Runtime, 1);
-        execlp("weston", "weston", "--backend=headless-backend.so", "--socket=q4-wayland", "--idle-time=0",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const std::string socket = std::string(Runtime) + "/q4-wayland";
-    struct stat info;
-    for (int i = 0; i < 200 && stat(socket.c_str(), &info) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    TProcessRun compositor;
+    compositor.Args = {FindCommand("weston"), "--backend=headless-backend.so", "--socket=q4-wayland", "--idle-time=0"};
+    compositor.Set = {{"XDG_RUNTIME_DIR", Runtime.Path()}};
+    const int weston = StartProcess(compositor);
+    ASSERT_GT(weston, 0);
+    // weston says nothing when it is ready: its socket appears.
+    WaitForFile(Runtime.File("q4-wayland"), 10000, weston);
     TProcessRun run = Program({{"WAYLAND_DISPLAY", "q4-wayland"}}, {});
     run.TimeLimitSeconds = 3; // still running then: it started
     const TProcessResult r = RunProcess(run);
-    kill(weston, SIGTERM);
-    waitpid(weston, nullptr, 0);
-    // What weston leaves in the runtime folder.
-    unlink(socket.c_str());
-    unlink((socket + ".lock").c_str());
+    StopProcess(weston);
     EXPECT_TRUE(r.TimedOut) << "ended with status " << r.Status << ", signal " << r.Signal << "\n" << r.Err;
     EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
 }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/Commands.h"
 #include "app/qt/MainWindow.h"
 #include "common/Application.h"
 #include "common/PlotGeometry.h"
@@ -147,8 +148,14 @@ TEST_F(Pictures, TheTimePlotIsSavedAndCopiedAsShownAndDoesNotRunOnMeanwhile)
     // From the plot area's menu: the picture as the menu opened over it.
     const QImage before = Shown();
     const QStringList entries = PickFromMenu(QPoint(700, 300), Commands().Action(TPictureCommands::CopyPicture));
-    EXPECT_EQ(entries, (QStringList{"Save Picture As\u2026", "Save Plot Area As\u2026", "Copy Picture", "Copy Plot Area",
-                                    "Distinct Colours and Widths", "Keyboard Help", "About Quorvel4"}));
+    QStringList expected; // the command table's entries of the menu, in its order
+    for (const ::TCommand& c : ::Commands)
+        if (c.Group != 0)
+            expected << QString::fromUtf8(c.MenuText);
+    EXPECT_EQ(entries, expected);
+    for (const char* text : {"Save Picture As\u2026", "Save Plot Area As\u2026", "Copy Picture", "Copy Plot Area",
+                             "Distinct Colours and Widths", "Keyboard Help", "About Quorvel4"})
+        EXPECT_TRUE(entries.contains(QString::fromUtf8(text))) << text;
     EXPECT_TRUE(Rgb(QGuiApplication::clipboard()->image()) == before);
 }
 

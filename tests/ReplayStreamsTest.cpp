@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/ProcessRun.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -141,17 +142,16 @@ TEST(ReplayStreams, AReaderThatGoesAwayEndsItQuietly)
 
 TEST(ReplayStreams, AFolderAsTheScriptCannotBeRead)
 {
-    char dir[] = "/tmp/q4-folder-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const TTempDir folder;
+    const std::string dir = folder.Path();
     const std::string isDir = std::strerror(EISDIR);
     const TProcessResult asArgument = RunProcess(ReplayRun({dir}));
     TProcessRun onInput = ReplayRun();
     onInput.Input = TProcessRun::TInput::File;
     onInput.InputFile = dir;
     const TProcessResult asInput = RunProcess(onInput);
-    rmdir(dir);
     EXPECT_EQ(asArgument.Status, 2);
-    EXPECT_EQ(asArgument.Err, "quorvel4-replay: cannot read " + std::string(dir) + ": " + isDir + "\n");
+    EXPECT_EQ(asArgument.Err, "quorvel4-replay: cannot read " + dir + ": " + isDir + "\n");
     EXPECT_EQ(asArgument.Out, "");
     EXPECT_EQ(asInput.Status, 2);
     EXPECT_EQ(asInput.Err, "quorvel4-replay: cannot read standard input: " + isDir + "\n");

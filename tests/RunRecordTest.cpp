@@ -45,15 +45,15 @@ void ExpectRecordDrawn(const TReplayResult& r, int width)
         if (lines[i].X0 == 250 && lines[i].X1 == width - 1 && lines[i].Y0 == lines[i].Y1)
             zero = i;
     ASSERT_LT(zero, lines.size());
-    const std::vector<TRunSample>& s = TimePlotRecord.Samples;
+    const TSampleList& s = TimePlotRecord.Samples;
     // A run stopped by an error may have drawn part of one more column.
     ASSERT_GE(lines.size() - zero - 1, 4 * s.size());
     ASSERT_LT(lines.size() - zero - 1, 4 * s.size() + (TimePlotRecord.Complete ? 1 : 4));
     for (std::size_t c = 0; c < s.size(); ++c) {
         ASSERT_EQ(s[c].Column, static_cast<int>(c));
-        ASSERT_EQ(s[c].Time, static_cast<double>(c) / 200);
-        ASSERT_NEAR(s[c].Time, 0.005 * static_cast<double>(c), 1e-12);
-        const double values[4] = {s[c].Target, s[c].MassPosition, s[c].MassVelocity, s[c].Force};
+        ASSERT_EQ(s[c].Time(), static_cast<double>(c) / 200);
+        ASSERT_NEAR(s[c].Time(), 0.005 * static_cast<double>(c), 1e-12);
+        const double values[4] = {TargetOf(TimePlotRecord, s[c]), s[c].MassPosition, s[c].MassVelocity, s[c].Force};
         for (int t = 0; t < 4; ++t) {
             const TLine& l = lines[zero + 1 + 4 * c + static_cast<std::size_t>(t)];
             ASSERT_EQ(l.Colour, TraceColours[t]);

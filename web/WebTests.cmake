@@ -10,11 +10,13 @@ endif()
 set(web_run ${PROJECT_SOURCE_DIR}/web/test/run.sh)
 
 # The Node replay's draw log, status and messages equal the native tool's on
-# every script the core tests run and on a few hundred seeded random sessions.
+# every script the core tests run (the pinned corpus, and the replay tests'
+# command lines), the fuzzer's seeds and a few hundred seeded random sessions.
 add_test(NAME WebReplay.SameDrawLogAsTheNativeReplay
   COMMAND ${web_run} ${QUORVEL4_WEB_DIR} compare-replay.mjs
     --native $<TARGET_FILE:quorvel4-replay>
     --web ${QUORVEL4_WEB_DIR}/quorvel4-replay.js
+    --corpus ${PROJECT_SOURCE_DIR}/tests/drawlog/corpus.txt
     --core-tests $<TARGET_FILE:core_tests>
     --random-script $<TARGET_FILE:quorvel4-random-script>
     --sessions 300 --events 30)

@@ -96,7 +96,7 @@ std::string TimePlotTable(const TRunRecord& record, char delimiter, std::string_
     AddMeasures(fixed, MeasureStep(record));
     std::vector<TCell> row;
     for (const TRunSample& s : record.Samples) {
-        row = {Num(s.Time), Num(s.Target), Num(s.MassPosition), Num(s.MassVelocity), Num(s.Force)};
+        row = {Num(s.Time()), Num(TargetOf(record, s)), Num(s.MassPosition), Num(s.MassVelocity), Num(s.Force)};
         row.insert(row.end(), fixed.begin(), fixed.end());
         t.Row(row);
     }

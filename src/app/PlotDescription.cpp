@@ -22,7 +22,11 @@ std::string Lower(const std::string& text)
     return s;
 }
 
-bool SweepShown() { return DisplayMode >= 2 && Selection >= 0 && Selection < SignalPathCount; }
+bool SweepShown()
+{
+    return (DisplayMode == DisplaySweepPending || DisplayMode == DisplaySweepFinished) && Selection >= 0 &&
+           Selection < SignalPathCount;
+}
 
 // Three significant digits at most (no exponent), so that the words change
 // only with what can be seen, in the read-outs' decimal separator.
@@ -40,7 +44,7 @@ std::string Measure(const char* name, const TMeasure& m, const char* unit)
 }
 
 // The plants as a student calls them.
-constexpr const char* PlantNames[3] = {"spring", "damper", "free mass"};
+constexpr const char* PlantNames[3] = {"Spring", "Damper", "Free mass"};
 
 std::string StepWords()
 {

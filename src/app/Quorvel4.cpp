@@ -36,17 +36,26 @@ TQuorvel4::TQuorvel4()
     label(Label7, SliderRow("Damp").LabelCaption, TSysColor::Black);
     Label7.Color = TSysColor::BtnFace;
 
-    Gain3.OnChange = [this] { Gain3Change(); };
-    Gain2.OnChange = [this] { Gain2Change(); };
-    Mass.OnChange = [this] { MassChange(); };
-    Spring.OnChange = [this] { SpringChange(); };
-    Damp.OnChange = [this] { DampChange(); };
-    Stepreference.OnChange = [this] { StepreferenceChange(); };
+    // Each handler is the user acting: a held time plot (TimePlotHeld) may
+    // run again. (From code, a position changes only at start-up, before any
+    // plot has run.)
+    auto user = [this](void (TQuorvel4::*handler)()) {
+        return [this, handler] {
+            TimePlotHeld = false;
+            (this->*handler)();
+        };
+    };
+    Gain3.OnChange = user(&TQuorvel4::Gain3Change);
+    Gain2.OnChange = user(&TQuorvel4::Gain2Change);
+    Mass.OnChange = user(&TQuorvel4::MassChange);
+    Spring.OnChange = user(&TQuorvel4::SpringChange);
+    Damp.OnChange = user(&TQuorvel4::DampChange);
+    Stepreference.OnChange = user(&TQuorvel4::StepreferenceChange);
 
-    Button3.OnClick = [this] { Button3Click(); };
-    ErrForce.OnClick = [this] { ErrForceClick(); };
-    ErrPos.OnClick = [this] { ErrPosClick(); };
-    TargetPos.OnClick = [this] { TargetPosClick(); };
+    Button3.OnClick = user(&TQuorvel4::Button3Click);
+    ErrForce.OnClick = user(&TQuorvel4::ErrForceClick);
+    ErrPos.OnClick = user(&TQuorvel4::ErrPosClick);
+    TargetPos.OnClick = user(&TQuorvel4::TargetPosClick);
 
     Controls = {&Gain3, &Gain2, &Mass, &Spring, &Damp, &Label1, &Label2, &Label4, &Label5, &Label7,
                 &Button1, &Button2, &Button4, &Button5, &Button6, &Button3, &Image1, &ErrForce,
@@ -134,7 +143,7 @@ void TQuorvel4::FormCreate()
     Canvas->FontColor = clRed;
     Canvas->SetFontSize(10);
 
-    DisplayMode = 1;
+    DisplayMode = DisplayTimePlot;
     Selection = TimePlotSelection;
     SimState.Controlling = true;
     Running = true;
@@ -146,7 +155,7 @@ void TQuorvel4::FormCreate()
 void TQuorvel4::RunOnce()
 {
     switch (DisplayMode) {
-    case 1:
+    case DisplayTimePlot:
         try {
             RunTimeResponse();
         } catch (const EMathError&) {
@@ -156,7 +165,7 @@ void TQuorvel4::RunOnce()
             throw;
         }
         break;
-    case 2:
+    case DisplaySweepPending:
         RunSweepBranch();
         break;
     default:

@@ -12,6 +12,7 @@
 #include "app/RecordingCanvas.h"
 #include "app/Startup.h"
 #include "common/Application.h"
+#include "common/Figure.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ bool ParseInt(const std::string& text, long long& value)
 } // namespace
 
 void (*OnReplaySessionEnd)(int clientWidth, int clientHeight, const std::string& script) = nullptr;
+TFigureCanvas* ReplayFigure = nullptr;
 
 struct TReplaySession::TParts {
     TParts(int w, int h, std::ostream& out)
@@ -169,6 +171,7 @@ struct TReplaySession::TParts {
     TRecordingCanvas ImageCanvas;
     TCaptionLog Captions;
     std::unique_ptr<TTeeCanvas> FormTee, ImageTee;
+    TNullCanvas NoImage;
     TQuorvel4 Form;
     int ClientWidth, ClientHeight;
     std::string Script; // kept only for OnReplaySessionEnd
@@ -204,6 +207,12 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
     }
     TCanvas* formCanvas = &Parts->FormCanvas;
     TCanvas* imageCanvas = &Parts->ImageCanvas;
+    if (ReplayFigure) {
+        ReplayFigure->PassTo(formView);
+        formView = ReplayFigure;
+        if (!imageView)
+            imageView = &Parts->NoImage;
+    }
     if (formView && imageView) {
         Parts->FormTee = std::make_unique<TTeeCanvas>(Parts->FormCanvas, *formView);
         Parts->ImageTee = std::make_unique<TTeeCanvas>(Parts->ImageCanvas, *imageView);

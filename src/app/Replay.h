@@ -46,6 +46,11 @@ private:
     std::unique_ptr<TParts> Parts;
 };
 
+// When set, every session started afterwards keeps the main window's drawing
+// operations in it as well (for a vector figure of what the window shows).
+class TFigureCanvas;
+extern TFigureCanvas* ReplayFigure;
+
 // When set, every session hands its client size and the script lines it
 // carried out to this function when it ends; the test suite keeps them, to
 // run the same scripts through other builds of the replay tool.

@@ -12,7 +12,7 @@ void InitProcessState()
     PlotGeometry = TPlotGeometry{};
     FormCanvas = nullptr;
     PanelTops = TPanelTops{};
-    DisplayMode = 0;
+    DisplayMode = DisplayNothing;
     Selection = 0;
     Running = false;
     TimePlotHeld = false;

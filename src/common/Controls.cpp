@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "common/RunLoop.h"
-
 TColor SystemColorRgb(TSysColor c)
 {
     switch (c) {
@@ -31,10 +29,8 @@ void TButton::SetCaption(const std::string& text)
 
 void TButton::Click()
 {
-    if (OnClick) {
-        TimePlotHeld = false; // the user has acted: a held time plot may run again
+    if (OnClick)
         OnClick();
-    }
 }
 
 void TTrackBar::SetPosition(int p)
@@ -51,7 +47,6 @@ void TTrackBar::SetPosition(int p)
 
 void TTrackBar::UserChange(int p)
 {
-    TimePlotHeld = false; // the user has acted: a held time plot may run again
     p = std::clamp(p, Min, Max);
     const bool moved = p != Pos;
     Pos = p;

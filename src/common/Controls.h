@@ -68,8 +68,7 @@ public:
     const std::string& Caption() const { return CaptionText; }
     // Every assignment counts, also one of the same text.
     void SetCaption(const std::string& text);
-    // A user's click; one on a button with a handler also releases a held
-    // time plot (TimePlotHeld).
+    // A user's click: runs OnClick, if any.
     void Click();
 
 private:
@@ -90,7 +89,7 @@ public:
     // From code: raises OnChange only when the position really changes.
     void SetPosition(int p);
     // A user operation ending at p: OnChange runs even when p is the current
-    // position. It also releases a held time plot (TimePlotHeld).
+    // position.
     void UserChange(int p);
 
 private:

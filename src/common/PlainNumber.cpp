@@ -1,6 +1,8 @@
 #include "common/PlainNumber.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <locale.h>
 
@@ -36,7 +38,9 @@ std::string ShortestText(double v)
     char buf[64];
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-        if (std::strtod(buf, nullptr) == v)
+        // Whole numbers below 10^15 keep their digits: 120, not 1.2e+02.
+        const bool exponent = std::strchr(buf, 'e') != nullptr;
+        if (std::strtod(buf, nullptr) == v && !(exponent && std::fabs(v) >= 1 && std::fabs(v) < 1e15))
             break;
     }
     return buf;

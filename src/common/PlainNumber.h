@@ -5,7 +5,8 @@
 // digits, a decimal point, no grouping.
 
 // The shortest text ("%g" style, 1 to 17 significant digits) that reads back
-// as the same double: 0.005, 1e-05, -3.25e+06.
+// as the same double, without an exponent from 1 to 10^15: 0.005, 120,
+// 1e-05, -3.25e+16.
 std::string ShortestText(double v);
 // Fixed notation with the given number of digits after the point.
 std::string FixedText(double v, int digits);

@@ -1,6 +1,6 @@
 #include "common/RunLoop.h"
 
-int DisplayMode = 0;
+int DisplayMode = DisplayNothing;
 int Selection = 0;
 bool Running = false;
 bool TimePlotHeld = false;

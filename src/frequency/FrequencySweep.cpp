@@ -239,5 +239,5 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
         throw;
     }
     record.Complete = true;
-    DisplayMode = 3;
+    DisplayMode = DisplaySweepFinished;
 }

@@ -15,9 +15,9 @@ void ResponseButtonClick(int code, TButton& button)
     button.SetCaption(Selection == code ? "TO TIME PLOT" : SignalPaths[code].Caption);
 
     if (Selection == code) {
-        DisplayMode = 2;
+        DisplayMode = DisplaySweepPending;
     } else if (Selection == TimePlotSelection) {
-        DisplayMode = 1;
+        DisplayMode = DisplayTimePlot;
         Running = true;
         ClearPlotArea();
     }
@@ -29,5 +29,5 @@ void RunSweepBranch()
     if (Selection >= 0 && Selection < SignalPathCount)
         RunFrequencySweep(SignalPaths[Selection].Input, SignalPaths[Selection].Output);
     else
-        DisplayMode = 1;
+        DisplayMode = DisplayTimePlot;
 }

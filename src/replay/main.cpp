@@ -1,7 +1,10 @@
-// quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]
+// quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE]
+//                 [--csv FILE] [SCRIPT]
 // Runs the program's start-up and a script of user operations against
 // recording surfaces and prints what is drawn, one line per event; with
-// --png it also saves what the window shows at the end as a PNG.
+// --png it also saves what the window shows at the end as a PNG, with --svg
+// and --pdf as a vector figure, with --csv the data of what the plot area
+// shows (the last run's samples or the sweep's points).
 //
 // Exit status: 0 done; 2 a bad argument, a bad script line or a script that
 // cannot be read; 3 the output could not be written (one line on standard
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -19,9 +23,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/DataExport.h"
 #include "app/Replay.h"
+#include "common/AtomicFile.h"
+#include "common/Controls.h"
+#include "common/Figure.h"
+#include "common/PlotGeometry.h"
 #ifdef QUORVEL4_HAVE_GUI
-#include "app/ReplayPicture.h"
+#include "app/qt/ReplayPicture.h"
 #endif
 
 namespace {
@@ -118,7 +127,8 @@ private:
 int Usage(const std::string& message)
 {
     std::cerr << "quorvel4-replay: " << message << "\n"
-              << "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [SCRIPT]\n";
+              << "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] "
+                 "[SCRIPT]\n";
     return ReplayBadScript;
 }
 
@@ -148,6 +158,26 @@ int Run(int width, int height, std::istream& script, std::ostream& out, const ch
     return RunReplayScript(width, height, script, out, std::cerr);
 }
 
+// A file the replay writes besides its output: created before anything
+// runs, written once the script is done.
+struct TOutputFile {
+    explicit TOutputFile(const char* option) : Option(option) {}
+    const char* Option;
+    const char* Path = nullptr;
+    std::unique_ptr<TAtomicFile> File;
+};
+
+// The figure of what the window shows at the end: its whole client, the
+// text boxes estimated from the window's face, the control panel's widgets
+// left out (their place in the window's colour).
+std::string FigureOf(const TFigureCanvas& figure, bool pdf)
+{
+    const TFigureArea area{0, 0, PlotGeometry.SavedClientWidth, PlotGeometry.SavedClientHeight};
+    const TFigureBackground back{SystemColorRgb(TSysColor::ActiveBorder), {}, {}, 0};
+    return pdf ? FigurePdf(figure.Ops(), area, back, EstimateTextBox)
+               : FigureSvg(figure.Ops(), area, back, EstimateTextBox);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,6 +186,7 @@ int main(int argc, char** argv)
     bool haveClient = false;
     const char* scriptPath = nullptr;
     const char* pngPath = nullptr;
+    TOutputFile outputs[3] = {TOutputFile("--svg"), TOutputFile("--pdf"), TOutputFile("--csv")};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--client") == 0) {
             if (i + 1 >= argc)
@@ -167,6 +198,12 @@ int main(int argc, char** argv)
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
                 return Usage("--png needs a FILE");
             pngPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--svg") == 0 || std::strcmp(argv[i], "--pdf") == 0 ||
+                   std::strcmp(argv[i], "--csv") == 0) {
+            TOutputFile& f = outputs[argv[i][3] == 'v' ? 0 : argv[i][2] == 'p' ? 1 : 2];
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return Usage(std::string(f.Option) + " needs a FILE");
+            f.Path = argv[++i];
         } else if (scriptPath == nullptr && argv[i][0] != '-') {
             scriptPath = argv[i];
         } else {
@@ -199,6 +236,21 @@ int main(int argc, char** argv)
     if (fstat(scriptFd, &info) == 0 && S_ISDIR(info.st_mode))
         return CannotRead(scriptName, EISDIR);
 
+    // Each file exactly as named, bytes and all, created before anything
+    // runs; a FIFO or a device is written in place, as cp does.
+    for (TOutputFile& f : outputs) {
+        if (!f.Path)
+            continue;
+        f.File = std::make_unique<TAtomicFile>(f.Path, TAtomicFile::TSpecialFiles::WriteDirectly);
+        if (!f.File->Create()) {
+            std::cerr << "quorvel4-replay: cannot create " << f.Path << ": " << f.File->Error() << "\n";
+            return ReplayBadScript;
+        }
+    }
+    TFigureCanvas figure;
+    if (outputs[0].Path || outputs[1].Path)
+        ReplayFigure = &figure;
+
     TInputBuffer inBuffer(scriptFd);
     TOutputBuffer outBuffer(STDOUT_FILENO);
     std::istream script(&inBuffer);
@@ -206,6 +258,18 @@ int main(int argc, char** argv)
     const int status = Run(width, height, script, out, pngPath);
     if (!out.flush() || outBuffer.Error())
         return CannotWrite(outBuffer.Error());
+    if (status == ReplayDone) {
+        for (int k = 0; k < 3; ++k) {
+            TOutputFile& f = outputs[k];
+            if (!f.File)
+                continue;
+            const std::string bytes = k == 2 ? CurrentDataCsv() : FigureOf(figure, k == 1);
+            if (!f.File->Write(bytes) || !f.File->Commit()) {
+                std::cerr << "quorvel4-replay: cannot write " << f.Path << ": " << f.File->Error() << "\n";
+                return ReplayOutputFailed;
+            }
+        }
+    }
     // A picture that could not be written has said why already.
     if (status == ReplayOutputFailed)
         return pngPath ? status : CannotWrite(0);

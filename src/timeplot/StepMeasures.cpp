@@ -28,15 +28,15 @@ TMeasure None(const std::string& why) { return {false, 0, why}; }
 
 // The time at which the samples first reach level (upward in y), linearly
 // between the two samples around it; negative when they never do.
-double FirstReach(const std::vector<TRunSample>& s, std::size_t from, double scale, double level)
+double FirstReach(const TSampleList& s, std::size_t from, double scale, double level)
 {
     for (std::size_t i = from; i < s.size(); ++i) {
         const double y = s[i].MassPosition * scale;
         if (y >= level) {
             if (i == from)
-                return s[i].Time;
+                return s[i].Time();
             const double y0 = s[i - 1].MassPosition * scale;
-            return s[i - 1].Time + (level - y0) / (y - y0) * (s[i].Time - s[i - 1].Time);
+            return s[i - 1].Time() + (level - y0) / (y - y0) * (s[i].Time() - s[i - 1].Time());
         }
     }
     return -1;
@@ -49,7 +49,7 @@ TStepMeasures MeasureStep(const TRunRecord& record)
     TStepMeasures m;
     m.StepHeight = record.Parameters.StepHeight;
     m.PlottedTime = record.Parameters.PlottedTime;
-    const std::vector<TRunSample>& s = record.Samples;
+    const TSampleList& s = record.Samples;
     const std::string shown = "the " + Fixed(m.PlottedTime, 1) + " s shown";
 
     if (!record.Started)
@@ -86,7 +86,7 @@ TStepMeasures MeasureStep(const TRunRecord& record)
     const bool hasPeak = static_cast<long long>(peak) < last && s[peak].MassPosition * dir > 0;
     if (hasPeak) {
         m.PeakValue = Number(s[peak].MassPosition);
-        m.PeakTime = Number(s[peak].Time - StepTime);
+        m.PeakTime = Number(s[peak].Time() - StepTime);
     } else {
         m.PeakValue = m.PeakTime = None(s[peak].MassPosition * dir > 0 ? "no peak: still rising at the end of " + shown
                                                                         : "no response to the step");
@@ -134,7 +134,7 @@ TStepMeasures MeasureStep(const TRunRecord& record)
         const double da = a.MassPosition - final, db = b.MassPosition - final;
         const double edge = da > 0 ? band : -band;
         const double f = da == db ? 1 : (edge - da) / (db - da);
-        m.SettlingTime = Number(a.Time + f * (b.Time - a.Time) - StepTime);
+        m.SettlingTime = Number(a.Time() + f * (b.Time() - a.Time()) - StepTime);
     }
     return m;
 }

@@ -15,21 +15,19 @@ bool KeepTimePlotRecord = true;
 namespace {
 
 // The run's parameters as the run starts, the samples emptied (the storage
-// kept for the next run).
-void StartRecord(long long steps)
+// kept for the next run); where the first sample goes.
+TRunSample* StartRecord(long long steps)
 {
     TRunRecord& r = TimePlotRecord;
     r.Started = true;
     r.Complete = false;
     r.Error.clear();
-    r.Samples.clear();
     const TSimState& s = SimState;
     r.Parameters = {s.PosGain,    s.VelGain,   s.LoadMass, s.TotalMass,
                     s.SpringRate, s.DampingRate, PlotGeometry.HalfFormHeight - s.RefLevel,
                     s.Controlling, PlotGeometry.SavedClientWidth,
                     steps < 0 ? 0.0 : static_cast<double>(steps / 10) / 200};
-    if (steps >= 0)
-        r.Samples.reserve(static_cast<std::size_t>(steps / 10 + 1));
+    return r.Samples.Prepare(steps < 0 ? 0 : static_cast<std::size_t>(steps / 10 + 1));
 }
 
 } // namespace
@@ -79,8 +77,7 @@ void RunTimeResponse()
 
     const long long steps = (static_cast<long long>(g.SavedClientWidth) - 251) * 10;
     const bool keep = KeepTimePlotRecord;
-    if (keep)
-        StartRecord(steps);
+    TRunSample* kept = keep ? StartRecord(steps) : nullptr;
     if (steps < 0) {
         if (keep)
             TimePlotRecord.Complete = true;
@@ -100,15 +97,18 @@ void RunTimeResponse()
                 // Kept once all four are drawn: the record holds what the
                 // picture shows.
                 if (keep)
-                    TimePlotRecord.Samples.push_back({column, column / 200.0, SimState.Target, SimState.MassPosition,
-                                                      SimState.MassVelocity, SimState.Force});
+                    *kept++ = {column, SimState.MassPosition, SimState.MassVelocity, SimState.Force};
             }
         }
     } catch (const EMathError& e) {
-        if (keep)
+        if (keep) {
+            TimePlotRecord.Samples.Keep(kept);
             TimePlotRecord.Error = e.what();
+        }
         throw;
     }
-    if (keep)
+    if (keep) {
+        TimePlotRecord.Samples.Keep(kept);
         TimePlotRecord.Complete = true;
+    }
 }

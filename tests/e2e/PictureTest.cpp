@@ -85,15 +85,12 @@ TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSession)
     Sleep(500);
     shot = x.Screenshot();
 
-    char dir[] = "/tmp/quorvel4-picture-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string png = std::string(dir) + "/frequency.png";
+    const TTempDir dir;
+    const std::string png = dir.File("frequency.png");
     const std::string command = std::string("env -u DISPLAY ") + QUORVEL4_REPLAY + " --client 1280x800 --png " + png +
                                 " " + QUORVEL4_SOURCE_DIR + "/docs/frequency.script >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const QImage rendered(QString::fromStdString(png));
-    std::remove(png.c_str());
-    rmdir(dir);
     ASSERT_FALSE(rendered.isNull());
 
     EXPECT_EQ(rendered.size(), shot.size());

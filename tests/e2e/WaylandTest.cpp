@@ -85,23 +85,14 @@ int main(int argc, char** argv)
     else if (!QFileInfo::exists(plugin))
         Missing = "the toolkit's Wayland platform (qt6-wayland)";
 
-    TTempDir runtime; // made by mkdtemp: private to this user (0700)
+    TTempDir runtime; // private to this user (0700)
     int weston = -1;
     if (Missing.empty()) {
-        chmod(runtime.Path().c_str(), 0700);
         const std::string socket = "quorvel4-test";
         weston = Spawn({"weston", "--backend=headless-backend.so", "--socket=" + socket, "--width=1280",
                         "--height=800", "--idle-time=0"},
                        {"XDG_RUNTIME_DIR=" + runtime.Path()});
-        struct stat st;
-        const std::string path = runtime.Path() + "/" + socket;
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
-            up = stat(path.c_str(), &st) == 0;
-            if (!up)
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        if (up) {
+        if (weston > 0 && WaitForFile(runtime.File(socket), 5000, weston)) {
             setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
             setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "wayland", 1);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,98 +20,47 @@
 
 namespace {
 
-// In a forked child: the extra environment, then the program.
-[[noreturn]] void ExecIn(const TArgs& argv, const TArgs& environment, int out)
+TProcessRun Command(const TArgs& argv, const TArgs& environment)
 {
-    setpgid(0, 0);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(out >= 0 ? out : null, 1);
-    dup2(null, 2);
+    TProcessRun run;
+    run.Args = argv;
+    run.Args[0] = FindCommand(argv[0]);
     for (const std::string& e : environment) {
         const auto eq = e.find('=');
         if (eq != std::string::npos)
-            setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+            run.Set.emplace_back(e.substr(0, eq), e.substr(eq + 1));
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    return run;
 }
 
-// Runs a program to its end; its exit status (128 after a signal) and,
-// when out is given, what it wrote on standard output.
+// Runs a program to its end; its exit status (128 after a signal or the time
+// limit, 127 when it is not there) and, when out is given, what it wrote on
+// standard output.
 int RunProgram(const TArgs& argv, const TArgs& environment, std::string* out)
 {
-    int pipeFds[2] = {-1, -1};
-    if (out && pipe(pipeFds) != 0)
+    TProcessRun run = Command(argv, environment);
+    if (run.Args[0].empty())
         return 127;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (out)
-            close(pipeFds[0]);
-        ExecIn(argv, environment, out ? pipeFds[1] : -1);
-    }
-    if (out) {
-        close(pipeFds[1]);
-        std::array<char, 65536> buf;
-        ssize_t n;
-        while ((n = read(pipeFds[0], buf.data(), buf.size())) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0)
-                out->append(buf.data(), std::size_t(n));
-        close(pipeFds[0]);
-    }
-    if (pid < 0)
-        return 127;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    run.TimeLimitSeconds = 60;
+    const TProcessResult r = RunProcess(run);
+    if (out)
+        *out = r.Out;
+    return r.Exited ? r.Status : 128;
 }
 
 std::uint32_t Be32(const unsigned char* p) { return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
 } // namespace
 
-bool HaveCommand(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t from = 0;
-    while (from <= dirs.size()) {
-        const std::size_t to = std::min(dirs.find(':', from), dirs.size());
-        const std::string dir = dirs.substr(from, to - from);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
-            return true;
-        from = to + 1;
-    }
-    return false;
-}
+bool HaveCommand(const std::string& name) { return !FindCommand(name).empty(); }
 
 int Spawn(const TArgs& argv, const TArgs& environment)
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-        ExecIn(argv, environment, -1);
-    return pid;
+    TProcessRun run = Command(argv, environment);
+    return run.Args[0].empty() ? -1 : StartProcess(run);
 }
 
-void Stop(int pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        const pid_t r = waitpid(pid, nullptr, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD))
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
+void Stop(int pid) { StopProcess(pid); }
 
 std::string TXServer::Missing(TManager manager)
 {
@@ -126,31 +76,30 @@ std::string TXServer::Missing(TManager manager)
 
 TXServer::TXServer(int width, int height, int depth, TManager manager, int bottomMargin) : Manager(manager)
 {
-    // A free display number: no lock file and no socket.
-    for (int n = 100 + getpid() % 400, tries = 0; tries < 200 && Pid < 0; ++n, ++tries) {
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        struct stat st;
-        if (stat(lock.c_str(), &st) == 0 || stat(sock.c_str(), &st) == 0)
-            continue;
-        Name = ":" + std::to_string(n);
-        Pid = Spawn({"Xvfb", Name, "-screen", "0",
-                     std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth), "-nolisten",
-                     "tcp", "-noreset"});
-        bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
-            if (stat(sock.c_str(), &st) == 0 && Run({"xdotool", "getdisplaygeometry"}) == 0)
-                up = true;
-            else if (waitpid(Pid, nullptr, WNOHANG) == Pid)
-                break; // lost the race for this number
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!up) {
-            Stop(Pid);
-            Pid = -1;
-        }
+    // The server picks a free display number itself and writes it into the
+    // pipe once it accepts clients.
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    TProcessRun run = Command({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                               std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
+                               "-nolisten", "tcp", "-noreset"},
+                              {});
+    run.KeepFd = ready[1];
+    Pid = run.Args[0].empty() ? -1 : StartProcess(run);
+    close(ready[1]);
+    std::string number;
+    pollfd p{ready[0], POLLIN, 0};
+    char c = 0;
+    while (Pid > 0 && poll(&p, 1, 30000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ready[0]);
+    if (c != '\n' || number.empty()) {
+        Stop(Pid);
+        Pid = -1;
+        return;
     }
+    Name = ":" + number;
     if (Pid < 0 || manager != TManager::Openbox)
         return;
 
@@ -228,9 +177,11 @@ bool TProgramProcess::Running()
 
 int TProgramProcess::WaitForExit(int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Running() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int status = 0;
+    if (!Reaped && ProcessId > 0 && WaitForProcess(ProcessId, timeoutMs, &status)) {
+        Reaped = true;
+        ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     return Reaped ? ExitStatus : -1;
 }
 

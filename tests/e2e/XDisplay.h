@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ProcessRun.h"
 #include "support/TempDir.h"
 
 using TArgs = std::vector<std::string>;

@@ -88,10 +88,10 @@ std::string TCheckedSession::CheckState() const
 {
     if (SimState.TotalMass != SimState.BaseMass + SimState.LoadMass)
         return "TotalMass is not BaseMass + LoadMass";
-    const bool timePlot = Selection == 3 && DisplayMode == 1 && Running;
-    const bool pending = Selection >= 0 && Selection <= 2 && DisplayMode == 2 && Running;
-    const bool failed = Selection >= 0 && Selection <= 2 && DisplayMode == 2 && !Running;
-    const bool finished = Selection >= 0 && Selection <= 2 && DisplayMode == 3 && !Running;
+    const bool timePlot = Selection == 3 && DisplayMode == DisplayTimePlot && Running;
+    const bool pending = Selection >= 0 && Selection <= 2 && DisplayMode == DisplaySweepPending && Running;
+    const bool failed = Selection >= 0 && Selection <= 2 && DisplayMode == DisplaySweepPending && !Running;
+    const bool finished = Selection >= 0 && Selection <= 2 && DisplayMode == DisplaySweepFinished && !Running;
     if (!(timePlot || pending || failed || finished))
         return "illegal run-loop state: Selection " + std::to_string(Selection) + ", DisplayMode " +
                std::to_string(DisplayMode) + ", Running " + (Running ? "on" : "off");

@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +48,92 @@ namespace {
     _exit(127);
 }
 
+// A descriptor that becomes readable when the process ends (pidfd), or -1.
+int ProcessFd(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
 } // namespace
+
+std::string FindCommand(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return access(name.c_str(), X_OK) == 0 ? name : "";
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t from = 0; from <= dirs.size();) {
+        const std::size_t to = std::min(dirs.find(':', from), dirs.size());
+        const std::string candidate = dirs.substr(from, to - from) + "/" + name;
+        if (to > from && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = to + 1;
+    }
+    return "";
+}
+
+int StartProcess(const TProcessRun& run)
+{
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (run.KeepFd >= 0)
+            fcntl(run.KeepFd, F_SETFD, 0);
+        ChildStart(run, null, null, null);
+    }
+    close(null);
+    return pid;
+}
+
+bool WaitForProcess(int pid, int timeoutMs, int* status)
+{
+    int raw = 0;
+    if (pid <= 0)
+        return false;
+    const int fd = ProcessFd(pid);
+    if (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        while (poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {
+        }
+        close(fd);
+        if (waitpid(pid, &raw, WNOHANG) != pid)
+            return false;
+    } else {
+        // No pidfd (an old kernel): look every 10 ms.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        pid_t r;
+        while ((r = waitpid(pid, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+            usleep(10000);
+        if (r != pid)
+            return false;
+    }
+    if (status)
+        *status = raw;
+    return true;
+}
+
+bool WaitForFile(const std::string& path, int timeoutMs, int pid)
+{
+    struct stat info;
+    for (int waited = 0; stat(path.c_str(), &info) != 0; waited += 25) {
+        if (waited >= timeoutMs)
+            return false;
+        if (pid > 0 ? WaitForProcess(pid, 25) : (usleep(25000), false))
+            return false;
+    }
+    return true;
+}
+
+void StopProcess(int pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    if (WaitForProcess(pid, 1000))
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
 
 TProcessResult RunProcess(const TProcessRun& run)
 {
@@ -139,14 +227,11 @@ TProcessResult RunProcess(const TProcessRun& run)
         if (fd >= 0)
             close(fd);
     int raw = 0;
-    while (waitpid(pid, &raw, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            r.TimedOut = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &raw, 0);
-            break;
-        }
-        usleep(10000);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!WaitForProcess(pid, std::max(0, static_cast<int>(left.count())), &raw)) {
+        r.TimedOut = true;
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
     }
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.Exited = WIFEXITED(raw);

@@ -1,12 +1,17 @@
-// The browser build's replay tool (quorvel4-replay.js under Node) against the
-// native quorvel4-replay: status, standard output and standard error byte for
-// byte, on every script the core tests run (recorded by running them with
-// QUORVEL4_RECORD_SCRIPTS) and on seeded random sessions. Both tools run in
-// parallel, several scripts at a time.
+// The browser build's replay tool (quorvel4-replay.js) against the native
+// quorvel4-replay: status, standard output and standard error byte for byte,
+// on the scripts of tests/drawlog/corpus.txt (every session the core tests
+// replay, recorded once, the README's figure scripts and the fuzzer's seeds),
+// on the command lines of the replay tests (recorded by running just those
+// with QUORVEL4_RECORD_SCRIPTS) and on seeded random sessions. The Node tool
+// runs in this one process (worker threads, its module compiled once; see
+// replay-in-process.mjs), the native one as a child per script, several at a
+// time.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { replayPool } from './replay-in-process.mjs';
 
 function options(argv) {
     const o = {};
@@ -18,6 +23,25 @@ const opt = options(process.argv.slice(2));
 const sessions = Number(opt.sessions ?? 300);
 const events = Number(opt.events ?? 60);
 const jobs = Number(opt.jobs ?? Math.max(1, Math.min(8, cpus().length)));
+
+// The corpus: "=== NAME WIDTHxHEIGHT BYTES", a newline, the script, a newline.
+function readCorpus(path, only) {
+    const data = readFileSync(path);
+    const cases = [];
+    let at = 0;
+    while (at < data.length) {
+        const newline = data.indexOf(10, at);
+        const header = /^=== (\S+) (\d+x\d+) (\d+)$/.exec(data.subarray(at, newline).toString('latin1'));
+        if (!header)
+            throw new Error(`${path}: bad header at byte ${at}`);
+        const bytes = Number(header[3]);
+        const input = data.subarray(newline + 1, newline + 1 + bytes);
+        at = newline + 1 + bytes + 1;
+        if (only.some((prefix) => header[1].startsWith(prefix)))
+            cases.push({ name: `${header[1]} (${path})`, args: ['--client', header[2]], input });
+    }
+    return cases;
+}
 
 function run(command, args, input) {
     return new Promise((resolve, reject) => {
@@ -42,16 +66,24 @@ function firstDifference(a, b) {
     return 'same lines';
 }
 
+const started = Date.now();
 const scratch = mkdtempSync(join(tmpdir(), 'quorvel4-web-compare-'));
+const pool = replayPool(opt.web, jobs, scratch);
 try {
-    // The core tests' scripts.
+    // The random sessions are made below at their own sizes, as the random
+    // session tests make them.
+    const cases = readCorpus(opt.corpus, ['tests/', 'docs/', 'fuzz/']);
+    const corpusCount = cases.length;
+    const seen = new Set(cases.map((c) => `${c.args.join('\t')}\n${c.input.toString('latin1')}`));
+
+    // The replay tests' command lines other than a client size alone (bad
+    // arguments, a script file): recorded from those tests only.
     const recorded = join(scratch, 'scripts');
     mkdirSync(recorded);
-    const core = spawnSync(opt['core-tests'], [], {
+    const core = spawnSync(opt['core-tests'], [`--gtest_filter=${opt['record-filter'] ?? 'ReplayScript.*'}`], {
         env: { ...process.env, QUORVEL4_RECORD_SCRIPTS: recorded }, stdio: ['ignore', 'ignore', 'inherit'] });
     if (core.error)
         throw core.error;
-    const cases = [];
     let leftOut = 0;
     for (const name of readdirSync(recorded).filter((n) => n.endsWith('.txt')).sort()) {
         const text = readFileSync(join(recorded, name), 'latin1');
@@ -62,11 +94,18 @@ try {
             ++leftOut;
             continue;
         }
-        cases.push({ name: `scenario ${name}`, args, input: Buffer.from(text.slice(newline + 1), 'latin1') });
+        if (seen.has(`${args.join('\t')}\n${text.slice(newline + 1)}`))
+            continue;
+        cases.push({ name: `recorded ${name}`, args, input: Buffer.from(text.slice(newline + 1), 'latin1') });
     }
-    const scenarioCount = cases.length;
-    if (scenarioCount < 50)
-        throw new Error(`only ${scenarioCount} scripts were recorded from the core tests`);
+    const commandLines = cases.length - corpusCount;
+    // The command lines, and a few scripts, also through the Node tool as a
+    // process of its own, its standard streams pipes and its status the
+    // process's.
+    for (const c of [...cases.slice(corpusCount), ...cases.slice(0, 3)])
+        c.ownProcess = true;
+    if (corpusCount < 100 || commandLines < 5)
+        throw new Error(`only ${corpusCount} scripts in the corpus and ${commandLines} recorded command lines`);
 
     // Seeded random sessions; the first line names the client size.
     for (let seed = 1; seed <= sessions; ++seed) {
@@ -76,21 +115,27 @@ try {
                      args: ['--client', size], input: script });
     }
 
+    const prepared = Date.now();
     let next = 0, failures = 0, lines = 0;
     async function worker() {
         while (next < cases.length) {
             const c = cases[next++];
             const [native, web] = await Promise.all([
                 run(opt.native, c.args, c.input),
-                run(process.execPath, [opt.web, ...c.args], c.input),
+                pool.run(c.args, c.input),
             ]);
             const problems = [];
-            if (native.status !== web.status)
-                problems.push(`status: native ${native.status}, web ${web.status}`);
-            if (!native.out.equals(web.out))
-                problems.push(`standard output differs at ${firstDifference(native.out, web.out)}`);
-            if (!native.err.equals(web.err))
-                problems.push(`standard error differs at ${firstDifference(native.err, web.err)}`);
+            const compare = (web, how) => {
+                if (native.status !== web.status)
+                    problems.push(`status${how}: native ${native.status}, web ${web.status}`);
+                if (!native.out.equals(web.out))
+                    problems.push(`standard output${how} differs at ${firstDifference(native.out, web.out)}`);
+                if (!native.err.equals(web.err))
+                    problems.push(`standard error${how} differs at ${firstDifference(native.err, web.err)}`);
+            };
+            compare(web, '');
+            if (c.ownProcess)
+                compare(await run(process.execPath, [opt.web, ...c.args], c.input), ' (the Node tool as a process)');
             lines += native.out.toString('latin1').split('\n').length - 1;
             if (problems.length) {
                 ++failures;
@@ -101,9 +146,11 @@ try {
         }
     }
     await Promise.all(Array.from({ length: jobs }, worker));
-    console.log(`${scenarioCount} scripts of the core tests (${leftOut} with --png left out) and ${sessions} random sessions of ${events} events: ` +
+    console.log(`prepared in ${(prepared - started) / 1000} s, compared in ${(Date.now() - prepared) / 1000} s`);
+    console.log(`${corpusCount} scripts of the corpus, ${commandLines} recorded command lines (${leftOut} with --png left out) and ${sessions} random sessions of ${events} events: ` +
                 `${cases.length - failures} identical, ${failures} different (${lines} lines of native draw log)`);
     process.exitCode = failures ? 1 : 0;
 } finally {
+    await pool.close();
     rmSync(scratch, { recursive: true, force: true });
 }

@@ -2,14 +2,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QLabel>
 #include <QPushButton>
-#include <QSlider>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 
+#include "app/ControlTable.h"
 #include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
 #include "app/qt/QtApplication.h"
@@ -21,48 +20,6 @@ namespace {
 std::vector<TWindowAccessibility*> Windows; // the windows whose widgets get our interfaces
 
 QString Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
-
-// How each track bar's position becomes what it sets: value = (position, or
-// Max - position where the value grows against the position) * Numerator /
-// Denominator, as its change handler computes it.
-struct TTrackBarMeaning {
-    const char* Bar;
-    const char* Name;
-    double Numerator, Denominator;
-    int Digits;      // of the read-out
-    bool Reversed;   // the value grows as the position falls
-    const char* Unit;
-};
-constexpr TTrackBarMeaning TrackBarMeanings[] = {
-    {"Gain3", "Position Gain", 1, 10, 1, false, ""},
-    {"Gain2", "Velocity gain", 5, 1, 1, false, ""},
-    {"Mass", "Mass", 1, 10, 1, false, ""},
-    {"Spring", "Spring", 1, 2, 1, false, ""},
-    {"Damp", "Damping", 1, 10, 2, false, ""},
-    {"Stepreference", "Reference step height", 1, 1, 0, true, " %"},
-};
-
-const TTrackBarMeaning* MeaningOf(const TTrackBar& bar)
-{
-    for (const TTrackBarMeaning& m : TrackBarMeanings)
-        if (bar.Name == m.Bar)
-            return &m;
-    return nullptr;
-}
-
-struct TButtonMeaning {
-    const char* Button;
-    const char* Description;
-};
-constexpr TButtonMeaning ButtonMeanings[] = {
-    {"Button3", "Switches the controller off and on; off, the target times 100 is applied directly as the force"},
-    {"ErrForce", "Measures the frequency response from the position error to the force for a spring, a damper "
-                 "and a free mass; once measured, a click returns to the time plot"},
-    {"ErrPos", "Measures the frequency response from the position error to the position for a spring, a damper "
-               "and a free mass; once measured, a click returns to the time plot"},
-    {"TargetPos", "Measures the frequency response from the target to the position for a spring, a damper and "
-                  "a free mass; once measured, a click returns to the time plot"},
-};
 
 using TNode = TWindowAccessibility::TNode;
 
@@ -151,8 +108,10 @@ public:
             // read-out still shows its design caption).
             if (t == QAccessible::Name)
                 return a.ValueText;
-            if (t == QAccessible::Description)
-                return QStringLiteral("Read-out of %1").arg(a.Name);
+            if (t == QAccessible::Description) {
+                const TButtonRow* row = FindButtonRow(n->Control->Name);
+                return row ? QString::fromUtf8(row->AccessibleName) : QString();
+            }
             break;
         }
         case TNode::Label:
@@ -279,14 +238,6 @@ public:
                                   "position and velocity controller");
         return QAccessibleWidget::text(t);
     }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        // Deepest first is the caller's business: the top node under the point.
-        for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
-                return c;
-        return nullptr;
-    }
 };
 
 // An object with no widget of its own: a group of the panel, the plot.
@@ -394,47 +345,50 @@ int TTrackBarAccess::PositionFor(double value) const
 {
     // Value back to a position, to the nearest step.
     const double steps = std::round((value - Minimum) / Step);
-    return static_cast<int>(std::clamp(steps, 0.0, std::round((Maximum - Minimum) / Step)));
+    const int units = static_cast<int>(std::clamp(steps, 0.0, std::round((Maximum - Minimum) / Step)));
+    return Upward ? static_cast<int>(std::round((Maximum - Minimum) / Step)) - units : units;
 }
 
 TTrackBarAccess TrackBarAccess(const TTrackBar& bar)
 {
     TTrackBarAccess a{};
-    const TTrackBarMeaning* m = MeaningOf(bar);
-    if (!m) {
-        a.Name = QString::fromStdString(bar.Name);
-        a.Value = bar.Position();
-        a.Minimum = bar.Min;
-        a.Maximum = bar.Max;
+    const TSliderRow* row = FindSliderRow(bar.Name);
+    a.Name = QString::fromUtf8(row ? row->AccessibleName : bar.Name.c_str());
+    a.Description = row ? QString::fromUtf8(row->Description) : QString();
+    if (row && row->Value) {
+        // The parameter the handler sets, shown as its read-out shows it.
+        a.Value = row->Value(bar.Position());
+        a.Minimum = row->Value(bar.Min);
+        a.Maximum = row->Value(bar.Max);
+        a.Step = row->Value(bar.Min + 1) - row->Value(bar.Min);
+        a.ValueText = QString::fromStdString(ReadoutText(*row, bar.Position()));
+    } else {
+        // The step height, growing upwards: the position counts from the top.
+        a.Upward = true;
+        a.Value = bar.Max - bar.Position();
+        a.Minimum = 0;
+        a.Maximum = bar.Max - bar.Min;
         a.Step = 1;
-        a.ValueText = QString::number(bar.Position());
-        return a;
+        a.ValueText = QString::fromStdString(IntToStr(bar.Max - bar.Position()));
     }
-    const int units = m->Reversed ? bar.Max - bar.Position() : bar.Position() - bar.Min;
-    a.Name = QString::fromUtf8(m->Name);
-    a.Value = units * m->Numerator / m->Denominator;
-    a.Minimum = 0;
-    a.Maximum = (bar.Max - bar.Min) * m->Numerator / m->Denominator;
-    a.Step = m->Numerator / m->Denominator;
-    a.ValueText = QString::fromStdString(FloatToStrF(a.Value, 4, m->Digits)) + QString::fromUtf8(m->Unit);
-    const QString step = QString::fromStdString(FloatToStrF(a.Step, 4, m->Digits));
-    a.Description = QStringLiteral("%1 to %2%3 in steps of %4")
-                        .arg(QString::fromStdString(FloatToStrF(a.Minimum, 4, m->Digits)),
-                             QString::fromStdString(FloatToStrF(a.Maximum, 4, m->Digits)), QString::fromUtf8(m->Unit),
-                             step);
-    if (m->Reversed)
-        a.Description += QStringLiteral("; 100 % reaches the top of the plot, up raises the step");
     return a;
 }
 
-QString ButtonAccessibleName(const TButton& button) { return Trimmed(button.Caption()); }
+QString ButtonAccessibleName(const TButton& button)
+{
+    // The table's name while the button shows its design caption; the
+    // caption itself once it says something else ("Not Controlling", "TO
+    // TIME PLOT"), without its trailing spaces.
+    const TButtonRow* row = FindButtonRow(button.Name);
+    if (row && button.Caption() == row->Design.Caption)
+        return QString::fromUtf8(row->AccessibleName);
+    return Trimmed(button.Caption());
+}
 
 QString ButtonDescription(const TButton& button)
 {
-    for (const TButtonMeaning& m : ButtonMeanings)
-        if (button.Name == m.Button)
-            return QString::fromUtf8(m.Description);
-    return {};
+    const TButtonRow* row = FindButtonRow(button.Name);
+    return row ? QString::fromUtf8(row->Description) : QString();
 }
 
 TWindowAccessibility::TWindowAccessibility(QWidget& window, TQuorvel4& form, TQtApplication& app,

@@ -80,13 +80,15 @@ private:
 };
 
 // The accessible name, value text and description of a track bar, and the
-// parameter it sets, as assistive technology gets them.
+// parameter it sets, as assistive technology gets them: from the control
+// table's row.
 struct TTrackBarAccess {
     QString Name;
     QString Description;
     double Value;   // the parameter at the current position
     double Minimum, Maximum, Step;
     QString ValueText; // as the read-out shows it once moved
+    bool Upward = false; // the value grows as the position falls (the step height)
     int PositionFor(double value) const; // the track bar position nearest to value
 };
 TTrackBarAccess TrackBarAccess(const TTrackBar& bar);

@@ -10,14 +10,18 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <string_view>
 #include <QEventLoop>
 #include <QCoreApplication>
 #include <QAbstractNativeEventFilter>
 
+#include "app/Commands.h"
 #include "app/Startup.h"
+#include "app/qt/AboutBox.h"
 #include "app/qt/Accessibility.h"
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/WindowCommands.h"
+#include "app/qt/FigureExport.h"
 #include "app/qt/WindowSystem.h"
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
@@ -64,16 +68,38 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
         previous = w;
     }
 
-    // One menu on the plot area: the picture commands and the About box. It
-    // pops up without blocking: the run loop goes on while it is open.
+    // One menu on the plot area, built from the command table: the picture
+    // and data commands and the About box. It pops up without blocking: the
+    // run loop goes on while it is open.
     Pictures = new TPictureCommands(*this, app);
+    Pictures->FigureMaker = [this](bool plotArea, bool pdf) { return FigureBytes(*this, FigureOps, plotArea, pdf); };
+    Data = new TDataCommands(*this, app);
+    About = new QAction(QString::fromUtf8(FindCommand("about")->MenuText), this);
+    connect(About, &QAction::triggered, this, [this] { ShowAboutBox(this); });
     PlotContextMenu = new QMenu(this);
     PlotContextMenu->setObjectName("PlotMenu");
     Pictures->AddTo(*PlotContextMenu);
-    PlotContextMenu->addSeparator();
-    // The palette, the keyboard's help and the About box, each with its key;
-    // the Menu key and Shift+F10 open the menu.
-    CommandsOf = new TWindowCommands(*this, form, app, *PlotContextMenu, *Pictures, Image);
+    // The palette and the keyboard's help; the Menu key and Shift+F10 open
+    // the menu.
+    CommandsOf = new TWindowCommands(*this, form, app, *PlotContextMenu, Image);
+    int group = 0;
+    for (const ::TCommand& c : Commands) {
+        QAction* action = CommandAction(c.Id);
+        if (!action)
+            continue;
+        // Every command has the table's key, in the whole window.
+        if (action->shortcut().isEmpty() && *c.Shortcut) {
+            action->setShortcut(QKeySequence(QString::fromUtf8(c.Shortcut), QKeySequence::PortableText));
+            action->setShortcutContext(Qt::WindowShortcut);
+            addAction(action);
+        }
+        if (c.Group == 0)
+            continue;
+        if (group && c.Group != group)
+            PlotContextMenu->addSeparator();
+        group = c.Group;
+        PlotContextMenu->addAction(action);
+    }
     AccessibilityOf = std::make_unique<TWindowAccessibility>(*this, form, app, Widgets);
 
     app.MainWindow = this;
@@ -207,6 +233,36 @@ void TMainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
+QAction* TMainWindow::CommandAction(const char* id) const
+{
+    const std::string_view name(id);
+    const struct {
+        const char* Id;
+        QAction* Action;
+    } actions[] = {
+        {"save-picture", Pictures->Action(TPictureCommands::SavePicture)},
+        {"save-plot-area", Pictures->Action(TPictureCommands::SavePlotArea)},
+        {"copy-picture", Pictures->Action(TPictureCommands::CopyPicture)},
+        {"copy-plot-area", Pictures->Action(TPictureCommands::CopyPlotArea)},
+        {"save-data", Data->Action(TDataCommands::SaveData)},
+        {"copy-data", Data->Action(TDataCommands::CopyData)},
+        {"measurements", Data->Action(TDataCommands::Measurements)},
+        {"distinct-colours", CommandsOf ? CommandsOf->PaletteAction() : nullptr},
+        {"keyboard-help", CommandsOf ? CommandsOf->HelpAction() : nullptr},
+        {"about", About},
+    };
+    for (const auto& a : actions)
+        if (name == a.Id)
+            return a.Action;
+    return nullptr;
+}
+
+TCanvas& TMainWindow::DrawingSurface()
+{
+    FigureOps.PassTo(Canvas.get());
+    return FigureOps;
+}
+
 void TMainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->reason() == QContextMenuEvent::Keyboard) {
@@ -236,7 +292,7 @@ void TProgram::Start()
     // below) only comes after it. A run drawn before would use the size of a
     // window the window manager has not yet maximised.
     Window.ShowMaximizedAndCapture();
-    StartProgram(Form, App, Window, Window.Surface(), Window.ImageWidget().Surface());
+    StartProgram(Form, App, Window, Window.DrawingSurface(), Window.ImageWidget().Surface());
     App.ArmIdle();
 }
 

@@ -5,11 +5,14 @@
 
 #include "app/Form.h"
 #include "app/Quorvel4.h"
+#include "app/qt/DataCommands.h"
 #include "app/qt/PictureCommands.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
+#include "common/Figure.h"
 
 class QAbstractNativeEventFilter;
+class QAction;
 class QEventLoop;
 class QMenu;
 class TImageWidget;
@@ -47,9 +50,16 @@ public:
     QWidget* ControlWidget(const TControl& control) const;
     void FlushSurfaces();
     TPictureCommands& PictureCommands() { return *Pictures; }
+    TDataCommands& DataCommands() { return *Data; }
+    // The surface the program draws on: the window's surface, through the
+    // figure that keeps its drawing operations for the vector figures.
+    TCanvas& DrawingSurface();
+    const TFigureCanvas& Figure() const { return FigureOps; }
+    // The action of a command of the command table (app/Commands.h), by id.
+    QAction* CommandAction(const char* id) const;
     // The context menu of the plot area (right of PlotLeft).
     QMenu* PlotMenu() const { return PlotContextMenu; }
-    TWindowCommands& Commands() { return *CommandsOf; }
+    TWindowCommands& KeyboardCommands() { return *CommandsOf; }
     TWindowAccessibility& Accessibility() { return *AccessibilityOf; }
 
 protected:
@@ -71,6 +81,9 @@ private:
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;
     std::unique_ptr<QAbstractNativeEventFilter> DestroyWatch;
     TPictureCommands* Pictures = nullptr; // a child of the window
+    TDataCommands* Data = nullptr;        // a child of the window
+    QAction* About = nullptr;
+    TFigureCanvas FigureOps;
     TWindowCommands* CommandsOf = nullptr; // a child of the window
     std::unique_ptr<TWindowAccessibility> AccessibilityOf; // ends before the widgets
 };

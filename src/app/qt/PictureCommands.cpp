@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/Commands.h"
+#include "app/DataExport.h"
 #include "app/qt/Picture.h"
 #include "app/qt/QtApplication.h"
 #include "common/AtomicFile.h"
@@ -32,10 +34,12 @@ bool OfPlotArea(TPictureCommands::TCommand c)
 
 TPictureCommands::TPictureCommands(QWidget& window, TQtApplication& app) : QObject(&window), Window(window), App(app)
 {
-    const char* texts[CommandCount] = {"Save Picture As\u2026", "Save Plot Area As\u2026", "Copy Picture",
-                                       "Copy Plot Area"};
+    const char* ids[CommandCount] = {"save-picture", "save-plot-area", "copy-picture", "copy-plot-area"};
     for (int c = 0; c < CommandCount; ++c) {
-        auto* action = new QAction(QString::fromUtf8(texts[c]), &window);
+        const ::TCommand* row = FindCommand(ids[c]);
+        auto* action = new QAction(QString::fromUtf8(row->MenuText), &window);
+        action->setToolTip(QString::fromUtf8(row->Description));
+        action->setStatusTip(QString::fromUtf8(row->Description));
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, c] { Give(static_cast<TCommand>(c)); });
         window.addAction(action);
@@ -56,12 +60,9 @@ TPictureCommands::~TPictureCommands() { App.AfterRun = nullptr; }
 
 QString TPictureCommands::DefaultFileName()
 {
-    // The charts of a sweep stay until the user goes back to the time plot,
-    // also those of a sweep that failed.
-    QString what = QStringLiteral("time plot");
-    if ((DisplayMode == 2 || DisplayMode == 3) && Selection >= 0 && Selection < SignalPathCount)
-        what = QString::fromUtf8(SignalPaths[Selection].Title);
-    return QStringLiteral("quorvel4-") + what.toLower().replace(' ', '-') + QStringLiteral(".png");
+    // What the plot area shows: the charts of a sweep stay until the user
+    // goes back to the time plot, also those of a sweep that failed.
+    return QString::fromStdString(CurrentFileStem()) + QStringLiteral(".png");
 }
 
 void TPictureCommands::Give(TCommand command)
@@ -89,8 +90,14 @@ void TPictureCommands::Save(const QImage& picture, bool plotArea)
     const TRunLoopHold hold(App);
     QFileDialog dialog(&Window, plotArea ? QStringLiteral("Save Plot Area As") : QStringLiteral("Save Picture As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("PNG images (*.png)"));
-    dialog.setDefaultSuffix(QStringLiteral("png"));
+    // A PNG of the pixels, or a vector figure of the same drawing.
+    const QStringList filters = {QStringLiteral("PNG images (*.png)"), QStringLiteral("SVG drawings (*.svg)"),
+                                 QStringLiteral("PDF documents (*.pdf)")};
+    const QStringList suffixes = {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("pdf")};
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffixes[0]);
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&](const QString& f) { dialog.setDefaultSuffix(suffixes[std::max<qsizetype>(0, filters.indexOf(f))]); });
     dialog.setDirectory(Folder.isEmpty() ? QDir::currentPath() : Folder);
     dialog.selectFile(DefaultFileName());
     if (OnModal)
@@ -105,7 +112,9 @@ void TPictureCommands::Save(const QImage& picture, bool plotArea)
     // something reads it).
     TAtomicFile file(QFile::encodeName(path).toStdString());
     QString reason;
-    const QByteArray png = PngBytes(picture, reason);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool vector = (suffix == QLatin1String("svg") || suffix == QLatin1String("pdf")) && FigureMaker;
+    const QByteArray png = vector ? FigureMaker(plotArea, suffix == QLatin1String("pdf")) : PngBytes(picture, reason);
     if (!png.isEmpty() && file.Create() && file.Write(png.constData(), static_cast<std::size_t>(png.size())) &&
         file.Commit())
         return;
@@ -121,11 +130,7 @@ void TPictureCommands::Save(const QImage& picture, bool plotArea)
 
 void TPictureCommands::AddTo(QMenu& menu)
 {
-    menu.addAction(Actions[SavePicture]);
-    menu.addAction(Actions[SavePlotArea]);
-    menu.addSeparator();
-    menu.addAction(Actions[CopyPicture]);
-    menu.addAction(Actions[CopyPlotArea]);
+    // The entries come from the command table (the window builds the menu).
     connect(&menu, &QMenu::aboutToShow, this, [this] {
         if (!SweepPending())
             for (bool plotArea : {false, true})

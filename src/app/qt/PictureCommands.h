@@ -31,10 +31,15 @@ public:
 
     void Give(TCommand command);
     QAction* Action(TCommand command) const { return Actions[command]; }
-    // Puts the commands into the plot area's context menu.
+    // Takes the pictures for the commands of the plot area's context menu as
+    // it opens (its entries come from the command table).
     void AddTo(QMenu& menu);
     // The name a saved picture is offered: what the plot area shows.
     static QString DefaultFileName();
+
+    // The vector figure (SVG, or PDF when true) of the window or of its plot
+    // area, for a picture saved under such a name.
+    std::function<QByteArray(bool plotArea, bool pdf)> FigureMaker;
 
     // For tests: every file dialog and message box before it opens.
     std::function<void(QWidget*)> OnModal;

@@ -1,4 +1,4 @@
-#include "app/ReplayPicture.h"
+#include "app/qt/ReplayPicture.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -13,9 +13,7 @@
 
 #include "app/Commands.h"
 #include "app/Quorvel4.h"
-#include "app/qt/AboutBox.h"
 #include "app/qt/ControlWidgets.h"
-#include "app/qt/PictureCommands.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
 #include "common/PlotGeometry.h"
@@ -104,14 +102,10 @@ QString KeyboardHelpText()
 }
 
 TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplication& app, QMenu& menu,
-                                 TPictureCommands& pictures, TImageWidget* legend)
+                                 TImageWidget* legend)
     : QObject(&window), Window(window), Form(form), App(app), Menu(menu), Legend(legend)
 {
     Outline = new TFocusOutline(&window);
-
-    // Every command of the menu has a key.
-    pictures.Action(TPictureCommands::SavePlotArea)->setShortcut(KeyOf("save-plot-area"));
-    pictures.Action(TPictureCommands::CopyPlotArea)->setShortcut(KeyOf("copy-plot-area"));
 
     Palette = WindowAction(window, MenuTextOf("distinct-colours"), KeyOf("distinct-colours"));
     Palette->setObjectName("PaletteAction");
@@ -125,17 +119,9 @@ TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplicatio
     Help = WindowAction(window, MenuTextOf("keyboard-help"), KeyOf("keyboard-help"));
     Help->setObjectName("HelpAction");
     connect(Help, &QAction::triggered, this, [this] { ShowKeyboardHelp(); });
-    About = WindowAction(window, MenuTextOf("about"), KeyOf("about"));
-    About->setObjectName("AboutAction");
-    connect(About, &QAction::triggered, this, [this] { ShowAboutBox(&Window); });
     MenuKey = WindowAction(window, QStringLiteral("Menu"), QKeySequence(Qt::Key_Menu));
     MenuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
     connect(MenuKey, &QAction::triggered, this, [this] { PopUpMenu(); });
-
-    menu.addAction(Palette);
-    menu.addSeparator();
-    menu.addAction(Help);
-    menu.addAction(About);
 
     for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (auto* b = qobject_cast<QPushButton*>(w); b && b->focusPolicy() != Qt::NoFocus)

@@ -5,7 +5,6 @@
 
 class QAction;
 class QMenu;
-class TPictureCommands;
 class TQtApplication;
 class TQuorvel4;
 class TImageWidget;
@@ -17,8 +16,9 @@ class TImageWidget;
 // a short keyboard help, and the choice of the traces' palette.
 class TWindowCommands : public QObject {
 public:
-    TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplication& app, QMenu& menu, TPictureCommands& pictures,
-                    TImageWidget* legend);
+    // The window adds the actions to the plot area's menu, from the command
+    // table, with their keys.
+    TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplication& app, QMenu& menu, TImageWidget* legend);
 
     // Opens the plot area's menu at the plot area's top left corner, as the
     // Menu key and Shift+F10 do.
@@ -27,7 +27,6 @@ public:
     // Uses the palette of that index for the traces and the legend from now on.
     void UsePalette(int index);
 
-    QAction* AboutAction() const { return About; }
     QAction* PaletteAction() const { return Palette; }
     QAction* HelpAction() const { return Help; }
     QWidget* FocusOutline() const { return Outline; }
@@ -47,7 +46,6 @@ private:
     QMenu& Menu;
     TImageWidget* Legend;
     QWidget* Outline = nullptr;
-    QAction* About = nullptr;
     QAction* Palette = nullptr;
     QAction* Help = nullptr;
     QAction* MenuKey = nullptr;

@@ -7,7 +7,6 @@
 // script. Statuses as for the
 // replay: 2 when the file cannot be created (before anything runs) or the
 // script is bad, 3 when writing the picture fails; nothing is left under the
-// name then. Defined by the Qt platform (app/qt/ReplayPicture.cpp), so only
-// in builds with the GUI.
+// name then. Part of the Qt platform, so only in builds with the GUI.
 int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err,
                    const char* pngPath);

@@ -1,0 +1,151 @@
+#include "app/qt/DataCommands.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "app/Commands.h"
+#include "app/DataExport.h"
+#include "app/qt/QtApplication.h"
+#include "common/AtomicFile.h"
+#include "common/NumberFormat.h"
+#include "common/RunLoop.h"
+
+namespace {
+
+bool SweepPending() { return DisplayMode == 2 && Running; }
+
+const char* const Ids[TDataCommands::CommandCount] = {"save-data", "copy-data", "measurements"};
+
+} // namespace
+
+TDataCommands::TDataCommands(QWidget& window, TQtApplication& app) : QObject(&window), Window(window), App(app)
+{
+    for (int c = 0; c < CommandCount; ++c) {
+        const ::TCommand* row = FindCommand(Ids[c]);
+        auto* action = new QAction(QString::fromUtf8(row->MenuText), &window);
+        action->setShortcut(QKeySequence(QString::fromUtf8(row->Shortcut), QKeySequence::PortableText));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(QString::fromUtf8(row->Description));
+        action->setStatusTip(QString::fromUtf8(row->Description));
+        connect(action, &QAction::triggered, this, [this, c] { Give(static_cast<TCommand>(c)); });
+        window.addAction(action);
+        Actions[c] = action;
+    }
+    // After the picture commands' own hook, which carries out what waited.
+    std::function<void()> previous = App.AfterRun;
+    App.AfterRun = [this, previous] {
+        if (previous)
+            previous();
+        if (Waiting && !SweepPending()) {
+            const TCommand c = *Waiting;
+            Waiting.reset();
+            CarryOut(c);
+        }
+        Update();
+    };
+}
+
+TDataCommands::~TDataCommands() { App.AfterRun = nullptr; }
+
+void TDataCommands::Give(TCommand command)
+{
+    if (SweepPending() && command != Measurements) {
+        Waiting = command;
+        return;
+    }
+    CarryOut(command);
+}
+
+void TDataCommands::CarryOut(TCommand command)
+{
+    switch (command) {
+    case SaveData:
+        Save(CurrentDataCsv());
+        break;
+    case CopyData: {
+        const std::string tsv = CurrentDataTsv(DecimalSeparator);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(tsv.data(), static_cast<qsizetype>(tsv.size())));
+        break;
+    }
+    case Measurements:
+        if (!Window2) {
+            // A window of its own, not part of the main window's picture.
+            Window2 = new QWidget(&Window, Qt::Window);
+            Window2->setObjectName("MeasurementsWindow");
+            Window2->setWindowTitle(QStringLiteral("Quorvel4 Measurements"));
+            Window2->setAccessibleName(QStringLiteral("Measurements"));
+            Window2->setAccessibleDescription(
+                QStringLiteral("The step measurements of the time plot, or the table of the sweep shown"));
+            auto* layout = new QVBoxLayout(Window2);
+            Text = new QPlainTextEdit(Window2);
+            Text->setObjectName("MeasurementsText");
+            Text->setReadOnly(true);
+            Text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+            Text->setAccessibleName(QStringLiteral("Measurements"));
+            Text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+            layout->addWidget(Text);
+            Window2->resize(520, 420);
+            auto* close = new QAction(Window2);
+            close->setShortcut(QKeySequence(Qt::Key_Escape));
+            connect(close, &QAction::triggered, Window2, &QWidget::close);
+            Window2->addAction(close);
+        }
+        Window2->show();
+        Update();
+        Window2->raise();
+        Window2->activateWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDataCommands::Update()
+{
+    if (!Window2 || !Window2->isVisible() || SweepPending())
+        return;
+    const QString text = QString::fromStdString(CurrentMeasurementsText());
+    if (Text->toPlainText() != text)
+        Text->setPlainText(text);
+}
+
+void TDataCommands::Save(const std::string& table)
+{
+    const TRunLoopHold hold(App);
+    QFileDialog dialog(&Window, QStringLiteral("Save Data As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("CSV tables (*.csv)"));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setDirectory(Folder.isEmpty() ? QDir::currentPath() : Folder);
+    dialog.selectFile(QString::fromStdString(CurrentFileStem()) + QStringLiteral(".csv"));
+    if (OnModal)
+        OnModal(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    Folder = QFileInfo(path).absolutePath();
+
+    // Whole or not at all, under the name as the file system has it.
+    TAtomicFile file(QFile::encodeName(path).toStdString());
+    if (file.Create() && file.Write(table) && file.Commit())
+        return;
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(App.Title),
+                    QStringLiteral("The data could not be saved as %1: %2.")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(file.Error().c_str())),
+                    QMessageBox::Ok, &Window);
+    if (OnModal)
+        OnModal(&box);
+    box.exec();
+}

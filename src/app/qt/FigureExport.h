@@ -1,0 +1,12 @@
+#pragma once
+#include <QByteArray>
+
+class QWidget;
+class TFigureCanvas;
+
+// What the window shows as a vector figure, from the drawing operations the
+// figure canvas kept: the whole client area or the plot area alone (right of
+// x = 250), as SVG or PDF. Text boxes are measured with the window's fonts;
+// the control panel's widgets, which have no drawing operations, are
+// embedded as an image of what the window shows there.
+QByteArray FigureBytes(QWidget& window, const TFigureCanvas& figure, bool plotAreaOnly, bool pdf);

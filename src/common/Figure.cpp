@@ -1,0 +1,384 @@
+#include "common/Figure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/PlainNumber.h"
+
+void TFigureCanvas::PassOn()
+{
+    if (!Next)
+        return;
+    Next->PenColor = PenColor;
+    Next->PenWidth = PenWidth;
+    Next->BrushColor = BrushColor;
+    Next->FontColor = FontColor;
+    Next->FontInPoints = FontInPoints;
+    Next->FontSize = FontSize;
+}
+
+void TFigureCanvas::DrawLine(int x0, int y0, int x1, int y1)
+{
+    Kept.push_back({TFigureOp::TKind::Line, x0, y0, x1, y1, PenColor, 0, PenWidth, false, {}});
+    PassOn();
+    if (Next) {
+        Next->MoveTo(x0, y0);
+        Next->LineTo(x1, y1);
+    }
+}
+
+void TFigureCanvas::DrawText(int x, int y, const std::string& text)
+{
+    // The same text drawn again at the same place covers the earlier one.
+    for (auto it = Kept.rbegin(); it != Kept.rend(); ++it) {
+        if (it->Kind == TFigureOp::TKind::Text && it->A == x && it->B == y && it->Colour == FontColor &&
+            it->Brush == BrushColor && it->Size == FontSize && it->FontInPoints == FontInPoints && it->Text == text) {
+            Kept.erase(std::next(it).base());
+            break;
+        }
+    }
+    Kept.push_back({TFigureOp::TKind::Text, x, y, 0, 0, FontColor, BrushColor, FontSize, FontInPoints, text});
+    PassOn();
+    if (Next)
+        Next->TextOut(x, y, text);
+}
+
+void TFigureCanvas::DrawFill(int left, int top, int right, int bottom)
+{
+    if (right > left && bottom > top) {
+        auto inside = [&](int l, int t, int r, int b) { return l >= left && t >= top && r <= right && b <= bottom; };
+        std::erase_if(Kept, [&](const TFigureOp& op) {
+            switch (op.Kind) {
+            case TFigureOp::TKind::Fill:
+                return inside(op.A, op.B, op.C, op.D);
+            case TFigureOp::TKind::Line: {
+                const int w = std::max(1, op.Size);
+                return inside(std::min(op.A, op.C) - w, std::min(op.B, op.D) - w, std::max(op.A, op.C) + w,
+                              std::max(op.B, op.D) + w);
+            }
+            case TFigureOp::TKind::Text:
+                // Its box reaches right and down from the corner.
+                return inside(op.A, op.B, op.A, op.B) && right > op.A && bottom > op.B;
+            }
+            return false;
+        });
+        Kept.push_back({TFigureOp::TKind::Fill, left, top, right, bottom, BrushColor, 0, 0, false, {}});
+    }
+    PassOn();
+    if (Next)
+        Next->FillRect(left, top, right, bottom);
+}
+
+int FigureFontPixels(bool inPoints, int size)
+{
+    if (inPoints)
+        return std::max(1, static_cast<int>(std::lround(size * 96.0 / 72.0)));
+    // Liberation's line height is 1.15 of its pixel size.
+    return size < 0 ? -size : std::max(1, static_cast<int>(size / 1.15));
+}
+
+TTextBox EstimateTextBox(const std::string& text, bool inPoints, int size)
+{
+    const int px = FigureFontPixels(inPoints, size);
+    // Liberation Sans Narrow: advances about 0.46 of the pixel size, the
+    // line 1.15 of it, the ascent 0.905.
+    return {static_cast<int>(std::lround(0.46 * px * static_cast<double>(text.size()))),
+            static_cast<int>(std::lround(1.15 * px)), static_cast<int>(std::lround(0.905 * px)), px};
+}
+
+namespace {
+
+TColor Resolved(TColor c, const TFigureBackground& back) { return c == clWindowColor ? back.WindowColor : c; }
+
+std::string Hex(TColor c)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(c) & 0xFFFFFFu);
+    return buf;
+}
+
+std::string Num(double v) { return ShortestText(v); }
+
+std::string Xml(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            // Control characters cannot stand in XML.
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += ' ';
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// A line as the surface draws it: a pen of w > 1 pixels puts a w x w square
+// at each point of the path, up and left of it by w / 2, both ends
+// included; a 1-pixel pen one pixel, the end point left out. Far-off points
+// are cut down to the surface first. The squares come out as rectangles,
+// each a run of squares along a row or a column of the path.
+struct TRun {
+    long Left, Top, Right, Bottom;
+};
+bool ClipToBounds(double& x0, double& y0, double& x1, double& y1, double l, double t, double r, double b)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - l, r - x0, y0 - t, b - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+        } else {
+            const double v = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, v);
+            else
+                t1 = std::min(t1, v);
+        }
+    }
+    if (t0 > t1)
+        return false;
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
+    x0 = ax;
+    y0 = ay;
+    x1 = bx;
+    y1 = by;
+    return true;
+}
+
+std::vector<TRun> LineRuns(const TFigureOp& op, const TFigureArea& area)
+{
+    double ax = op.A, ay = op.B, bx = op.C, by = op.D;
+    const double l = -8, t = -8, r = area.Left + area.Width + 8.0, b = area.Top + area.Height + 8.0;
+    auto inside = [&](double x, double y) { return x >= l && x <= r && y >= t && y <= b; };
+    if (!(inside(ax, ay) && inside(bx, by)) && !ClipToBounds(ax, ay, bx, by, l, t, r, b))
+        return {};
+    const long w = std::max(1, op.Size), back = w / 2;
+    long px = std::lround(ax), py = std::lround(ay);
+    const long ex = std::lround(bx), ey = std::lround(by);
+    const long dx = std::labs(ex - px), dy = -std::labs(ey - py);
+    const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
+    long err = dx + dy;
+    const bool drawEnd = op.Size > 1;
+    std::vector<TRun> runs;
+    auto add = [&](long x, long y) {
+        const TRun sq{x - back, y - back, x - back + w, y - back + w};
+        if (!runs.empty()) {
+            TRun& last = runs.back();
+            // The next square of a run along a row or a column.
+            if (last.Top == sq.Top && last.Bottom == sq.Bottom && sq.Left <= last.Right && sq.Right >= last.Left) {
+                last.Left = std::min(last.Left, sq.Left);
+                last.Right = std::max(last.Right, sq.Right);
+                return;
+            }
+            if (last.Left == sq.Left && last.Right == sq.Right && sq.Top <= last.Bottom && sq.Bottom >= last.Top) {
+                last.Top = std::min(last.Top, sq.Top);
+                last.Bottom = std::max(last.Bottom, sq.Bottom);
+                return;
+            }
+        }
+        runs.push_back(sq);
+    };
+    while (true) {
+        const bool atEnd = px == ex && py == ey;
+        if (!atEnd || drawEnd)
+            add(px, py);
+        if (atEnd)
+            break;
+        const long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+    return runs;
+}
+
+// A rectangle of whole pixels, its right and bottom edges exclusive. An
+// aliasing rasteriser fills every pixel an edge touches, so the far edges
+// stop a hundredth of a pixel short: the same pixels everywhere, invisibly.
+std::string PdfRect(long left, long top, long right, long bottom)
+{
+    return std::to_string(left) + " " + std::to_string(top) + " " + Num(static_cast<double>(right - left) - 0.01) +
+           " " + Num(static_cast<double>(bottom - top) - 0.01);
+}
+
+std::string PdfText(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '(' || c == ')' || c == '\\')
+            out += '\\';
+        out += static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E ? '?' : c;
+    }
+    return out;
+}
+
+std::string PdfColour(TColor c, const char* op)
+{
+    return Num(((c >> 16) & 0xFF) / 255.0) + ' ' + Num(((c >> 8) & 0xFF) / 255.0) + ' ' + Num((c & 0xFF) / 255.0) +
+           ' ' + op + '\n';
+}
+
+} // namespace
+
+std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
+                      const TTextMeasure& measure)
+{
+    const std::string w = std::to_string(area.Width), h = std::to_string(area.Height);
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                      "version=\"1.1\" width=\"" +
+                      w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+    svg += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" + Hex(back.WindowColor) +
+           "\" shape-rendering=\"crispEdges\"/>\n";
+    if (!back.PanelPng.empty() && back.PanelWidth > 0)
+        svg += "<image x=\"0\" y=\"0\" width=\"" + std::to_string(back.PanelWidth) + "\" height=\"" + h +
+               "\" image-rendering=\"optimizeSpeed\" xlink:href=\"data:image/png;base64," + Base64(back.PanelPng) +
+               "\"/>\n";
+    svg += "<g transform=\"translate(" + std::to_string(-area.Left) + " " + std::to_string(-area.Top) +
+           ")\" shape-rendering=\"crispEdges\">\n";
+    for (const TFigureOp& op : ops) {
+        switch (op.Kind) {
+        case TFigureOp::TKind::Fill:
+            svg += "<rect x=\"" + std::to_string(op.A) + "\" y=\"" + std::to_string(op.B) + "\" width=\"" +
+                   std::to_string(op.C - op.A) + "\" height=\"" + std::to_string(op.D - op.B) + "\" fill=\"" +
+                   Hex(Resolved(op.Colour, back)) + "\"/>\n";
+            break;
+        case TFigureOp::TKind::Line: {
+            const std::vector<TRun> runs = LineRuns(op, area);
+            if (runs.empty())
+                break;
+            svg += "<path d=\"";
+            for (const TRun& r : runs)
+                svg += "M" + std::to_string(r.Left) + " " + std::to_string(r.Top) + "h" + std::to_string(r.Right - r.Left) +
+                       "v" + std::to_string(r.Bottom - r.Top) + "h" + std::to_string(r.Left - r.Right) + "z";
+            svg += "\" fill=\"" + Hex(Resolved(op.Colour, back)) + "\"/>\n";
+            break;
+        }
+        case TFigureOp::TKind::Text: {
+            const TTextBox box = measure(op.Text, op.FontInPoints, op.Size);
+            svg += "<rect x=\"" + std::to_string(op.A) + "\" y=\"" + std::to_string(op.B) + "\" width=\"" +
+                   std::to_string(box.Width) + "\" height=\"" + std::to_string(box.Height) + "\" fill=\"" +
+                   Hex(Resolved(op.Brush, back)) + "\"/>\n";
+            svg += "<text x=\"" + std::to_string(op.A) + "\" y=\"" + std::to_string(op.B + box.Ascent) +
+                   "\" font-family=\"" + FigureFontFamily + "\" font-size=\"" +
+                   std::to_string(box.Pixels) + "\" fill=\"" +
+                   Hex(Resolved(op.Colour, back)) + "\" xml:space=\"preserve\" shape-rendering=\"auto\">" +
+                   Xml(op.Text) + "</text>\n";
+            break;
+        }
+        }
+    }
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
+std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
+                      const TTextMeasure& measure)
+{
+    const bool panel = !back.PanelRgb.empty() && back.PanelWidth > 0 &&
+                       back.PanelRgb.size() == static_cast<std::size_t>(back.PanelWidth) * area.Height * 3;
+    // y downward from the top, as on the surface.
+    std::string c = "1 0 0 -1 0 " + std::to_string(area.Height) + " cm\n";
+    c += PdfColour(back.WindowColor, "rg") + "0 0 " + std::to_string(area.Width) + " " + std::to_string(area.Height) +
+         " re f\n";
+    if (panel)
+        c += "q " + std::to_string(back.PanelWidth) + " 0 0 -" + std::to_string(area.Height) + " 0 " +
+             std::to_string(area.Height) + " cm /Panel Do Q\n";
+    c += "1 0 0 1 " + std::to_string(-area.Left) + " " + std::to_string(-area.Top) + " cm\n2 J 0 j\n";
+    for (const TFigureOp& op : ops) {
+        switch (op.Kind) {
+        case TFigureOp::TKind::Fill:
+            c += PdfColour(Resolved(op.Colour, back), "rg") + PdfRect(op.A, op.B, op.C, op.D) + " re f\n";
+            break;
+        case TFigureOp::TKind::Line: {
+            const std::vector<TRun> runs = LineRuns(op, area);
+            if (runs.empty())
+                break;
+            c += PdfColour(Resolved(op.Colour, back), "rg");
+            for (const TRun& r : runs)
+                c += PdfRect(r.Left, r.Top, r.Right, r.Bottom) + " re ";
+            c += "f\n";
+            break;
+        }
+        case TFigureOp::TKind::Text: {
+            const TTextBox box = measure(op.Text, op.FontInPoints, op.Size);
+            c += PdfColour(Resolved(op.Brush, back), "rg") + PdfRect(op.A, op.B, op.A + box.Width, op.B + box.Height) +
+                 " re f\n";
+            c += PdfColour(Resolved(op.Colour, back), "rg") + "BT /F1 " +
+                 std::to_string(box.Pixels) + " Tf 1 0 0 -1 " + std::to_string(op.A) +
+                 " " + std::to_string(op.B + box.Ascent) + " Tm (" + PdfText(op.Text) + ") Tj ET\n";
+            break;
+        }
+        }
+    }
+
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(area.Width) + " " +
+            std::to_string(area.Height) + "] /Resources << /Font << /F1 5 0 R >>" +
+            (panel ? " /XObject << /Panel 6 0 R >>" : "") + " >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(c.size()) + " >>\nstream\n" + c + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    };
+    if (panel)
+        objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(back.PanelWidth) +
+                          " /Height " + std::to_string(area.Height) +
+                          " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false /Length " +
+                          std::to_string(back.PanelRgb.size()) + " >>\nstream\n" + back.PanelRgb + "\nendstream");
+    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", off);
+        pdf += buf;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/Canvas.h"
+
+// The drawing operations that make up what a surface shows now, kept so that
+// the same picture can be written as a vector figure (SVG, PDF): lines,
+// fills and text boxes, the text as text.
+struct TFigureOp {
+    enum class TKind { Line, Fill, Text };
+    TKind Kind;
+    int A, B, C, D; // the ends, the edges, or the text's top-left corner
+    TColor Colour;  // pen, brush or font colour
+    TColor Brush;   // a text's box
+    int Size;       // pen width or font size
+    bool FontInPoints;
+    std::string Text;
+};
+
+// A surface that keeps its operations and passes each on, with the same
+// settings, to the next surface (when there is one). An operation that a
+// later fill covers whole is dropped, and so is a text that is drawn again
+// at the same place with the same settings, so that what is kept is what is
+// shown, however long the program runs.
+class TFigureCanvas : public TCanvas {
+public:
+    explicit TFigureCanvas(TCanvas* next = nullptr) : Next(next) {}
+    const std::vector<TFigureOp>& Ops() const { return Kept; }
+    void PassTo(TCanvas* next) { Next = next; }
+
+protected:
+    void DrawLine(int x0, int y0, int x1, int y1) override;
+    void DrawText(int x, int y, const std::string& text) override;
+    void DrawFill(int left, int top, int right, int bottom) override;
+
+private:
+    void PassOn();
+    TCanvas* Next;
+    std::vector<TFigureOp> Kept;
+};
+
+// A text's opaque box as the surface draws it: its width, its height (the
+// font's line height), the baseline's distance from the top, and the font's
+// pixel size.
+struct TTextBox {
+    int Width, Height, Ascent, Pixels;
+};
+using TTextMeasure = std::function<TTextBox(const std::string& text, bool inPoints, int size)>;
+// The font's pixel size as the surfaces choose it: points at 96 pixels per
+// inch; a positive height is a whole character cell, a negative one the
+// characters' height.
+int FigureFontPixels(bool inPoints, int size);
+// A box estimated from the window's face (Liberation Sans Narrow), for
+// builds that have no font machinery.
+TTextBox EstimateTextBox(const std::string& text, bool inPoints, int size);
+// The face named in figures.
+inline constexpr const char* FigureFontFamily = "Liberation Sans Narrow, Liberation Sans, Arial Narrow, sans-serif";
+
+// The part of the surface a figure shows, in the program's pixels.
+struct TFigureArea {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// What lies under the operations: the window's colour, and optionally an
+// image of the control panel's widgets (which have no drawing operations)
+// covering the area's part left of the plot.
+struct TFigureBackground {
+    TColor WindowColor = clWhite;
+    // A PNG file's bytes for the SVG; for the PDF the same picture as rows of
+    // 8-bit RGB. Both show PanelWidth x Area.Height pixels from the area's
+    // top-left corner; empty for none.
+    std::string PanelPng;
+    std::string PanelRgb;
+    int PanelWidth = 0;
+};
+
+// The figure as an SVG document (lines with shape-rendering="crispEdges",
+// text as <text> on its box) or a PDF file (one page of Width x Height
+// points, one point per pixel; text in Helvetica), sized as the area.
+std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
+                      const TTextMeasure& measure);
+std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
+                      const TTextMeasure& measure);

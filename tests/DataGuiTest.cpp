@@ -1,0 +1,207 @@
+// The window's data commands: Save Data As…, Copy Data and Measurements…
+// with their shortcuts, the file names, a failed save, the measurements
+// window following the runs; and Save Picture As… as SVG and PDF.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/Commands.h"
+#include "app/DataExport.h"
+#include "app/qt/MainWindow.h"
+#include "common/Application.h"
+#include "common/NumberFormat.h"
+#include "common/RunLoop.h"
+#include "support/QtWait.h"
+#include "support/TempDir.h"
+#include "timeplot/RunRecord.h"
+
+namespace {
+
+int Runs = 0;
+void CountingIdle(bool& done)
+{
+    Runs += Running;
+    AppIdle(done);
+}
+
+class DataCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program = std::make_unique<TProgram>();
+        Program->Start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Program->Window));
+        Application->OnIdle = CountingIdle;
+        Runs = 0;
+        ASSERT_TRUE(WaitFor([] { return Runs >= 2; })) << "the time plot runs";
+    }
+    void TearDown() override
+    {
+        Data().OnModal = nullptr;
+        Program->Window.PictureCommands().OnModal = nullptr;
+        UseDecimalSeparatorOf(QLocale::c());
+        Program.reset();
+    }
+    TDataCommands& Data() { return Program->Window.DataCommands(); }
+    // The command's shortcut from the table, pressed on the window.
+    void Press(const char* id)
+    {
+        const QKeySequence keys(QString::fromUtf8(FindCommand(id)->Shortcut), QKeySequence::PortableText);
+        ASSERT_FALSE(keys.isEmpty()) << id;
+        QTest::keyClick(&Program->Window, keys[0].key(), keys[0].keyboardModifiers());
+    }
+    // Answers the next file dialog with the path; notes the offered name and
+    // any message box's text.
+    void Answer(std::function<void(QWidget*)>& hook, const QString& path)
+    {
+        hook = [this, path](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                Message = box->text();
+                QTimer::singleShot(0, box, [box] { box->accept(); });
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog)
+                return;
+            Offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            QTimer::singleShot(0, dialog, [dialog, path] {
+                QLineEdit* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        };
+    }
+    bool Reactivate()
+    {
+        Program->Window.activateWindow();
+        return QTest::qWaitForWindowActive(&Program->Window);
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<TProgram> Program;
+    QString Offered, Message;
+};
+
+TEST_F(DataCommands, SaveDataWritesTheTableOfWhatIsShown)
+{
+    TTempDir dir;
+    const QString path = QString::fromStdString(dir.File("run.csv"));
+    Answer(Data().OnModal, path);
+    Press("save-data");
+    EXPECT_EQ(Offered, "quorvel4-time-plot.csv");
+    const QByteArray saved = Read(path);
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(saved.startsWith("time (s),Target (px),MassPosition (px)"));
+    // The run loop was held while the dialog was open: the table is the
+    // last run's, which is still the one kept.
+    EXPECT_EQ(saved.toStdString(), CurrentDataCsv());
+    ASSERT_TRUE(Reactivate());
+
+    // After a sweep: the sweep's points under the chart's name.
+    QTest::mouseClick(Program->Window.ControlWidget(Program->Form.TargetPos), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([] { return DisplayMode == 3; }));
+    const QString sweep = QString::fromStdString(dir.File("sweep.csv"));
+    Answer(Data().OnModal, sweep);
+    Press("save-data");
+    EXPECT_EQ(Offered, "quorvel4-target-to-position.csv");
+    EXPECT_TRUE(Read(sweep).startsWith("signal path,chart,"));
+    EXPECT_EQ(Read(sweep).count('\n'), 40);
+}
+
+TEST_F(DataCommands, AFailedSaveSaysWhyAndLeavesNothing)
+{
+    TTempDir dir;
+    const QString path = QString::fromStdString(dir.File("gone/run.csv"));
+    Answer(Data().OnModal, path);
+    Press("save-data");
+    EXPECT_TRUE(Message.startsWith("The data could not be saved as " + path + ": ")) << Message.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    ASSERT_TRUE(Reactivate());
+    const int runs = Runs;
+    EXPECT_TRUE(WaitFor([&] { return Runs >= runs + 2; })) << "the program goes on";
+}
+
+// The clipboard's table has the locale's separator, so that a spreadsheet set
+// to that language reads numbers.
+TEST_F(DataCommands, CopyDataUsesTheLocaleSeparator)
+{
+    UseDecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany));
+    Press("copy-data");
+    const QString text = QGuiApplication::clipboard()->text();
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(TimePlotRecord.Samples.size()) + 1);
+    EXPECT_TRUE(lines[0].startsWith("time (s)\tTarget (px)\t"));
+    EXPECT_TRUE(lines[2].startsWith("0,005\t")) << lines[2].toStdString();
+    const QStringList cells = lines[2].split('\t');
+    for (int c = 0; c < 14; ++c) // the numbers; the notes are words
+        EXPECT_FALSE(cells[c].contains('.')) << cells[c].toStdString();
+    EXPECT_EQ(text.toStdString(), CurrentDataTsv(","));
+}
+
+// A window of its own that follows the runs and shows the sweep's table.
+TEST_F(DataCommands, TheMeasurementsWindowFollowsTheRuns)
+{
+    Press("measurements");
+    QWidget* window = Data().MeasurementsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindow()) << "not part of the main window's picture";
+    EXPECT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    EXPECT_EQ(window->accessibleName(), "Measurements");
+    auto* text = window->findChild<QPlainTextEdit*>("MeasurementsText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains("rise time:"));
+
+    // A slider moved: the next run's measurements.
+    Program->Form.Gain3.UserChange(100);
+    Program->Form.Gain2.UserChange(1);
+    Program->Form.Mass.UserChange(10);
+    EXPECT_TRUE(WaitFor([&] {
+        return text->toPlainText().toStdString() == CurrentMeasurementsText() &&
+               text->toPlainText().contains("overshoot: 34.");
+    })) << text->toPlainText().toStdString();
+
+    QTest::mouseClick(Program->Window.ControlWidget(Program->Form.ErrForce), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return text->toPlainText().startsWith("ERROR TO FORCE"); }))
+        << text->toPlainText().toStdString();
+    EXPECT_TRUE(text->toPlainText().contains("DBL INTEGRAL"));
+}
+
+// Save Picture As… under an .svg or .pdf name writes the vector figure.
+TEST_F(DataCommands, PicturesAreSavedAsSvgAndPdf)
+{
+    TTempDir dir;
+    for (const char* name : {"window.svg", "window.pdf"}) {
+        const QString path = QString::fromStdString(dir.File(name));
+        Answer(Program->Window.PictureCommands().OnModal, path);
+        QTest::keyClick(&Program->Window, Qt::Key_S, Qt::ControlModifier);
+        const QByteArray saved = Read(path);
+        if (QString(name).endsWith("svg")) {
+            EXPECT_TRUE(saved.startsWith("<?xml")) << name;
+            EXPECT_TRUE(saved.contains("shape-rendering=\"crispEdges\""));
+            EXPECT_TRUE(saved.contains("data:image/png;base64,")) << "the control panel as an image";
+            EXPECT_TRUE(saved.contains(">ADJUST</text>")) << "text as text";
+        } else {
+            EXPECT_TRUE(saved.startsWith("%PDF-1.4")) << name;
+            EXPECT_TRUE(saved.contains("(ADJUST) Tj"));
+            EXPECT_TRUE(saved.contains("/Subtype /Image"));
+        }
+        ASSERT_TRUE(Reactivate());
+    }
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""The running program read over the real accessibility bus (AT-SPI), as a
+screen reader reads it: names, roles, values, the read-outs, the plot's
+description and its change events, after a key press, after a value set over
+AT-SPI and after a sweep.
+
+Run inside a private session bus (dbus-run-session); starts its own display:
+    atspi-check.py x11|wayland PROGRAM
+Exit status 0 when every check holds, 1 on the first that does not."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+PLATFORM, PROGRAM = sys.argv[1], sys.argv[2]
+FAILURES = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        FAILURES.append(what)
+    return condition
+
+
+def pump(seconds):
+    """Lets the bus deliver events and the program run for a while."""
+    end = time.monotonic() + seconds
+    context = GLib.MainContext.default()
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.02)
+
+
+def wait_for(condition, seconds=15):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            value = condition()
+            if value:
+                return value
+        except Exception:  # an object not yet on the bus
+            pass
+        pump(0.1)
+    return None
+
+
+def fresh(acc):
+    """Drops what libatspi keeps of the object, so the next read asks the program."""
+    try:
+        acc.clear_cache()
+    except AttributeError:
+        pass
+    return acc
+
+
+def children(acc):
+    return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+
+
+def find(acc, name, role=None):
+    for c in children(acc):
+        if c is None:
+            continue
+        if c.name == name and (role is None or c.getRoleName() == role):
+            return c
+        found = find(c, name, role)
+        if found is not None:
+            return found
+    return None
+
+
+def start_display(scratch):
+    """Xvfb (it picks its own display number) or a headless weston; the
+    environment for the program."""
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+               LC_ALL="C.UTF-8")
+    env.pop("QT_QPA_PLATFORM", None)
+    if PLATFORM == "x11":
+        read, write = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                                   "-noreset"],
+                                  pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        env["DISPLAY"] = ":" + number.decode().strip()
+        env.pop("WAYLAND_DISPLAY", None)
+        return server, env
+    runtime = os.path.join(scratch, "runtime")
+    os.mkdir(runtime, 0o700)
+    server = subprocess.Popen(["weston", "--backend=headless-backend.so", "--socket=quorvel4-a11y", "--width=1280",
+                               "--height=800", "--idle-time=0"], env=dict(env, XDG_RUNTIME_DIR=runtime),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    socket = os.path.join(runtime, "quorvel4-a11y")
+    for _ in range(200):
+        if os.path.exists(socket):
+            break
+        time.sleep(0.025)
+    time.sleep(0.3)  # the shell's panel comes up after the socket
+    env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY="quorvel4-a11y", QT_QPA_PLATFORM="wayland")
+    env.pop("DISPLAY", None)
+    return server, env
+
+
+def main():
+    scratch = tempfile.mkdtemp(prefix="quorvel4-a11y-")
+    server, env = start_display(scratch)
+    program = subprocess.Popen([PROGRAM], env=env)
+    descriptions = []
+    try:
+        def app():
+            desktop = fresh(pyatspi.Registry.getDesktop(0))
+            for i in range(desktop.childCount):
+                try:  # one application gone does not hide the others
+                    a = desktop.getChildAtIndex(i)
+                    if a is not None and a.name == "quorvel4":
+                        return a
+                except Exception:
+                    pass
+            return None
+
+        application = wait_for(app, 60)
+        if not check(application is not None, "the program is on the accessibility bus"):
+            desktop = fresh(pyatspi.Registry.getDesktop(0))
+            print("     the program's status: %r; applications on the bus: %r"
+                  % (program.poll(), [desktop.getChildAtIndex(i).name for i in range(desktop.childCount)]))
+            return
+        frame = wait_for(lambda: next(c for c in children(application) if c.getRoleName() == "frame"))
+        if not check(frame is not None, "its main window is a frame"):
+            return
+        check(frame.name == "Quorvel4", "the frame is named Quorvel4 (%r)" % frame.name)
+
+        # Names and roles.
+        sliders = {"Position Gain": 1.5, "Velocity gain": 75, "Mass": 0, "Spring": 0, "Damping": 0,
+                   "Reference step height": 50}
+        for name, value in sliders.items():
+            s = find(frame, name, "slider")
+            if check(s is not None, "a slider named %r" % name):
+                v = s.queryValue()
+                check(abs(v.currentValue - value) < 1e-9, "%s is %g (%g)" % (name, value, v.currentValue))
+                check(bool(s.description), "%s describes its range (%r)" % (name, s.description))
+        for name in ["Controlling", "Error to force response", "Error to position response",
+                 "Target to position response"]:
+            b = find(frame, name, "push button")
+            if check(b is not None, "a button named %r" % name):
+                check(bool(b.description), "%r says what it does" % name)
+        for name in ["Adjust gains", "Adjust load parameters", "Adjust reference", "Find frequency responses"]:
+            check(find(frame, name) is not None, "a group named %r" % name)
+        check(find(frame, "Position Gain", "label") is not None, "the label without its trailing space")
+
+        gain3 = find(frame, "Position Gain", "slider")
+        readout = gain3.getChildAtIndex(0) if gain3.childCount else None
+        if check(readout is not None and readout.getRoleName() == "label", "the read-out is a part of its slider"):
+            check(readout.name == "1.5", "the read-out says 1.5 (%r)" % readout.name)
+            check(not readout.getState().contains(pyatspi.STATE_FOCUSABLE), "the read-out is no Tab stop")
+        spring = find(frame, "Spring", "slider")
+        check(spring.getChildAtIndex(0).name == "0.0", "the spring's read-out is heard as 0.0 before it is moved")
+
+        plot = find(frame, "Step response", "chart")
+        if not check(plot is not None, "the plot is a chart named 'Step response'"):
+            return
+        first = wait_for(lambda: "final value" in fresh(plot).description and plot.description)
+        check(bool(first), "the plot's description holds the measurements (%r)" % plot.description)
+
+        # The description's change events.
+        def on_description(event):
+            if event.source == plot:
+                descriptions.append((time.monotonic(), event.source.description))
+
+        pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
+        pump(0.5)
+
+        # A key press, where a tool can press keys (X11).
+        if PLATFORM == "x11" and shutil.which("xdotool"):
+            gain3.queryComponent().grabFocus()
+            pump(0.3)
+            subprocess.run(["xdotool", "key", "Right"], env=env, check=False)
+            check(wait_for(lambda: abs(fresh(gain3).queryValue().currentValue - 1.6) < 1e-9, 5) is not None,
+                  "Right: Position Gain is 1.6 (%g)" % gain3.queryValue().currentValue)
+            check(wait_for(lambda: fresh(gain3.getChildAtIndex(0)).name == "1.6", 5) is not None,
+                  "the read-out follows the key (%r)" % gain3.getChildAtIndex(0).name)
+
+        # A value set over AT-SPI goes through the handler: the read-out and
+        # the plot follow.
+        before = fresh(plot).description
+        gain2 = find(frame, "Velocity gain", "slider")
+        gain2.queryValue().currentValue = 100.0
+        check(wait_for(lambda: abs(fresh(gain2).queryValue().currentValue - 100) < 1e-9, 5) is not None,
+              "Velocity gain set to 100 over AT-SPI")
+        check(wait_for(lambda: fresh(gain2.getChildAtIndex(0)).name == "100.0", 5) is not None,
+              "its read-out says 100.0 (%r)" % gain2.getChildAtIndex(0).name)
+        changed = wait_for(lambda: fresh(plot).description != before and plot.description, 5)
+        check(bool(changed), "the plot's description follows (%r)" % plot.description)
+        pump(1.5)
+        check(len(descriptions) >= 1, "a description-changed event came (%d)" % len(descriptions))
+
+        # Many changes in a moment: told at most once a second.
+        descriptions.clear()
+        start = time.monotonic()
+        for i in range(10):
+            gain3.queryValue().currentValue = 2.0 + 0.5 * i
+            pump(0.1)
+        pump(2.5)
+        elapsed = time.monotonic() - start
+        check(1 <= len(descriptions) <= 1 + elapsed, "%d description events in %.1f s for ten changes"
+              % (len(descriptions), elapsed))
+        descriptions.clear()
+        pump(2.2)
+        check(len(descriptions) == 0, "none while the words stay (%d)" % len(descriptions))
+
+        # A sweep, pressed over AT-SPI.
+        button = find(frame, "Target to position response", "push button")
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        check("Press" in names, "the button's actions: %r" % names)
+        action.doAction(names.index("Press"))
+        swept = wait_for(lambda: fresh(plot).name == "Frequency response, target to position"
+                         and fresh(plot).description.startswith("Spring: at"), 20)
+        check(bool(swept), "after a sweep: %r, %r" % (plot.name, plot.description))
+        check("Free mass: " in plot.description, "the sweep's words name each plant")
+    finally:
+        program.terminate()
+        try:
+            program.wait(5)
+        except subprocess.TimeoutExpired:
+            program.kill()
+        server.terminate()
+        server.wait(5)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+main()
+sys.exit(1 if FAILURES else 0)

@@ -1,0 +1,33 @@
+#!/bin/sh
+# The program read over the accessibility bus: a private session bus
+# (dbus-run-session) that starts at-spi2-core's bus and registry on demand,
+# the program on its own Xvfb or headless weston, read with pyatspi.
+#   run.sh x11|wayland PROGRAM
+# A missing tool skips (status 77), and fails with CI=true.
+platform=$1 program=$2
+here=$(dirname "$0")
+missing=
+need() { command -v "$1" >/dev/null 2>&1 || missing="$missing $1"; }
+need dbus-run-session
+[ -f /usr/share/dbus-1/services/org.a11y.Bus.service ] || missing="$missing at-spi2-core"
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing="$missing python3-pyatspi"
+case $platform in
+x11) need Xvfb; need xdotool ;;
+wayland)
+    need weston
+    ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 || missing="$missing qt6-wayland" ;;
+esac
+if [ -n "$missing" ]; then
+    if [ "${CI:-}" = true ]; then
+        echo "missing:$missing (a failure with CI=true)"
+        exit 1
+    fi
+    echo "skipped, missing:$missing"
+    exit 77
+fi
+# A runtime folder of its own: the accessibility bus puts its socket there, and
+# runs side by side would otherwise take each other's.
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+trap 'rm -rf "$runtime"' EXIT
+XDG_RUNTIME_DIR=$runtime dbus-run-session -- /usr/bin/python3 "$here/atspi-check.py" "$platform" "$program"
