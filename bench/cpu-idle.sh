@@ -7,7 +7,9 @@
 #                the arrow keys ten times a second
 #   after sweep  a frequency sweep has finished
 # on a 1920 x 1080 screen at scale 1 and on a 3840 x 2160 screen at
-# QT_SCALE_FACTOR=2 (the same window in the program's pixels).
+# QT_SCALE_FACTOR=2 (the same window in the program's pixels); then on a
+# headless weston (Wayland) at rest: its CPU and peak memory (NO_WAYLAND=1
+# leaves it out).
 #   bench/cpu-idle.sh [path/to/quorvel4]
 # SCREENS="1920x1080:1" (or any list of WIDTHxHEIGHT:SCALE) picks the screens;
 # SECONDS_PER_STATE sets the measuring time.
@@ -91,6 +93,37 @@ run_screen() { # WIDTHxHEIGHT SCALE
     echo "  peak resident memory:                           $peak MB"
 }
 
+# On Wayland: a headless weston with a 1920 x 1080 output, the program at
+# rest for the measuring time; its peak memory, and the same with the
+# toolkit's OpenGL buffer integration that the program turns off (as a user
+# may ask for with QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl).
+run_weston() {
+    command -v weston >/dev/null || { echo "cpu-idle: weston is not installed, no Wayland figures" >&2; return; }
+    local runtime variant rest peak
+    runtime=$(mktemp -d /tmp/quorvel4-bench-wayland.XXXXXX)
+    export XDG_RUNTIME_DIR=$runtime
+    weston --backend=headless-backend.so --socket=bench --width=1920 --height=1080 --idle-time=0 \
+        >/dev/null 2>&1 &
+    xvfb=$! # stopped by cleanup like the X server
+    for _ in $(seq 50); do [ -e "$runtime/bench" ] && break; sleep 0.1; done
+    for variant in "" wayland-egl; do
+        env ${variant:+QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=$variant} WAYLAND_DISPLAY=bench QT_QPA_PLATFORM=wayland \
+            "$program" >/dev/null 2>&1 &
+        app=$!
+        sleep 3
+        rest=$(measure)
+        peak=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$app/status")
+        kill "$app"; wait "$app" 2>/dev/null || true
+        app=
+        echo "Wayland (weston, headless) 1920x1080${variant:+, QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=$variant}:"
+        echo "  CPU while the time plot runs, sliders at rest:  $rest % of one core"
+        echo "  peak resident memory:                           $peak MB"
+    done
+    cleanup
+    rm -rf "$runtime"
+}
+
 for s in $screens; do
     run_screen "${s%:*}" "${s#*:}"
 done
+[ -n "${NO_WAYLAND:-}" ] || run_weston

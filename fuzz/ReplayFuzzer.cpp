@@ -5,9 +5,8 @@
 // each taken modulo its cap, plus one), then the script. An input shorter
 // than four bytes is the empty script at 700 x 560.
 //
-// Each input must stay fast: a time plot costs in proportion to the client
-// width and a sweep costs about the same at every size, so the script is cut
-// after a number of `idle` lines that shrinks as the width grows.
+// Each input must stay fast: the script is cut after a few `idle` lines
+// (ScriptBudget.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <streambuf>
 #include <string>
 
+#include "ScriptBudget.h"
 #include "app/Replay.h"
 
 namespace {
@@ -24,48 +24,12 @@ namespace {
 // spring at its end, so that failing time plots are reached too.
 constexpr int MaxWidth = 25000;
 constexpr int MaxHeight = 4000;
-// Time-plot columns one input may draw in all, and idle lines in any case.
-constexpr long ColumnBudget = 60000;
-constexpr long MaxIdleLines = 3;
-
 // The draw log is not kept: only its contract with the caller is checked.
 class TDiscard : public std::streambuf {
 protected:
     int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
-
-// Whether the line's first word, as the script reads it, is "idle".
-bool IsIdleLine(const std::string& script, std::size_t from, std::size_t end)
-{
-    while (from < end && (script[from] == ' ' || script[from] == '\t' || script[from] == '\r'))
-        ++from;
-    if (end - from < 4 || script.compare(from, 4, "idle") != 0)
-        return false;
-    from += 4;
-    return from == end || script[from] == ' ' || script[from] == '\t' || script[from] == '\r';
-}
-
-// The script up to and including its last allowed idle line.
-std::string WithinBudget(const std::string& script, int width)
-{
-    long allowed = ColumnBudget / width;
-    if (allowed < 1)
-        allowed = 1;
-    if (allowed > MaxIdleLines)
-        allowed = MaxIdleLines;
-    long idles = 0;
-    std::size_t from = 0;
-    while (from < script.size()) {
-        std::size_t end = script.find('\n', from);
-        if (end == std::string::npos)
-            end = script.size();
-        if (IsIdleLine(script, from, end) && ++idles == allowed)
-            return script.substr(0, end + 1);
-        from = end + 1;
-    }
-    return script;
-}
 
 [[noreturn]] void Broken(const char* what, int status, const std::string& err)
 {

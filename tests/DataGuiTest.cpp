@@ -12,15 +12,20 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/Commands.h"
 #include "app/DataExport.h"
+#include "app/qt/FigureExport.h"
 #include "app/qt/MainWindow.h"
 #include "common/Application.h"
 #include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
@@ -181,10 +186,73 @@ TEST_F(DataCommands, TheMeasurementsWindowFollowsTheRuns)
     EXPECT_TRUE(text->toPlainText().contains("DBL INTEGRAL"));
 }
 
-// Save Picture As… under an .svg or .pdf name writes the vector figure.
+// Renders the figure with the given tool into a PNG; a null image when the
+// tool is missing (a skip, a failure with CI=true).
+QImage Render(const QStringList& command, const QString& png)
+{
+    if (QStandardPaths::findExecutable(command[0]).isEmpty()) {
+        const bool ci = qgetenv("CI") == "true";
+        if (ci)
+            ADD_FAILURE() << command[0].toStdString() << " is missing (Debian: librsvg2-bin, poppler-utils)";
+        else
+            std::printf("skipping the rendering: %s is missing\n", qPrintable(command[0]));
+        return {};
+    }
+    QProcess p;
+    p.start(command[0], command.mid(1));
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        ADD_FAILURE() << command.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+// The plot area's pixels of a rendered figure against the window's, outside
+// the text boxes (which the toolkit and the renderer draw each with its own
+// glyphs): the pixels that differ, and those with no pixel of their colour
+// within 1 px in the other picture.
+std::pair<int, int> PlotAreaDifferences(const QImage& shown, const QImage& rendered, const TFigureCanvas& figure,
+                                        int& ink)
+{
+    std::vector<QRect> boxes;
+    for (const TFigureOp& op : figure.Ops())
+        if (op.Kind == TFigureOp::TKind::Text) {
+            const TTextBox b = WindowTextBox(op.Text, op.FontInPoints, op.Size);
+            boxes.push_back(QRect(op.A - 1, op.B - 1, b.Width + 3, b.Height + 3));
+        }
+    auto inBox = [&](int x, int y) {
+        for (const QRect& r : boxes)
+            if (r.contains(x, y))
+                return true;
+        return false;
+    };
+    auto near = [](const QImage& img, int x, int y, QRgb c) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.valid(x + dx, y + dy) && img.pixel(x + dx, y + dy) == c)
+                    return true;
+        return false;
+    };
+    int differ = 0, far = 0;
+    ink = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = PlotLeft; x < shown.width(); ++x) {
+            if (inBox(x, y))
+                continue;
+            const QRgb a = shown.pixel(x, y), b = rendered.pixel(x, y);
+            ink += a != qRgb(255, 255, 255);
+            if (a == b)
+                continue;
+            ++differ;
+            far += !(near(rendered, x, y, a) && near(shown, x, y, b));
+        }
+    return {differ, far};
+}
+
+// Save Picture As… under an .svg or .pdf name writes the vector figure; at
+// the program's own resolution it renders as the window shows the plot.
 TEST_F(DataCommands, PicturesAreSavedAsSvgAndPdf)
 {
     TTempDir dir;
+    const QImage shown = Program->Window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (const char* name : {"window.svg", "window.pdf"}) {
         const QString path = QString::fromStdString(dir.File(name));
         Answer(Program->Window.PictureCommands().OnModal, path);
@@ -201,6 +269,24 @@ TEST_F(DataCommands, PicturesAreSavedAsSvgAndPdf)
             EXPECT_TRUE(saved.contains("/Subtype /Image"));
         }
         ASSERT_TRUE(Reactivate());
+        if (Program->Window.devicePixelRatioF() != 1)
+            continue; // the figure is in the program's pixels
+        const QString png = QString::fromStdString(dir.File("rendered.png"));
+        const QImage rendered =
+            QString(name).endsWith("svg")
+                ? Render({"rsvg-convert", path, "-o", png}, png)
+                : Render({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", "72", "-png", "-singlefile", path,
+                          png.chopped(4)},
+                         png);
+        if (rendered.isNull())
+            continue;
+        ASSERT_EQ(rendered.size(), shown.size()) << name;
+        int ink = 0;
+        const auto [differ, far] = PlotAreaDifferences(shown, rendered, Program->Window.Figure(), ink);
+        std::printf("%s: %d of %d ink pixels differ, %d by more than 1 px\n", name, differ, ink, far);
+        EXPECT_GT(ink, 1000);
+        EXPECT_LE(differ, ink / 200) << name;
+        EXPECT_EQ(far, 0) << name;
     }
 }
 

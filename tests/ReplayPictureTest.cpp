@@ -33,6 +33,15 @@ TEST(ReplayPicture, AMissingFileNameIsABadCommandLine)
     EXPECT_EQ(r.Out, "");
 }
 
+TEST(ReplayPicture, AControlCharacterInANameIsShownEscapedAndTheMessageStaysOneLine)
+{
+    // A newline would split the message, an escape would drive the terminal.
+    const TReplayResult r = ReplayProgram(Script, {"--client", "640x480", "/nonexistent/a\nb\x1b[2J.script"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err.substr(0, r.Err.find('\n') + 1),
+              "quorvel4-replay: cannot open /nonexistent/a\\012b\\033[2J.script: No such file or directory\n");
+}
+
 #if QUORVEL4_REPLAY_HAS_GUI
 
 // The width and height stored in a PNG's header.

@@ -367,3 +367,20 @@ bool ParseClientSize(const std::string& text, int& width, int& height)
     height = static_cast<int>(h);
     return true;
 }
+
+std::string ShownName(const std::string& name)
+{
+    std::string shown;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7f) {
+            shown += '\\';
+            shown += static_cast<char>('0' + (b >> 6));
+            shown += static_cast<char>('0' + ((b >> 3) & 7));
+            shown += static_cast<char>('0' + (b & 7));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}

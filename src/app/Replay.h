@@ -79,3 +79,8 @@ int RunReplayScript(TReplaySession& session, std::istream& script, std::ostream&
 
 // Parses "WIDTHxHEIGHT"; false when it is not two positive integers.
 bool ParseClientSize(const std::string& text, int& width, int& height);
+
+// A file name as the replay's messages show it: its bytes as given, but a
+// control character (a newline, an escape) as a backslash and three octal
+// digits, so that a message stays one line and cannot drive the terminal.
+std::string ShownName(const std::string& name);

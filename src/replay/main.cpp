@@ -29,6 +29,7 @@
 #include "common/Controls.h"
 #include "common/Figure.h"
 #include "common/PlotGeometry.h"
+#include "replay/ReplayTool.h"
 #ifdef QUORVEL4_HAVE_GUI
 #include "app/qt/ReplayPicture.h"
 #endif
@@ -124,6 +125,16 @@ private:
     std::vector<char> Buffer = std::vector<char>(1 << 16);
 };
 
+// The script file, closed when the run ends.
+struct TCloseAtEnd {
+    int Fd;
+    ~TCloseAtEnd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
 int Usage(const std::string& message)
 {
     std::cerr << "quorvel4-replay: " << message << "\n"
@@ -180,7 +191,7 @@ std::string FigureOf(const TFigureCanvas& figure, bool pdf)
 
 } // namespace
 
-int main(int argc, char** argv)
+int ReplayToolMain(int argc, char** argv)
 {
     int width = 0, height = 0;
     bool haveClient = false;
@@ -207,7 +218,7 @@ int main(int argc, char** argv)
         } else if (scriptPath == nullptr && argv[i][0] != '-') {
             scriptPath = argv[i];
         } else {
-            return Usage(std::string("unexpected argument ") + argv[i]);
+            return Usage("unexpected argument " + ShownName(argv[i]));
         }
     }
     if (!haveClient)
@@ -225,12 +236,13 @@ int main(int argc, char** argv)
         return CannotWrite(errno);
 
     int scriptFd = STDIN_FILENO;
-    const std::string scriptName = scriptPath ? scriptPath : "standard input";
+    const std::string scriptName = scriptPath ? ShownName(scriptPath) : "standard input";
     if (scriptPath) {
         scriptFd = ::open(scriptPath, O_RDONLY | O_CLOEXEC);
         if (scriptFd < 0)
             return Usage("cannot open " + scriptName + ": " + std::strerror(errno));
     }
+    const TCloseAtEnd closeScript{scriptPath ? scriptFd : -1};
     // A folder opens, but reading it fails: say so before anything runs.
     struct stat info;
     if (fstat(scriptFd, &info) == 0 && S_ISDIR(info.st_mode))
@@ -243,13 +255,18 @@ int main(int argc, char** argv)
             continue;
         f.File = std::make_unique<TAtomicFile>(f.Path, TAtomicFile::TSpecialFiles::WriteDirectly);
         if (!f.File->Create()) {
-            std::cerr << "quorvel4-replay: cannot create " << f.Path << ": " << f.File->Error() << "\n";
+            std::cerr << "quorvel4-replay: cannot create " << ShownName(f.Path) << ": " << f.File->Error() << "\n";
             return ReplayBadScript;
         }
     }
     TFigureCanvas figure;
-    if (outputs[0].Path || outputs[1].Path)
-        ReplayFigure = &figure;
+    // The sessions of this run keep their drawing in it; none after it.
+    struct TFigureScope {
+        explicit TFigureScope(TFigureCanvas* f) { ReplayFigure = f; }
+        ~TFigureScope() { ReplayFigure = nullptr; }
+        TFigureScope(const TFigureScope&) = delete;
+        TFigureScope& operator=(const TFigureScope&) = delete;
+    } figureScope(outputs[0].Path || outputs[1].Path ? &figure : nullptr);
 
     TInputBuffer inBuffer(scriptFd);
     TOutputBuffer outBuffer(STDOUT_FILENO);
@@ -265,7 +282,7 @@ int main(int argc, char** argv)
                 continue;
             const std::string bytes = k == 2 ? CurrentDataCsv() : FigureOf(figure, k == 1);
             if (!f.File->Write(bytes) || !f.File->Commit()) {
-                std::cerr << "quorvel4-replay: cannot write " << f.Path << ": " << f.File->Error() << "\n";
+                std::cerr << "quorvel4-replay: cannot write " << ShownName(f.Path) << ": " << f.File->Error() << "\n";
                 return ReplayOutputFailed;
             }
         }
@@ -277,3 +294,7 @@ int main(int argc, char** argv)
         return CannotRead(scriptName, inBuffer.Error());
     return status;
 }
+
+#ifndef QUORVEL4_REPLAY_NO_MAIN
+int main(int argc, char** argv) { return ReplayToolMain(argc, argv); }
+#endif

@@ -341,18 +341,22 @@ struct DesktopCase {
     QSize Screen;
     int BottomMargin; // a panel's rows: the available area is smaller
     QRect Restored;   // the restored window's outer rectangle
+    int Scale = 1;    // QT_SCALE_FACTOR: the frame is in the display's pixels
 };
 
 TEST_F(UnderOpenbox, OpensMaximisedCapturesItsRealClientAndRestoresToTheDesignsOuterSize)
 {
     // The design's 588 x 480 at (154, 191); on the small screen moved up onto
     // the available area.
+    // At scale 2 all of it in the display's pixels, twice the program's.
     for (const DesktopCase& c : {DesktopCase{QSize(1280, 800), 100, QRect(154, 191, 588, 480)},
-                                 DesktopCase{QSize(800, 600), 0, QRect(154, 120, 588, 480)}}) {
-        SCOPED_TRACE(std::to_string(c.Screen.width()) + "x" + std::to_string(c.Screen.height()));
+                                 DesktopCase{QSize(800, 600), 0, QRect(154, 120, 588, 480)},
+                                 DesktopCase{QSize(2560, 1600), 200, QRect(308, 382, 1176, 960), 2}}) {
+        SCOPED_TRACE(std::to_string(c.Screen.width()) + "x" + std::to_string(c.Screen.height()) + " at scale " +
+                     std::to_string(c.Scale));
         TXServer x(c.Screen.width(), c.Screen.height(), 24, TXServer::TManager::Openbox, c.BottomMargin);
         ASSERT_TRUE(x.Started());
-        TProgramProcess program(x, ProgramPath());
+        TProgramProcess program(x, ProgramPath(), {"QT_SCALE_FACTOR=" + std::to_string(c.Scale)});
         const std::string win = program.WindowId();
         ASSERT_FALSE(win.empty());
         ASSERT_TRUE(WaitUntil([&] { return Maximised(x, win); })) << "not maximised";
@@ -364,25 +368,37 @@ TEST_F(UnderOpenbox, OpensMaximisedCapturesItsRealClientAndRestoresToTheDesignsO
         })) << "the maximised client is not the available area less the frame";
         ASSERT_LT(maximised.height(), available.height()) << "a title bar";
 
+        // The picture's checks are in the program's pixels: at scale 1.
         bool held = false;
-        QImage img = WaitForScreen(x, InClient(maximised, TimePlotShown), held);
-        ASSERT_TRUE(held) << "no time plot";
-        for (int px = 250; px < maximised.width(); ++px)
-            ASSERT_NE(Px(img, maximised.x() + px, maximised.y() + 240), White) << "zero line at x = " << px;
+        QImage img;
+        if (c.Scale == 1) {
+            img = WaitForScreen(x, InClient(maximised, TimePlotShown), held);
+            ASSERT_TRUE(held) << "no time plot";
+            for (int px = 250; px < maximised.width(); ++px)
+                ASSERT_NE(Px(img, maximised.x() + px, maximised.y() + 240), White) << "zero line at x = " << px;
+        }
 
         // Restored: the design's outer rectangle, frame included.
         x.Run({"wmctrl", "-i", "-r", win, "-b", "remove,maximized_vert,maximized_horz"});
         QRect outer;
+        // At scale 2 a frame of an odd number of the display's pixels
+        // cannot be halved: each edge within one of them (before: the frame
+        // taken as the program's pixels, 12 to 24 off).
+        const int slack = c.Scale == 1 ? 0 : 1;
+        const auto near = [&](const QRect& a, const QRect& b) {
+            return std::abs(a.left() - b.left()) <= slack && std::abs(a.top() - b.top()) <= slack &&
+                   std::abs(a.right() - b.right()) <= slack && std::abs(a.bottom() - b.bottom()) <= slack;
+        };
         EXPECT_TRUE(WaitUntil([&] {
             outer = ClientRect(x, win).marginsAdded(FrameExtents(x, win));
-            return outer == c.Restored;
+            return near(outer, c.Restored);
         })) << "restored to " << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
 
         // The captured size is the maximised client's: made taller than
         // that, the window shows the plot area's white down to the captured
         // height and the window colour below it.
         const int taller = maximised.height() + 30;
-        if (taller + 40 < c.Screen.height()) {
+        if (c.Scale == 1 && taller + 40 < c.Screen.height()) {
             x.Run({"xdotool", "windowsize", win, "1000", std::to_string(taller)});
             x.Run({"xdotool", "windowmove", win, "0", "0"});
             QRect client;
@@ -406,10 +422,12 @@ TEST_F(UnderOpenbox, OpensMaximisedCapturesItsRealClientAndRestoresToTheDesignsO
         // Maximised again: the same client, the picture intact.
         x.Run({"wmctrl", "-i", "-r", win, "-b", "add,maximized_vert,maximized_horz"});
         EXPECT_TRUE(WaitUntil([&] { return ClientRect(x, win) == maximised; })) << "a different maximised client";
-        img = WaitForScreen(x, InClient(maximised, TimePlotShown), held, 5000);
-        EXPECT_TRUE(held) << "no time plot after maximising again";
-        for (int px = 250; px < maximised.width(); ++px)
-            ASSERT_NE(Px(img, maximised.x() + px, maximised.y() + 240), White) << "zero line at x = " << px;
+        if (c.Scale == 1) {
+            img = WaitForScreen(x, InClient(maximised, TimePlotShown), held, 5000);
+            EXPECT_TRUE(held) << "no time plot after maximising again";
+            for (int px = 250; px < maximised.width(); ++px)
+                ASSERT_NE(Px(img, maximised.x() + px, maximised.y() + 240), White) << "zero line at x = " << px;
+        }
 
         // Destroyed from outside: the program ends as on a normal close.
         Xdo(x, "windowclose " + win);

@@ -12,18 +12,14 @@
 #include "common/Figure.h"
 #include "common/PlotGeometry.h"
 
-namespace {
-
-// The box the window's surface draws a text on (see TQtCanvas::RenderText).
-TTextBox QtTextBox(const std::string& text, bool inPoints, int size)
+// As TQtCanvas::RenderText lays it out.
+TTextBox WindowTextBox(const std::string& text, bool inPoints, int size)
 {
     const QFont font = inPoints ? WindowFont(-static_cast<int>(std::lround(size * 96.0 / 72.0))) : WindowFont(size);
     const QFontMetrics fm(font);
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return {fm.horizontalAdvance(s), fm.height(), fm.ascent(), font.pixelSize()};
 }
-
-} // namespace
 
 QByteArray FigureBytes(QWidget& window, const TFigureCanvas& figure, bool plotAreaOnly, bool pdf)
 {
@@ -52,7 +48,7 @@ QByteArray FigureBytes(QWidget& window, const TFigureCanvas& figure, bool plotAr
             back.PanelPng.assign(png.constData(), static_cast<std::size_t>(png.size()));
         }
     }
-    const std::string bytes = pdf ? FigurePdf(figure.Ops(), area, back, QtTextBox)
-                                  : FigureSvg(figure.Ops(), area, back, QtTextBox);
+    const std::string bytes = pdf ? FigurePdf(figure.Ops(), area, back, WindowTextBox)
+                                  : FigureSvg(figure.Ops(), area, back, WindowTextBox);
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

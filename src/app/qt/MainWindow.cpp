@@ -151,7 +151,7 @@ void TMainWindow::ShowMaximizedAndCapture()
         // The restored window is the design's outer rectangle: the client is
         // that less the frame. The window manager keeps it for when the
         // window is restored and maximises the window as it maps it.
-        const QRect client = RestoredFrame().marginsRemoved(ExpectedFrameMargins(windowHandle()));
+        const QRect client = QRectF(RestoredFrame()).marginsRemoved(ExpectedFrameMargins(windowHandle())).toRect();
         RestoredClient = client.size();
         setGeometry(client);
         showMaximized();

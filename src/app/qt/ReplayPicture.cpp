@@ -62,7 +62,7 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
     TAtomicFile file(pngPath, TAtomicFile::TSpecialFiles::WriteDirectly);
     if (!file.Create()) {
         out.flush();
-        err << "quorvel4-replay: cannot create " << pngPath << ": " << file.Error() << '\n';
+        err << "quorvel4-replay: cannot create " << ShownName(pngPath) << ": " << file.Error() << '\n';
         return 2;
     }
 
@@ -104,7 +104,7 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
     const QByteArray png = PngBytes(WindowPicture(window, false), reason);
     if (png.isEmpty() || !file.Write(png.constData(), static_cast<std::size_t>(png.size())) || !file.Commit()) {
         out.flush();
-        err << "quorvel4-replay: cannot write " << pngPath << ": "
+        err << "quorvel4-replay: cannot write " << ShownName(pngPath) << ": "
             << (png.isEmpty() ? reason.toStdString() : file.Error()) << '\n';
         return 3;
     }

@@ -105,7 +105,7 @@ bool WindowManagerActs()
 #endif
 }
 
-QMargins ExpectedFrameMargins(QWindow* window)
+QMarginsF ExpectedFrameMargins(QWindow* window)
 {
 #ifdef QUORVEL4_HAVE_XCB
     xcb_connection_t* c = OnX11() ? Connection() : nullptr;
@@ -124,14 +124,18 @@ QMargins ExpectedFrameMargins(QWindow* window)
         // does not know the request never does, so the wait is short.
         for (int i = 0; i < 25; ++i) {
             const std::vector<uint32_t> v = Property(c, id, extents, XCB_ATOM_CARDINAL);
-            if (v.size() == 4)
-                return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])); // left, right, top, bottom
+            if (v.size() == 4) {
+                // left, right, top, bottom, in the display's pixels: the
+                // window's are those divided by its device pixel ratio.
+                const qreal r = window->devicePixelRatio();
+                return QMarginsF(v[0] / r, v[2] / r, v[1] / r, v[3] / r);
+            }
             QThread::msleep(4);
         }
-        return QMargins();
+        return QMarginsF();
     }
 #endif
-    return window ? window->frameMargins() : QMargins();
+    return window ? QMarginsF(window->frameMargins()) : QMarginsF();
 }
 
 std::unique_ptr<QAbstractNativeEventFilter> WatchForDestruction(QWindow* window, std::function<void()> onDestroyed)

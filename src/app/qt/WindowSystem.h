@@ -17,8 +17,9 @@ bool WindowManagerActs();
 
 // The frame the window manager will put around the window, asked for before
 // the window is mapped (X11's _NET_REQUEST_FRAME_EXTENTS); elsewhere what the
-// toolkit knows.
-QMargins ExpectedFrameMargins(QWindow* window);
+// toolkit knows. In the window's pixels: at a device pixel ratio that does
+// not divide the frame, fractions of them.
+QMarginsF ExpectedFrameMargins(QWindow* window);
 
 // Calls onDestroyed once when the window system reports the window destroyed
 // (X11's DestroyNotify), for as long as the returned watch lives: end it

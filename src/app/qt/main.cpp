@@ -3,11 +3,32 @@
 #include <QSettings>
 #include <QScreen>
 #include <cstdio>
+#include <cstring>
 
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/WindowCommands.h"
 #include "timeplot/Palettes.h"
+
+namespace {
+
+QtMessageHandler ToolkitMessages = nullptr;
+
+// The toolkit's note that the buffer integration turned off below is not
+// there; every other message as before.
+void WithoutBufferIntegrationNote(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && std::strcmp(context.category, "qt.qpa.wayland") == 0 &&
+        (text.startsWith(QLatin1String("Failed to load client buffer integration")) ||
+         text.startsWith(QLatin1String("Available client buffer integrations"))))
+        return;
+    if (ToolkitMessages)
+        ToolkitMessages(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,6 +42,13 @@ int main(int argc, char** argv)
     if (const std::string problem = ScaleFactorProblem(scale); !problem.empty()) {
         std::fprintf(stderr, "quorvel4: %s\n", problem.c_str());
         return 1;
+    }
+    // The window draws with the processor alone; on Wayland the toolkit
+    // would load the whole OpenGL driver stack (some 45 MB) for buffers the
+    // program never uses. A user's own choice of integration stands.
+    if (qEnvironmentVariableIsEmpty("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION")) {
+        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
+        ToolkitMessages = qInstallMessageHandler(WithoutBufferIntegrationNote);
     }
     QApplication qapp(argc, argv);
     if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->availableGeometry().isEmpty()) {

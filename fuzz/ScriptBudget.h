@@ -1,0 +1,46 @@
+#pragma once
+// What keeps one fuzz input fast: a time plot costs in proportion to the
+// client width and a sweep costs about the same at every size, so a script
+// is cut after a number of `idle` lines that shrinks as the width grows.
+#include <string>
+
+// Time-plot columns one input may draw in all, and idle lines in any case.
+constexpr long ColumnBudget = 60000;
+constexpr long MaxIdleLines = 3;
+
+// Whether the line's first word, as the script reads it, is "idle".
+inline bool IsIdleLine(const std::string& script, std::size_t from, std::size_t end)
+{
+    while (from < end && (script[from] == ' ' || script[from] == '\t' || script[from] == '\r'))
+        ++from;
+    if (end - from < 4 || script.compare(from, 4, "idle") != 0)
+        return false;
+    from += 4;
+    return from == end || script[from] == ' ' || script[from] == '\t' || script[from] == '\r';
+}
+
+// The script up to and including its last allowed idle line; with a
+// minimum of 0, a client wider than the whole budget gets none.
+inline std::string WithinBudget(const std::string& script, int width, long minimum = 1)
+{
+    long allowed = ColumnBudget / width;
+    if (allowed < minimum)
+        allowed = minimum;
+    if (allowed > MaxIdleLines)
+        allowed = MaxIdleLines;
+    long idles = 0;
+    std::size_t from = 0;
+    while (from < script.size()) {
+        std::size_t end = script.find('\n', from);
+        if (end == std::string::npos)
+            end = script.size();
+        if (IsIdleLine(script, from, end)) {
+            if (idles == allowed)
+                return script.substr(0, from);
+            if (++idles == allowed)
+                return script.substr(0, end + 1);
+        }
+        from = end + 1;
+    }
+    return script;
+}
