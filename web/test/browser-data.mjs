@@ -108,6 +108,20 @@ test('Save Picture and Save Plot Area: PNGs of the client area and of the plot a
         assert.equal(png.data.subarray(1, 4).toString(), 'PNG');
         assert.deepEqual([png.data.readUInt32BE(16), png.data.readUInt32BE(20)], [width, 1200], name);
     }
+    // SVG: the core's figure of the drawing operations, text as text.
+    await page.select('#picture-format', 'svg');
+    await page.click('#command-save-picture');
+    await page.click('#command-save-plot-area');
+    for (const [n, name, width] of [[3, 'quorvel4-time-plot.svg', w], [4, 'quorvel4-time-plot-plot-area.svg', w - 250]]) {
+        const svg = (await saved(page, n));
+        assert.equal(svg.name, name);
+        const text = svg.data.toString('utf8');
+        assert.match(text, /^(<\?xml[^>]*>\s*)?<svg/, name);
+        assert.match(text, new RegExp(`width="${width}"`), name);
+        assert.match(text, /crispEdges/);
+        // The panel's captions, text as text.
+        assert.match(text, /<text[^>]*>\s*GAINS</, 'text as text');
+    }
     await page.click('#command-measurements');
     await page.waitForFunction(() => document.getElementById('measurements').textContent.includes('rise time'),
                                { timeout: 5000 });

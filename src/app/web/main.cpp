@@ -1,4 +1,5 @@
 // The program in a browser page: start-up and the functions the page calls.
+#include <algorithm>
 #include <cstdio>
 #include <emscripten.h>
 #include <memory>
@@ -13,8 +14,10 @@
 #include "app/Replay.h"
 #include "app/Startup.h"
 #include "app/web/WebPlatform.h"
+#include "common/Figure.h"
 #include "common/MathError.h"
 #include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
 #include "model/SimState.h"
@@ -75,6 +78,9 @@ struct TPageProgram {
     TFixedSizeHost Host; // the browser window's inner size at load
     TWebCanvas FormCanvas;
     TWebCanvas ImageCanvas;
+    // What the client area shows as drawing operations, for the SVG figure;
+    // the program draws through it into FormCanvas.
+    TFigureCanvas Figure{&FormCanvas};
     std::vector<std::unique_ptr<TElementView>> Views;
     // Each track bar's position after start-up: a link names only those
     // that differ.
@@ -329,7 +335,7 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
             CreateElement(*c);
     Program->App.Title = "quorvel4";
     Program->App.FlushSurfaces = FlushSurfaces;
-    StartProgram(form, Program->App, Program->Host, Program->FormCanvas, Program->ImageCanvas);
+    StartProgram(form, Program->App, Program->Host, Program->Figure, Program->ImageCanvas);
     for (TControl* c : form.Controls)
         if (auto* bar = dynamic_cast<TTrackBar*>(c))
             Program->Defaults.emplace_back(bar, bar->Position());
@@ -482,6 +488,23 @@ EMSCRIPTEN_KEEPALIVE const char* q4_file_stem()
 {
     static std::string result;
     result = CurrentFileStem();
+    return result.c_str();
+}
+
+// What the client area shows (or its plot area alone) as an SVG figure from
+// its drawing operations; the control panel's widgets, which have none, are
+// left out (their place in the window's colour), the text boxes estimated
+// from the window's face.
+EMSCRIPTEN_KEEPALIVE const char* q4_figure_svg(int plotAreaOnly)
+{
+    static std::string result;
+    result.clear();
+    if (!Program)
+        return "";
+    const int left = plotAreaOnly ? PlotLeft : 0;
+    const TFigureArea area{left, 0, std::max(0, PlotGeometry.SavedClientWidth - left), PlotGeometry.SavedClientHeight};
+    const TFigureBackground back{SystemColorRgb(TSysColor::ActiveBorder), {}, {}, 0};
+    result = FigureSvg(Program->Figure.Ops(), area, back, EstimateTextBox);
     return result.c_str();
 }
 

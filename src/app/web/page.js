@@ -494,6 +494,19 @@ const Q4Page = (() => {
         setTimeout(() => URL.revokeObjectURL(a.href), 10000);
     }
     const stem = () => Module.ccall('q4_file_stem', 'string', [], []);
+    // The picture in the format chosen beside the commands: PNG (the
+    // canvas's pixels at the screen's resolution) or SVG (the drawing
+    // operations, the core's figure).
+    function savePicture(plotAreaOnly) {
+        const name = `${stem()}${plotAreaOnly ? '-plot-area' : ''}`;
+        if (document.getElementById('picture-format').value === 'svg') {
+            const svg = Module.ccall('q4_figure_svg', 'string', ['number'], [plotAreaOnly ? 1 : 0]);
+            download(`${name}.svg`, new Blob([svg], { type: 'image/svg+xml' }));
+            note(`Saved ${name}.svg.`);
+        } else {
+            picture(plotAreaOnly ? PlotLeft : 0, `${name}.png`);
+        }
+    }
     function picture(left, name) {
         const surface = canvases[0], k = surface.width / clientWidth;
         const out = document.createElement('canvas');
@@ -503,8 +516,8 @@ const Q4Page = (() => {
         out.toBlob((blob) => { download(name, blob); note(`Saved ${name}.`); }, 'image/png');
     }
     const PageCommands = {
-        'save-picture': () => picture(0, `${stem()}.png`),
-        'save-plot-area': () => picture(PlotLeft, `${stem()}-plot-area.png`),
+        'save-picture': () => savePicture(false),
+        'save-plot-area': () => savePicture(true),
         'save-data': () => {
             const name = `${stem()}.csv`;
             download(name, new Blob([Module.ccall('q4_data_csv', 'string', [], [])], { type: 'text/csv' }));
@@ -558,6 +571,17 @@ const Q4Page = (() => {
             describe(b, `command-${c.id}-description`, c.description);
             b.addEventListener('click', () => PageCommands[c.id]());
             bar.appendChild(b);
+            if (c.id === 'save-plot-area') {
+                const label = document.createElement('label');
+                label.className = 'format';
+                label.append('Picture format ');
+                const select = document.createElement('select');
+                select.id = 'picture-format';
+                for (const [value, text] of [['png', 'PNG'], ['svg', 'SVG']])
+                    select.add(new Option(text, value));
+                label.appendChild(select);
+                bar.appendChild(label);
+            }
         }
         document.addEventListener('keydown', (e) => {
             if (document.querySelector('dialog[open]'))
