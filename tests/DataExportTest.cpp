@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/DataExport.h"
+#include "app/Replay.h"
+#include "common/Figure.h"
 #include "common/PlainNumber.h"
 #include "frequency/SweepRecord.h"
 #include "support/ProcessRun.h"
@@ -179,6 +181,26 @@ TEST(ReplayData, AFailedWriteLeavesNothing)
         EXPECT_EQ(bad.Status, 2);
         EXPECT_TRUE(Entries(dir.Path()).empty()) << option;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The figure keeps what the window shows, not the history: however many runs
+// the window has drawn, the same picture keeps the same operations.
+TEST(FigureCanvas, KeepsWhatIsShownNotEveryRun)
+{
+    TFigureCanvas figure;
+    ReplayFigure = &figure;
+    Replay("idle\n", 700, 560);
+    const std::size_t once = figure.Ops().size();
+    TFigureCanvas again;
+    ReplayFigure = &again;
+    Replay("idle\nidle\nidle\nidle\nidle\n", 700, 560);
+    ReplayFigure = nullptr;
+    EXPECT_GT(once, 4u * 400);
+    EXPECT_EQ(again.Ops().size(), once);
 }
 
 } // namespace

@@ -19,9 +19,36 @@ void TFigureCanvas::PassOn()
     Next->FontSize = FontSize;
 }
 
+// What a fill covers only in part (a line along its edge) stays beside it.
+// The same operation drawn again after the fill replaces the one before it,
+// so that a picture drawn again and again keeps one of each.
+void TFigureCanvas::Add(TFigureOp op)
+{
+    if (LastFill < Kept.size()) {
+        const TFigureOp& fill = Kept[LastFill];
+        const int w = op.Kind == TFigureOp::TKind::Line ? std::max(1, op.Size) : 0;
+        const int c = op.Kind == TFigureOp::TKind::Text ? op.A : op.C, d = op.Kind == TFigureOp::TKind::Text ? op.B : op.D;
+        const bool touches = std::min(op.A, c) - w < fill.C && std::max(op.A, c) + w >= fill.A &&
+                             std::min(op.B, d) - w < fill.D && std::max(op.B, d) + w >= fill.B;
+        if (touches) {
+            for (std::size_t i = 0; i < LastFill; ++i) {
+                const TFigureOp& k = Kept[i];
+                if (k.Kind == op.Kind && k.A == op.A && k.B == op.B && k.C == op.C && k.D == op.D &&
+                    k.Colour == op.Colour && k.Brush == op.Brush && k.Size == op.Size &&
+                    k.FontInPoints == op.FontInPoints && k.Text == op.Text) {
+                    Kept.erase(Kept.begin() + static_cast<std::ptrdiff_t>(i));
+                    --LastFill;
+                    break;
+                }
+            }
+        }
+    }
+    Kept.push_back(std::move(op));
+}
+
 void TFigureCanvas::DrawLine(int x0, int y0, int x1, int y1)
 {
-    Kept.push_back({TFigureOp::TKind::Line, x0, y0, x1, y1, PenColor, 0, PenWidth, false, {}});
+    Add({TFigureOp::TKind::Line, x0, y0, x1, y1, PenColor, 0, PenWidth, false, {}});
     PassOn();
     if (Next) {
         Next->MoveTo(x0, y0);
@@ -35,11 +62,13 @@ void TFigureCanvas::DrawText(int x, int y, const std::string& text)
     for (auto it = Kept.rbegin(); it != Kept.rend(); ++it) {
         if (it->Kind == TFigureOp::TKind::Text && it->A == x && it->B == y && it->Colour == FontColor &&
             it->Brush == BrushColor && it->Size == FontSize && it->FontInPoints == FontInPoints && it->Text == text) {
+            if (static_cast<std::size_t>(std::distance(it, Kept.rend()) - 1) < LastFill)
+                --LastFill;
             Kept.erase(std::next(it).base());
             break;
         }
     }
-    Kept.push_back({TFigureOp::TKind::Text, x, y, 0, 0, FontColor, BrushColor, FontSize, FontInPoints, text});
+    Add({TFigureOp::TKind::Text, x, y, 0, 0, FontColor, BrushColor, FontSize, FontInPoints, text});
     PassOn();
     if (Next)
         Next->TextOut(x, y, text);
@@ -65,6 +94,7 @@ void TFigureCanvas::DrawFill(int left, int top, int right, int bottom)
             return false;
         });
         Kept.push_back({TFigureOp::TKind::Fill, left, top, right, bottom, BrushColor, 0, 0, false, {}});
+        LastFill = Kept.size() - 1;
     }
     PassOn();
     if (Next)

@@ -21,9 +21,9 @@ struct TFigureOp {
 
 // A surface that keeps its operations and passes each on, with the same
 // settings, to the next surface (when there is one). An operation that a
-// later fill covers whole is dropped, and so is a text that is drawn again
-// at the same place with the same settings, so that what is kept is what is
-// shown, however long the program runs.
+// later fill covers whole is dropped, and so is one drawn again the same (a
+// text at its place, a line along a fill's edge), so that what is kept is
+// what is shown, however long the program runs.
 class TFigureCanvas : public TCanvas {
 public:
     explicit TFigureCanvas(TCanvas* next = nullptr) : Next(next) {}
@@ -37,8 +37,10 @@ protected:
 
 private:
     void PassOn();
+    void Add(TFigureOp op);
     TCanvas* Next;
     std::vector<TFigureOp> Kept;
+    std::size_t LastFill = static_cast<std::size_t>(-1); // the latest fill's place in Kept, if any
 };
 
 // A text's opaque box as the surface draws it: its width, its height (the
