@@ -22,10 +22,26 @@ add_test(NAME WebReplay.SameDrawLogAsTheNativeReplay
     --sessions 300 --events 30)
 set_tests_properties(WebReplay.SameDrawLogAsTheNativeReplay PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 600)
 
-# The page in headless Chromium, as a student uses it.
-add_test(NAME WebPage.WhatAStudentSees
-  COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-page.mjs)
-set_tests_properties(WebPage.WhatAStudentSees PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 300)
+# The page's tests, each in headless Chromium (NAME) and in Firefox ESR
+# (NAME.Firefox).
+function(quorvel4_page_test name)
+  add_test(NAME ${name} COMMAND ${web_run} ${QUORVEL4_WEB_DIR} ${ARGN})
+  add_test(NAME ${name}.Firefox COMMAND ${web_run} ${QUORVEL4_WEB_DIR} ${ARGN} --browser firefox)
+  set_tests_properties(${name} ${name}.Firefox PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 300)
+endfunction()
+
+# The page as a student uses it.
+quorvel4_page_test(WebPage.WhatAStudentSees browser-page.mjs)
+# The link that carries the setup, the one script reader, the hidden page.
+quorvel4_page_test(WebPage.LinkAndHiddenPage browser-link.mjs)
+# Names, values and roles on the DOM, and axe-core.
+quorvel4_page_test(WebPage.Accessibility browser-access.mjs)
+# The data, the measurements and the pictures the page hands over.
+quorvel4_page_test(WebPage.DataAndPictures browser-data.mjs)
+# Phones, tablets, zoom and large screens; a new size without a reload.
+quorvel4_page_test(WebPage.EveryScreen browser-screens.mjs)
+# The served page: installable, and offline after the first visit.
+quorvel4_page_test(WebPage.ServedAndOffline browser-served.mjs)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills
@@ -33,7 +49,6 @@ set_tests_properties(WebPage.WhatAStudentSees PROPERTIES SKIP_RETURN_CODE 77 LAB
 if(TARGET quorvel4qt)
   add_executable(quorvel4-surface-dump ${PROJECT_SOURCE_DIR}/tests/SurfaceDump.cpp)
   target_link_libraries(quorvel4-surface-dump PRIVATE quorvel4qt)
-  add_test(NAME WebPage.SamePixelsAsTheDesktopSurface
-    COMMAND ${web_run} ${QUORVEL4_WEB_DIR} browser-pixels.mjs --surface-dump $<TARGET_FILE:quorvel4-surface-dump>)
-  set_tests_properties(WebPage.SamePixelsAsTheDesktopSurface PROPERTIES SKIP_RETURN_CODE 77 LABELS web TIMEOUT 300)
+  quorvel4_page_test(WebPage.SamePixelsAsTheDesktopSurface browser-pixels.mjs
+    --surface-dump $<TARGET_FILE:quorvel4-surface-dump>)
 endif()

@@ -222,22 +222,20 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
     StartProgram(Parts->Form, Parts->App, Parts->Host, *formCanvas, *imageCanvas);
 }
 
-std::string TReplaySession::Execute(const std::string& line)
+std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep& step)
 {
-    if (OnReplaySessionEnd)
-        Parts->Script.append(line).append(1, '\n');
+    step = TScriptStep{};
     if (line.size() > MaxScriptLine)
         return "line too long (more than " + std::to_string(MaxScriptLine) + " characters)";
     const std::vector<std::string> words = Words(line);
     if (words.empty() || words[0][0] == '#')
         return "";
     const std::string& command = words[0];
-    TQuorvel4& form = Parts->Form;
 
     if (command == "idle") {
         if (words.size() > 1)
             return "extra words after idle";
-        Parts->App.DoIdle();
+        step.Kind = TScriptStep::Idle;
         return "";
     }
     if (command == "slider") {
@@ -254,7 +252,9 @@ std::string TReplaySession::Execute(const std::string& line)
         if (pos < bar->Min || pos > bar->Max)
             return "position " + Printable(words[2]) + " outside " + bar->Name + "'s range " + std::to_string(bar->Min) + ".." +
                    std::to_string(bar->Max);
-        bar->UserChange(static_cast<int>(pos));
+        step.Kind = TScriptStep::Slider;
+        step.Bar = bar;
+        step.Position = static_cast<int>(pos);
         return "";
     }
     if (command == "click") {
@@ -265,10 +265,35 @@ std::string TReplaySession::Execute(const std::string& line)
         TButton* button = form.FindButton(words[1]);
         if (!button)
             return "unknown button " + Quoted(words[1]);
-        button->Click();
+        step.Kind = TScriptStep::Click;
+        step.Button = button;
         return "";
     }
     return "unknown command " + Quoted(command);
+}
+
+std::string TReplaySession::Execute(const std::string& line)
+{
+    if (OnReplaySessionEnd)
+        Parts->Script.append(line).append(1, '\n');
+    TScriptStep step;
+    std::string reason = ReadScriptLine(line, Parts->Form, step);
+    if (!reason.empty())
+        return reason;
+    switch (step.Kind) {
+    case TScriptStep::Idle:
+        Parts->App.DoIdle();
+        break;
+    case TScriptStep::Slider:
+        step.Bar->UserChange(step.Position);
+        break;
+    case TScriptStep::Click:
+        step.Button->Click();
+        break;
+    case TScriptStep::Nothing:
+        break;
+    }
+    return "";
 }
 
 int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err)

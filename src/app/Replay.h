@@ -5,6 +5,18 @@
 
 #include "app/Quorvel4.h"
 
+// One script line read against a window's controls: what it asks for, or
+// nothing (a blank line or a comment).
+struct TScriptStep {
+    enum TKind { Nothing, Idle, Slider, Click } Kind = Nothing;
+    TTrackBar* Bar = nullptr;   // Slider
+    int Position = 0;           // Slider, within the track bar's range
+    TButton* Button = nullptr;  // Click
+};
+// The one reader of script lines (the replay and the page both use it):
+// returns the reason a line is refused, else an empty string with step set.
+std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep& step);
+
 // The program's start-up, handlers, run loop and drawing code driven by a
 // script against recording surfaces. Script lines:
 //   slider NAME POS   a user operation of a track bar ending at POS

@@ -10,7 +10,7 @@
 // Run by ./setup bench after the native benchmarks; not part of ctest.
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
-import { launch, openPage, option, webDir } from './chromium.mjs';
+import { launch, openPage, option, webDir } from './browsers.mjs';
 
 const file = join(webDir(), 'quorvel4.html');
 const nativeBench = option('native-bench');

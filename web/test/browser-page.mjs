@@ -8,14 +8,17 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage, webDir } from './chromium.mjs';
+import { launch, openPage, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
-let browser, page;
+let browser, page, W;
 
 before(async () => {
     browser = await launch();
     page = await openPage(browser, file, { width: 1000, height: 600 });
+    // The client is the window's width less a scroll bar where it takes room.
+    W = await page.evaluate(() => window.quorvel4.clientWidth);
+    assert.equal(W, await page.evaluate(() => document.documentElement.clientWidth));
 });
 after(async () => {
     const errors = page ? page.errors : [];
@@ -28,17 +31,23 @@ const text = (id) => page.$eval(`#${id}`, (e) => e.textContent);
 // Runs start at most every 200 ms: a little more than that sees the next one.
 const nextRun = () => sleep(450);
 
-// The client area's pixels in a rectangle, as [r, g, b] per pixel, row by row.
+// The client area's pixels in a rectangle, as [r, g, b] per pixel, row by
+// row (carried as base64: a long array is slow through WebDriver BiDi).
 async function pixels(left, top, width, height) {
-    const data = await page.$eval('#surface', (c, l, t, w, h) =>
-        Array.from(c.getContext('2d').getImageData(l, t, w, h).data), left, top, width, height);
+    const data = Buffer.from(await page.$eval('#surface', (c, l, t, w, h) => {
+        const d = c.getContext('2d').getImageData(l, t, w, h).data;
+        let s = '';
+        for (let i = 0; i < d.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        return btoa(s);
+    }, left, top, width, height), 'base64');
     const out = [];
     for (let i = 0; i < data.length; i += 4)
         out.push([data[i], data[i + 1], data[i + 2]]);
     return out;
 }
 const count = (list, [r, g, b]) => list.filter((p) => p[0] === r && p[1] === g && p[2] === b).length;
-const plotArea = () => pixels(250, 0, 750, 600).then((p) => p.map((c) => c.join()).join(';'));
+const plotArea = () => pixels(250, 0, W - 250, 600).then((p) => p.map((c) => c.join()).join(';'));
 
 test('the read-outs after load', async () => {
     assert.equal(await text('Button1'), '1.5');
@@ -67,7 +76,7 @@ test('every control at its place and size, in CSS pixels', async () => {
         assert.ok(b.width >= w && b.height >= h, id);
     }
     const surface = await (await page.$('#surface')).boundingBox();
-    assert.deepEqual([surface.x, surface.y, surface.width, surface.height], [0, 0, 1000, 600]);
+    assert.deepEqual([surface.x, surface.y, surface.width, surface.height], [0, 0, W, 600]);
 });
 
 test('runs start at most five times a second, and nothing runs after a sweep', async () => {
@@ -98,11 +107,11 @@ test('the zero line at y = 240 and the red position trace', async () => {
     // other traces cross it near the step.
     const onLine = (row) => row.filter((p) => p[0] === 0 && p[1] === 0).length;
     for (const y of [239, 240]) {
-        assert.equal(onLine(await pixels(500, y, 500, 1)), 500, `row ${y} right of the step`);
+        assert.equal(onLine(await pixels(500, y, W - 500, 1)), W - 500, `row ${y} right of the step`);
         assert.ok(onLine(await pixels(250, y, 250, 1)) > 240, `row ${y} near the step`);
     }
-    assert.equal(count(await pixels(250, 241, 750, 1), [255, 255, 255]), 750, 'white below the line');
-    assert.ok(count(await pixels(250, 0, 750, 600), [255, 0, 0]) > 500, 'red position trace');
+    assert.equal(count(await pixels(250, 241, W - 250, 1), [255, 255, 255]), W - 250, 'white below the line');
+    assert.ok(count(await pixels(250, 0, W - 250, 600), [255, 0, 0]) > 500, 'red position trace');
     // The reference steps to 120 above the line at column 30.
     assert.deepEqual((await pixels(300, 120, 1, 1))[0], [0, 0, 0]);
 });
@@ -197,7 +206,7 @@ test('with the velocity gain at 0 a sweep stops with an error box and the page g
     await page.keyboard.press('End');
     assert.equal(await text('Button2'), '500.0');
     await nextRun();
-    assert.ok(count(await pixels(250, 0, 750, 600), [255, 0, 0]) > 500, 'the time plot runs again');
+    assert.ok(count(await pixels(250, 0, W - 250, 600), [255, 0, 0]) > 500, 'the time plot runs again');
 });
 
 test('the read-outs use the browser language\'s decimal separator', async () => {
@@ -250,8 +259,9 @@ test('on a touch screen at a device pixel ratio of 2: taps and a drag', async ()
     await touch.goto(pathToFileURL(file).href);
     await touch.waitForFunction(() => window.quorvel4 && window.quorvel4.started, { timeout: 10000 });
     // The canvas is kept at the device pixel ratio.
+    const w = await touch.evaluate(() => document.documentElement.clientWidth);
     assert.deepEqual(await touch.$eval('#surface', (c) => [c.width, c.height, c.clientWidth, c.clientHeight]),
-                     [1800, 1280, 900, 640]);
+                     [2 * w, 1280, w, 640]);
     await touch.tap('#Button3');
     assert.equal(await touch.$eval('#Button3', (e) => e.textContent), 'Not Controlling');
     const box = await (await touch.$('#Mass')).boundingBox();

@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { launch, openPage, option, webDir } from './chromium.mjs';
+import { launch, openPage, option, webDir } from './browsers.mjs';
 
 const file = join(webDir(), 'quorvel4.html');
 const dump = option('surface-dump');

@@ -7,7 +7,7 @@
 // runs in this one process (worker threads, its module compiled once; see
 // replay-in-process.mjs), the native one as a child per script, several at a
 // time.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -43,9 +43,9 @@ function readCorpus(path, only) {
     return cases;
 }
 
-function run(command, args, input) {
+function run(command, args, input, env = process.env) {
     return new Promise((resolve, reject) => {
-        const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+        const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'], env });
         const out = [], err = [];
         child.stdout.on('data', (d) => out.push(d));
         child.stderr.on('data', (d) => err.push(d));
@@ -76,49 +76,61 @@ try {
     const corpusCount = cases.length;
     const seen = new Set(cases.map((c) => `${c.args.join('\t')}\n${c.input.toString('latin1')}`));
 
-    // The replay tests' command lines other than a client size alone (bad
-    // arguments, a script file): recorded from those tests only.
+    // While the corpus is compared: the replay tests' command lines other
+    // than a client size alone (bad arguments, a script file), recorded from
+    // those tests only, and the seeded random sessions, whose first line names
+    // the client size.
     const recorded = join(scratch, 'scripts');
     mkdirSync(recorded);
-    const core = spawnSync(opt['core-tests'], [`--gtest_filter=${opt['record-filter'] ?? 'ReplayScript.*'}`], {
-        env: { ...process.env, QUORVEL4_RECORD_SCRIPTS: recorded }, stdio: ['ignore', 'ignore', 'inherit'] });
-    if (core.error)
-        throw core.error;
-    let leftOut = 0;
-    for (const name of readdirSync(recorded).filter((n) => n.endsWith('.txt')).sort()) {
-        const text = readFileSync(join(recorded, name), 'latin1');
-        const newline = text.indexOf('\n');
-        const args = text.slice(0, newline).split('\t').slice(1);
-        // A picture needs the desktop toolkit, which the browser build has not.
-        if (args.includes('--png')) {
-            ++leftOut;
-            continue;
+    let leftOut = 0, commandLines = 0;
+    const more = (async () => {
+        const core = await run(opt['core-tests'], [`--gtest_filter=${opt['record-filter'] ?? 'ReplayScript.*'}`], '',
+                               { ...process.env, QUORVEL4_RECORD_SCRIPTS: recorded });
+        if (core.status !== 0)
+            throw new Error(`the replay tests did not pass: status ${core.status}\n${core.err}`);
+        const own = [];
+        for (const name of readdirSync(recorded).filter((n) => n.endsWith('.txt')).sort()) {
+            const text = readFileSync(join(recorded, name), 'latin1');
+            const newline = text.indexOf('\n');
+            const args = text.slice(0, newline).split('\t').slice(1);
+            // A picture needs the desktop toolkit, which the browser build has not.
+            if (args.includes('--png')) {
+                ++leftOut;
+                continue;
+            }
+            if (seen.has(`${args.join('\t')}\n${text.slice(newline + 1)}`))
+                continue;
+            // Also through the Node tool as a process of its own, its standard
+            // streams pipes and its status the process's.
+            own.push({ name: `recorded ${name}`, args, input: Buffer.from(text.slice(newline + 1), 'latin1'), ownProcess: true });
         }
-        if (seen.has(`${args.join('\t')}\n${text.slice(newline + 1)}`))
-            continue;
-        cases.push({ name: `recorded ${name}`, args, input: Buffer.from(text.slice(newline + 1), 'latin1') });
-    }
-    const commandLines = cases.length - corpusCount;
-    // The command lines, and a few scripts, also through the Node tool as a
-    // process of its own, its standard streams pipes and its status the
-    // process's.
-    for (const c of [...cases.slice(corpusCount), ...cases.slice(0, 3)])
+        commandLines = own.length;
+        if (corpusCount < 100 || commandLines < 5)
+            throw new Error(`only ${corpusCount} scripts in the corpus and ${commandLines} recorded command lines`);
+        cases.push(...own);
+        addedMore();
+        for (let seed = 1; seed <= sessions; ++seed) {
+            const script = (await run(opt['random-script'], [String(seed), String(events)], '')).out;
+            const size = /^# client (\S+)/.exec(script.toString())[1];
+            cases.push({ name: `random session ${seed} (quorvel4-random-script ${seed} ${events})`,
+                         args: ['--client', size], input: script });
+            addedMore();
+        }
+    })();
+    for (const c of cases.slice(0, 3))
         c.ownProcess = true;
-    if (corpusCount < 100 || commandLines < 5)
-        throw new Error(`only ${corpusCount} scripts in the corpus and ${commandLines} recorded command lines`);
+    // Idle workers wait for the next case to be added.
+    let allThere = false, wake, added = new Promise((r) => { wake = r; });
+    const addedMore = () => { wake(); added = new Promise((r) => { wake = r; }); };
+    more.then(() => { allThere = true; addedMore(); }, () => { allThere = true; addedMore(); });
 
-    // Seeded random sessions; the first line names the client size.
-    for (let seed = 1; seed <= sessions; ++seed) {
-        const script = spawnSync(opt['random-script'], [String(seed), String(events)]).stdout;
-        const size = /^# client (\S+)/.exec(script.toString())[1];
-        cases.push({ name: `random session ${seed} (quorvel4-random-script ${seed} ${events})`,
-                     args: ['--client', size], input: script });
-    }
-
-    const prepared = Date.now();
     let next = 0, failures = 0, lines = 0;
     async function worker() {
-        while (next < cases.length) {
+        while (next < cases.length || !allThere) {
+            if (next >= cases.length) {
+                await added;
+                continue;
+            }
             const c = cases[next++];
             const [native, web] = await Promise.all([
                 run(opt.native, c.args, c.input),
@@ -146,7 +158,8 @@ try {
         }
     }
     await Promise.all(Array.from({ length: jobs }, worker));
-    console.log(`prepared in ${(prepared - started) / 1000} s, compared in ${(Date.now() - prepared) / 1000} s`);
+    await more;
+    console.log(`${(Date.now() - started) / 1000} s`);
     console.log(`${corpusCount} scripts of the corpus, ${commandLines} recorded command lines (${leftOut} with --png left out) and ${sessions} random sessions of ${events} events: ` +
                 `${cases.length - failures} identical, ${failures} different (${lines} lines of native draw log)`);
     process.exitCode = failures ? 1 : 0;

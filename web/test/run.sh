@@ -24,10 +24,17 @@ no_build="emscripten is not installed (Debian: emscripten; ./setup installs it),
 case "$test" in
 browser-*)
     [ -f "$web_dir/quorvel4.html" ] || missing "no $web_dir/quorvel4.html: $no_build"
-    chromium="${QUORVEL4_CHROMIUM:-$(command -v chromium || true)}"
-    [ -n "$chromium" ] && [ -x "$chromium" ] || missing "chromium is not installed (Debian: chromium), or set QUORVEL4_CHROMIUM"
+    if [[ " $* " == *" --browser firefox "* ]]; then
+        firefox="${QUORVEL4_FIREFOX:-$(command -v firefox-esr || true)}"
+        [ -n "$firefox" ] && [ -x "$firefox" ] || missing "firefox-esr is not installed (Debian: firefox-esr), or set QUORVEL4_FIREFOX"
+        export QUORVEL4_FIREFOX="$firefox"
+    else
+        chromium="${QUORVEL4_CHROMIUM:-$(command -v chromium || true)}"
+        [ -n "$chromium" ] && [ -x "$chromium" ] || missing "chromium is not installed (Debian: chromium), or set QUORVEL4_CHROMIUM"
+        export QUORVEL4_CHROMIUM="$chromium"
+    fi
     [ -d "$here/../node_modules/puppeteer-core" ] || missing "web/node_modules is missing: run 'npm ci' in web/ (./setup does)"
-    export QUORVEL4_CHROMIUM="$chromium"
+    [ -d "$here/../node_modules/axe-core" ] || missing "web/node_modules/axe-core is missing: run 'npm ci' in web/ (./setup does)"
     ;;
 esac
 exec node "$here/$test" --web-dir "$web_dir" "$@"

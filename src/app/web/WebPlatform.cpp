@@ -110,6 +110,10 @@ void TWebApplication::Tick()
     Scheduled = false;
     if (Stopped || ErrorOpen)
         return;
+    if (Hidden) {
+        PutOff = true;
+        return;
+    }
     if (Waiting) {
         ContinueWait();
         return;
@@ -142,10 +146,22 @@ void TWebApplication::Stop()
     Waiting = false;
 }
 
+void TWebApplication::SetHidden(bool hidden)
+{
+    Hidden = hidden;
+    if (!hidden && PutOff) {
+        PutOff = false;
+        if (!Scheduled)
+            Schedule(0);
+    }
+}
+
 const char* TWebApplication::State() const
 {
     if (Stopped)
         return "stopped";
+    if (PutOff)
+        return "hidden";
     if (ErrorOpen)
         return "error";
     if (Waiting)

@@ -66,6 +66,10 @@ public:
     void ErrorClosed();
     // No more idle calls of the run loop (the replay of a script in the page).
     void Stop();
+    // While the page is hidden the run loop's step that falls due is put
+    // off, and taken when the page is shown again: a hidden page runs
+    // nothing and goes on where it was.
+    void SetHidden(bool hidden);
 
     // Copies the surfaces into the page; set by start-up.
     void (*FlushSurfaces)() = nullptr;
@@ -73,7 +77,8 @@ public:
     // For the browser test: the runs and the steps (timer calls) so far, and
     // what the run loop does now
     // ("asleep" until a user operation, "waiting" after a run, "due" for the
-    // next idle call, "error" while the error box is open, "stopped").
+    // next idle call, "error" while the error box is open, "stopped",
+    // "hidden" while a step is put off until the page is shown).
     long Runs = 0, Steps = 0;
     const char* State() const;
 
@@ -85,5 +90,7 @@ private:
     bool Scheduled = false;
     bool Waiting = false;
     bool ErrorOpen = false;
+    bool Hidden = false;
+    bool PutOff = false; // a step fell due while hidden
     TRunWait Wait{0, 0};
 };

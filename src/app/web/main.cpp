@@ -1,27 +1,52 @@
 // The program in a browser page: start-up and the functions the page calls.
+#include <algorithm>
+#include <cstdio>
 #include <emscripten.h>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/Commands.h"
+#include "app/DataExport.h"
+#include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
+#include "app/Replay.h"
 #include "app/Startup.h"
 #include "app/web/WebPlatform.h"
+#include "common/Figure.h"
 #include "common/MathError.h"
 #include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
+#include "common/RunLoop.h"
+#include "frequency/SignalPaths.h"
+#include "model/SimState.h"
+#include "timeplot/Palettes.h"
+#include "timeplot/Traces.h"
 
 namespace {
 
-EM_JS(void, PageCreateControl, (int index, int kind, const char* name, int left, int top, int width, int height, int max, int position, int vertical, const char* caption, int fontPixels, int fontRgb, int backRgb, int centred), {
-    Q4Page.createControl(index, kind, UTF8ToString(name), left, top, width, height, max, position, vertical,
-                         UTF8ToString(caption), fontPixels, fontRgb, backRgb, centred);
-});
+// A control as a JSON object (see Q4Page.createControl).
+EM_JS(void, PageCreateControl, (const char* json), { Q4Page.createControl(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, PageSetCaption, (int index, const char* text), { Q4Page.setCaption(index, UTF8ToString(text)); });
 EM_JS(void, PageSetPosition, (int index, int position), { Q4Page.setPosition(index, position); });
+EM_JS(void, PageAfterFrame, (), { Q4Page.afterFrame(); });
+EM_JS(void, PageSetValueText, (int index, const char* text), { Q4Page.setValueText(index, UTF8ToString(text)); });
 
 
-enum { KindTrackBar = 0, KindButton = 1, KindLabel = 2, KindImage = 3 };
+// What a slider sets, as its read-out shows it; the step-height slider's
+// height in % of its range, growing as the thumb rises. A screen reader hears
+// this from the start, also while SPRING's and DAMPING's read-outs still show
+// their design captions.
+std::string ValueText(const TTrackBar& bar)
+{
+    const TSliderRow* row = FindSliderRow(bar.Name);
+    if (row && row->Value)
+        return ReadoutText(*row, bar.Position());
+    return std::to_string(bar.Max - bar.Position()) + " %";
+}
+
+void UpdateValueText(int index, const TTrackBar& bar) { PageSetValueText(index, ValueText(bar).c_str()); }
 
 // Shows the controls' changes from code in their elements.
 class TElementView : public TControlObserver {
@@ -34,6 +59,7 @@ public:
     void PositionChanged(TControl& control) override
     {
         PageSetPosition(Index, static_cast<TTrackBar&>(control).Position());
+        UpdateValueText(Index, static_cast<TTrackBar&>(control));
     }
 
 private:
@@ -52,7 +78,13 @@ struct TPageProgram {
     TFixedSizeHost Host; // the browser window's inner size at load
     TWebCanvas FormCanvas;
     TWebCanvas ImageCanvas;
+    // What the client area shows as drawing operations, for the SVG figure;
+    // the program draws through it into FormCanvas.
+    TFigureCanvas Figure{&FormCanvas};
     std::vector<std::unique_ptr<TElementView>> Views;
+    // Each track bar's position after start-up: a link names only those
+    // that differ.
+    std::vector<std::pair<TTrackBar*, int>> Defaults;
 };
 TPageProgram* Program = nullptr;
 
@@ -60,6 +92,7 @@ void FlushSurfaces()
 {
     Program->FormCanvas.Flush();
     Program->ImageCanvas.Flush();
+    PageAfterFrame(); // the words and data beside the picture follow it
 }
 
 int IndexOf(const TControl& control)
@@ -71,27 +104,86 @@ int IndexOf(const TControl& control)
     return -1;
 }
 
+// Text as a JSON string.
+std::string Json(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+std::string Json(const char* text) { return text ? Json(std::string(text)) : "null"; }
+std::string Json(int v) { return std::to_string(v); }
+std::string Json(bool v) { return v ? "true" : "false"; }
+
+// Creates the page's element of a control: its design place and font, and
+// from the control table its accessible name, description and the elements
+// tied to it (a slider's label and read-out).
 void CreateElement(TControl& c)
 {
     const int index = IndexOf(c);
     const int fontPixels = c.FontHeight < 0 ? -c.FontHeight : c.FontHeight;
     const TColor back = c.Color == TSysColor::Default ? clWindowColor : SystemColorRgb(c.Color);
+    std::string json = "{\"index\":" + Json(index) + ",\"name\":" + Json(c.Name) + ",\"left\":" + Json(c.Left) +
+                       ",\"top\":" + Json(c.Top) + ",\"width\":" + Json(c.Width) + ",\"height\":" + Json(c.Height) +
+                       ",\"font\":" + Json(fontPixels) + ",\"color\":" + Json(static_cast<int>(SystemColorRgb(c.FontColor))) +
+                       ",\"back\":" + Json(static_cast<int>(back));
+    auto field = [&](const char* key, const std::string& value) { json += std::string(",\"") + key + "\":" + value; };
     if (auto* bar = dynamic_cast<TTrackBar*>(&c)) {
-        PageCreateControl(index, KindTrackBar, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, bar->Max,
-                          bar->Position(), bar->Vertical, "", fontPixels, SystemColorRgb(c.FontColor), back, 0);
+        const TSliderRow* row = FindSliderRow(c.Name);
+        field("kind", Json("slider"));
+        field("max", Json(bar->Max));
+        field("position", Json(bar->Position()));
+        field("vertical", Json(bar->Vertical));
+        field("accessibleName", Json(row ? row->AccessibleName : c.Name.c_str()));
+        field("description", Json(row ? row->Description : nullptr));
+        field("label", Json(row ? row->Label : nullptr));
+        field("readout", Json(row ? row->Readout : nullptr));
+        field("valueText", Json(ValueText(*bar)));
     } else if (auto* button = dynamic_cast<TButton*>(&c)) {
-        PageCreateControl(index, KindButton, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, 0, 0, 0,
-                          button->Caption().c_str(), fontPixels, SystemColorRgb(c.FontColor), back, 0);
+        const TButtonRow* row = FindButtonRow(c.Name);
+        // A read-out shows its slider's value and does nothing when clicked.
+        const TSliderRow* of = nullptr;
+        for (const TSliderRow& s : SliderRows)
+            if (s.Readout && c.Name == s.Readout)
+                of = &s;
+        field("kind", Json(of ? "readout" : "button"));
+        field("caption", Json(button->Caption()));
+        field("description", Json(row && !of ? row->Description : nullptr));
+        field("of", Json(of ? of->Design.Name : nullptr));
     } else if (auto* label = dynamic_cast<TLabel*>(&c)) {
-        PageCreateControl(index, KindLabel, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, 0, 0, 0,
-                          label->Caption.c_str(), fontPixels, SystemColorRgb(c.FontColor), back,
-                          label->CenterVertically);
+        const TSliderRow* of = nullptr;
+        for (const TSliderRow& s : SliderRows)
+            if (s.Label && c.Name == s.Label)
+                of = &s;
+        field("kind", Json("label"));
+        field("caption", Json(label->Caption));
+        field("centred", Json(label->CenterVertically));
+        field("for", Json(of ? of->Design.Name : nullptr));
     } else if (dynamic_cast<TImage*>(&c)) {
-        PageCreateControl(index, KindImage, c.Name.c_str(), c.Left, c.Top, c.Width, c.Height, 0, 0, 0, "", 0, 0, 0,
-                          0);
+        std::string words = "Legend:";
+        for (const TTrace& trace : Traces) {
+            std::string text = trace.LegendText;
+            text.erase(0, text.find_first_not_of(' '));
+            text.erase(text.find_last_not_of(' ') + 1);
+            words += (words.back() == ':' ? " " : ", ") + text;
+        }
+        field("kind", Json("legend"));
+        field("accessibleName", Json(words));
     } else {
         return;
     }
+    PageCreateControl((json + "}").c_str());
     Program->Views.push_back(std::make_unique<TElementView>(index));
     c.Observer = Program->Views.back().get();
 }
@@ -112,13 +204,108 @@ void UserOperation(F&& operation)
     FlushSurfaces();
 }
 
-std::vector<std::string> Words(const std::string& line)
+// Carries out one script step read by the core's reader.
+void CarryOut(const TScriptStep& step)
 {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
+    switch (step.Kind) {
+    case TScriptStep::Slider:
+        step.Bar->UserChange(step.Position);
+        break;
+    case TScriptStep::Click:
+        step.Button->Click();
+        break;
+    case TScriptStep::Idle:
+    case TScriptStep::Nothing:
+        break;
+    }
+}
+
+// A link's setup: "KEY=VALUE" items separated by "&" (already
+// percent-decoded). KEY is a track bar's name with its position, "control"
+// with "on" or "off", or "show" with "time" or a response button's name.
+// Each item becomes a script line for the core's reader; only values that
+// differ from the start-up's are carried out (so the SPRING and DAMPING
+// read-outs keep their captions when the link leaves them alone), the track
+// bars first, then the controller, then what is shown. Returns what was
+// ignored and why, one "ITEM: reason" line each.
+std::string ApplyLink(const std::string& link)
+{
+    TQuorvel4& form = Program->Form;
+    std::vector<TScriptStep> bars, control, show;
+    std::string ignored;
+    auto ignore = [&](const std::string& item, const std::string& reason) {
+        std::string shown = item.size() > 40 ? item.substr(0, 40) + "..." : item;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        ignored += shown + ": " + reason + "\n";
+    };
+    std::size_t start = 0;
+    while (start <= link.size()) {
+        std::size_t end = link.find('&', start);
+        if (end == std::string::npos)
+            end = link.size();
+        const std::string item = link.substr(start, end - start);
+        start = end + 1;
+        if (item.empty())
+            continue;
+        const std::size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        if (eq == std::string::npos || key.find_first_of(" \t") != std::string::npos) {
+            ignore(item, "not KEY=VALUE");
+            continue;
+        }
+        TScriptStep step;
+        std::string reason;
+        if (form.FindTrackBar(key)) {
+            reason = ReadScriptLine("slider " + key + " " + value, form, step);
+            if (reason.empty())
+                bars.push_back(step);
+        } else if (key == "control") {
+            if (value == "off")
+                reason = ReadScriptLine("click Button3", form, step);
+            else if (value != "on")
+                reason = "control is on or off";
+            if (reason.empty() && step.Kind != TScriptStep::Nothing)
+                control = {step};
+        } else if (key == "show") {
+            bool known = value == "time";
+            for (const TSignalPath& path : SignalPaths)
+                if (value == path.Button) {
+                    known = true;
+                    reason = ReadScriptLine(std::string("click ") + path.Button, form, step);
+                }
+            if (!known)
+                reason = "show is time or a response button's name";
+            if (reason.empty())
+                show = step.Kind == TScriptStep::Nothing ? std::vector<TScriptStep>{} : std::vector<TScriptStep>{step};
+        } else {
+            reason = "unknown setting";
+        }
+        if (!reason.empty())
+            ignore(item, reason);
+    }
+    for (const std::vector<TScriptStep>* steps : {&bars, &control, &show})
+        for (const TScriptStep& step : *steps)
+            if (step.Kind != TScriptStep::Slider || step.Position != step.Bar->Position())
+                CarryOut(step);
+    return ignored;
+}
+
+// The setup as a link's fragment: the track bars away from their start-up
+// positions, the controller when it is off, the response shown.
+std::string LinkOf()
+{
+    std::string link;
+    auto add = [&](const std::string& item) { link += (link.empty() ? "" : "&") + item; };
+    for (const auto& [bar, position] : Program->Defaults)
+        if (bar->Position() != position)
+            add(bar->Name + "=" + std::to_string(bar->Position()));
+    if (!SimState.Controlling)
+        add("control=off");
+    if (Selection >= 0 && Selection < SignalPathCount)
+        add(std::string("show=") + SignalPaths[Selection].Button);
+    return link;
 }
 
 } // namespace
@@ -128,7 +315,12 @@ extern "C" {
 // Start-up at the page's client size and device pixel ratio, with the
 // browser locale's decimal separator; the run loop starts unless the page
 // replays a script instead.
-EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const char* separator, int runLoop)
+// A link's setup (see ApplyLink) is carried out after start-up; what of it
+// was ignored is kept for q4_link_ignored.
+std::string LinkIgnored;
+
+EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const char* separator, int runLoop,
+                                   const char* link)
 {
     if (Program)
         return;
@@ -143,7 +335,17 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
             CreateElement(*c);
     Program->App.Title = "quorvel4";
     Program->App.FlushSurfaces = FlushSurfaces;
-    StartProgram(form, Program->App, Program->Host, Program->FormCanvas, Program->ImageCanvas);
+    StartProgram(form, Program->App, Program->Host, Program->Figure, Program->ImageCanvas);
+    for (TControl* c : form.Controls)
+        if (auto* bar = dynamic_cast<TTrackBar*>(c))
+            Program->Defaults.emplace_back(bar, bar->Position());
+    if (runLoop && *link) {
+        try {
+            LinkIgnored = ApplyLink(link);
+        } catch (const EMathError& e) {
+            Program->App.ShowException(std::string(e.what()) + ".");
+        }
+    }
     Program->FormCanvas.FlushAll();
     Program->ImageCanvas.FlushAll();
     if (runLoop)
@@ -152,12 +354,29 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
         Program->App.Stop();
 }
 
+// Ends the program, for a start-up at a new size (the page passes the setup
+// on in the link): its elements are the page's to remove.
+EMSCRIPTEN_KEEPALIVE void q4_shutdown()
+{
+    if (!Program)
+        return;
+    Program->App.Stop();
+    if (Quorvel4 == &Program->Form)
+        Quorvel4 = nullptr;
+    if (Application == &Program->App)
+        Application = nullptr;
+    delete Program;
+    Program = nullptr;
+}
+
 // A track bar's operation by the user, ending at position.
 EMSCRIPTEN_KEEPALIVE void q4_slider(int index, int position)
 {
     UserOperation([&] {
-        if (auto* bar = dynamic_cast<TTrackBar*>(Program->Form.Controls.at(index)))
+        if (auto* bar = dynamic_cast<TTrackBar*>(Program->Form.Controls.at(index))) {
             bar->UserChange(position);
+            UpdateValueText(index, *bar);
+        }
     });
 }
 
@@ -182,41 +401,144 @@ EMSCRIPTEN_KEEPALIVE void q4_error_closed()
         Program->App.ErrorClosed();
 }
 
-// Carries out replay script lines (slider NAME POS, click NAME, idle) in the
-// page, on its own surfaces and elements, with each idle call's wait
-// skipped; the page must have started without its run loop. Returns an empty
-// string or the first refused line. The opaque text boxes drawn are kept for
-// q4_text_boxes.
+// Carries out replay script lines (slider NAME POS, click NAME, idle), read
+// by the core's reader as the replay tool reads them, in the page, on its own
+// surfaces and elements, with each idle call's wait skipped; the page must
+// have started without its run loop. Returns an empty string or "line N:
+// reason" for the first refused line, where it stops. The opaque text boxes
+// drawn are kept for q4_text_boxes.
 EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
 {
     static std::string result;
     result.clear();
     if (!Program)
         return "not started";
-    TQuorvel4& form = Program->Form;
     Program->FormCanvas.KeepTextBoxes = true;
     std::istringstream in(script);
+    long number = 0;
     for (std::string line; std::getline(in, line);) {
-        const std::vector<std::string> w = Words(line);
-        if (w.empty() || w[0][0] == '#')
-            continue;
-        if (w[0] == "idle" && w.size() == 1) {
+        ++number;
+        TScriptStep step;
+        const std::string reason = ReadScriptLine(line, Program->Form, step);
+        if (!reason.empty()) {
+            result = "line " + std::to_string(number) + ": " + reason;
+            break;
+        }
+        if (step.Kind == TScriptStep::Idle) {
             // The wait that follows the run is dropped; an error box stays
             // shown, and the script goes on as the replay tool's does.
             Program->App.DoIdle();
             Program->App.ErrorClosed();
             FlushSurfaces(); // each idle call's frame, as the run loop shows it
-        } else if (w[0] == "slider" && w.size() == 3 && form.FindTrackBar(w[1])) {
-            form.FindTrackBar(w[1])->UserChange(std::stoi(w[2]));
-        } else if (w[0] == "click" && w.size() == 2 && form.FindButton(w[1])) {
-            form.FindButton(w[1])->Click();
         } else {
-            result = "refused: " + line;
-            break;
+            CarryOut(step);
         }
     }
     FlushSurfaces();
     return result.c_str();
+}
+
+// The setup as a link's fragment (without the "#").
+EMSCRIPTEN_KEEPALIVE const char* q4_link()
+{
+    static std::string result;
+    result = Program ? LinkOf() : "";
+    return result.c_str();
+}
+
+// What the start-up's link asked for that was ignored, "ITEM: reason" lines.
+EMSCRIPTEN_KEEPALIVE const char* q4_link_ignored() { return LinkIgnored.c_str(); }
+
+// What the plot area shows, in words: its name and its description.
+EMSCRIPTEN_KEEPALIVE const char* q4_plot_name()
+{
+    static std::string result;
+    result = Program ? PlotName() : "";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_plot_description()
+{
+    static std::string result;
+    result = Program ? PlotDescription() : "";
+    return result.c_str();
+}
+
+// The numbers behind what is shown: as CSV (a decimal point), as
+// tab-separated text with the given decimal separator, the measurements as
+// text, and the name a saved file is offered without its extension.
+EMSCRIPTEN_KEEPALIVE const char* q4_data_csv()
+{
+    static std::string result;
+    result = Program ? CurrentDataCsv() : "";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_data_tsv(const char* decimal)
+{
+    static std::string result;
+    result = Program ? CurrentDataTsv(decimal) : "";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_measurements()
+{
+    static std::string result;
+    result = Program ? CurrentMeasurementsText() : "";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_file_stem()
+{
+    static std::string result;
+    result = CurrentFileStem();
+    return result.c_str();
+}
+
+// What the client area shows (or its plot area alone) as an SVG figure from
+// its drawing operations; the control panel's widgets, which have none, are
+// left out (their place in the window's colour), the text boxes estimated
+// from the window's face.
+EMSCRIPTEN_KEEPALIVE const char* q4_figure_svg(int plotAreaOnly)
+{
+    static std::string result;
+    result.clear();
+    if (!Program)
+        return "";
+    const int left = plotAreaOnly ? PlotLeft : 0;
+    const TFigureArea area{left, 0, std::max(0, PlotGeometry.SavedClientWidth - left), PlotGeometry.SavedClientHeight};
+    const TFigureBackground back{SystemColorRgb(TSysColor::ActiveBorder), {}, {}, 0};
+    result = FigureSvg(Program->Figure.Ops(), area, back, EstimateTextBox);
+    return result.c_str();
+}
+
+// The user's commands, from the command table, as a JSON array of
+// {id, text, shortcut, description}.
+EMSCRIPTEN_KEEPALIVE const char* q4_commands()
+{
+    static std::string result;
+    result = "[";
+    for (const TCommand& c : Commands)
+        result += std::string(result.size() > 1 ? "," : "") + "{\"id\":" + Json(c.Id) + ",\"text\":" + Json(c.MenuText) +
+                  ",\"shortcut\":" + Json(c.Shortcut) + ",\"description\":" + Json(c.Description) + "}";
+    result += "]";
+    return result.c_str();
+}
+
+// The palette of the traces by its key ("design", "distinct"): the legend
+// is drawn again at once, the time plot takes it with its next run.
+EMSCRIPTEN_KEEPALIVE void q4_palette(const char* key)
+{
+    if (!Program)
+        return;
+    const int index = FindTracePalette(key);
+    TracePaletteIndex = index < 0 ? 0 : index;
+    DrawTraceLegend(*Program->Form.Image1.Canvas, true);
+    Program->ImageCanvas.Flush();
+    Program->App.ArmIdle();
+}
+
+// The page was hidden (1) or shown again (0).
+EMSCRIPTEN_KEEPALIVE void q4_hidden(int hidden)
+{
+    if (Program)
+        Program->App.SetHidden(hidden != 0);
 }
 
 // The run loop's state, its runs and its steps so far, as "STATE RUNS STEPS".

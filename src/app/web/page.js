@@ -11,14 +11,32 @@ const Q4Page = (() => {
     // ?replay: the page starts without its run loop; quorvel4.replay(script)
     // carries out replay script lines in it (for the browser test).
     const replayMode = params.has('replay');
-    // The client size and the device pixel ratio at load, kept for good: the
-    // size of the maximised window on the desktop.
-    const clientWidth = window.innerWidth, clientHeight = window.innerHeight;
-    const ratio = window.devicePixelRatio || 1;
+    // The fragment of the address carries the setup (see link()), read at
+    // start-up.
+    function linkAtLoad() {
+        const hash = location.hash.replace(/^#/, '');
+        return hash.split('&').map((item) => {
+            try {
+                return decodeURIComponent(item.replace(/\+/g, ' '));
+            } catch (e) {
+                return item;
+            }
+        }).join('&');
+    }
+    // The client size and the device pixel ratio: the size of the maximised
+    // window on the desktop. The page chooses them from the browser window's
+    // (see chooseLayout) and starts the program again at a new size when the
+    // window is resized, rotated or zoomed.
+    let clientWidth = window.innerWidth, clientHeight = window.innerHeight;
+    let ratio = window.devicePixelRatio || 1;
+    let compact = false;
+    const PanelWidth = 250, MinPlotWidth = 500, MinHeight = 600, MinCompactWidth = 720;
 
     const client = document.getElementById('client');
     const canvases = [document.getElementById('surface'), null];
-    const elements = [];
+    let elements = [];
+    let created = []; // the elements of the program's controls, removed when it starts again
+    const plotView = document.getElementById('plot-view');
 
     // The window's font as the desktop's toolkit measures it (Liberation Sans
     // Narrow with full hinting): ascent and descent by pixel size, 5 to 40.
@@ -137,6 +155,12 @@ const Q4Page = (() => {
         const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, deviceWidth * deviceHeight * 4),
                                     deviceWidth, deviceHeight);
         canvas.getContext('2d').putImageData(image, 0, 0, left, top, right - left, bottom - top);
+        // The narrow layout shows the plot area on a canvas of its own.
+        const from = Math.round(PanelWidth * ratio);
+        if (canvasId === 0 && compact && right > from) {
+            const l = Math.max(left, from);
+            plotView.getContext('2d').drawImage(canvas, l, top, right - l, bottom - top, l - from, top, right - l, bottom - top);
+        }
     }
 
     // The run loop's next step, after ms milliseconds, or as soon as the
@@ -196,22 +220,140 @@ const Q4Page = (() => {
         }
     }
 
-    function createControl(index, kind, name, left, top, width, height, max, position, vertical, caption,
-                           fontPx, fontRgb, backRgb, centred) {
+    function slider(index, position) {
+        Module._q4_slider(index, position);
+        updateLink();
+    }
+
+    // The address follows the setup: its fragment is replaced (no new
+    // history entry per step) whenever it changes.
+    let shownLink = null;
+    function updateLink() {
+        if (replayMode)
+            return;
+        const link = Module.ccall('q4_link', 'string', [], []);
+        if (link === shownLink)
+            return;
+        shownLink = link;
+        const base = location.href.replace(/#.*$/, '');
+        try {
+            history.replaceState(history.state, '', link ? `${base}#${link}` : base);
+        } catch (e) {
+            // Some file:// pages refuse it; the link control still works.
+        }
+    }
+    function currentLink() {
+        const link = Module.ccall('q4_link', 'string', [], []);
+        return location.href.replace(/#.*$/, '') + (link ? `#${link}` : '');
+    }
+
+    // A short note under the page's controls, read out politely.
+    let noteTimer = null;
+    function note(text, keep) {
+        const n = document.getElementById('note');
+        n.textContent = text;
+        n.hidden = !text;
+        if (noteTimer !== null)
+            clearTimeout(noteTimer);
+        noteTimer = keep || !text ? null : setTimeout(() => { n.textContent = ''; n.hidden = true; }, 8000);
+    }
+
+    async function copyLink() {
+        const link = currentLink();
+        try {
+            await navigator.clipboard.writeText(link);
+            note('Link copied.');
+        } catch (e) {
+            // No clipboard for this page (file:// in some browsers): the link
+            // to copy by hand, selected.
+            const field = document.getElementById('link-text');
+            field.value = link;
+            field.hidden = false;
+            field.focus();
+            field.select();
+            note('Copy the link from the field above.');
+        }
+    }
+
+    // A description element for aria-describedby, read by assistive
+    // technology and not shown.
+    function describe(e, id, text) {
+        if (!text)
+            return;
+        const d = document.createElement('span');
+        d.id = id;
+        d.className = 'visually-hidden';
+        d.textContent = text;
+        client.appendChild(d);
+        created.push(d);
+        e.setAttribute('aria-describedby', id);
+    }
+
+    // A control of the window from its row (see CreateElement in main.cpp):
+    // a slider as a range input named from the control table and tied to its
+    // label, its value text the read-out's; a read-out as an output of its
+    // slider; a button; a label; the legend's canvas.
+    function createControl(c) {
+        const { index, name, left, top, width, height, font: fontPx } = c;
         let e;
-        if (kind === 0) { // track bar
+        if (c.kind === 'slider') {
+            const { max, vertical } = c;
             e = document.createElement('input');
             e.type = 'range';
             e.min = 0;
             e.max = max;
             e.step = 1;
-            e.value = position;
+            e.value = c.position;
             if (vertical)
                 e.classList.add('vertical');
+            e.setAttribute('aria-label', c.accessibleName);
+            e.setAttribute('aria-valuetext', c.valueText);
+            if (vertical)
+                e.setAttribute('aria-orientation', 'vertical');
+            describe(e, `${name}-description`, c.description);
             // Every operation raises the change handler, also one that ends
             // where the thumb was: each move, and the end of a drag or a tap.
-            e.addEventListener('input', () => Module._q4_slider(index, Number(e.value)));
-            e.addEventListener('pointerup', () => Module._q4_slider(index, Number(e.value)));
+            // A touch on a horizontal slider is held back until it shows its
+            // direction: sideways it moves the thumb, up or down the browser
+            // scrolls the page (touch-action: pan-y, then pointercancel) and
+            // the thumb goes back where it was, with no change handler; a tap
+            // counts.
+            let touch = null, restore = null;
+            e.addEventListener('pointerdown', (event) => {
+                touch = !vertical && event.pointerType === 'touch'
+                    ? { x: event.clientX, y: event.clientY, value: e.value, decided: false } : null;
+            });
+            e.addEventListener('pointermove', (event) => {
+                if (touch && !touch.decided && Math.abs(event.clientX - touch.x) > 4 &&
+                    Math.abs(event.clientX - touch.x) > Math.abs(event.clientY - touch.y)) {
+                    touch.decided = true;
+                    slider(index, Number(e.value));
+                }
+            });
+            e.addEventListener('pointercancel', () => {
+                if (touch && !touch.decided)
+                    e.value = touch.value;
+                touch = null;
+            });
+            e.addEventListener('input', () => {
+                if (restore !== null)
+                    e.value = restore;
+                else if (!touch || touch.decided)
+                    slider(index, Number(e.value));
+            });
+            e.addEventListener('pointerup', (event) => {
+                const swipe = touch && !touch.decided && Math.abs(event.clientY - touch.y) > 10 &&
+                              Math.abs(event.clientY - touch.y) > Math.abs(event.clientX - touch.x);
+                if (swipe) { // a browser that did not take it for scrolling
+                    e.value = touch.value;
+                    // Firefox sets the value once more as the touch ends.
+                    restore = touch.value;
+                    setTimeout(() => { restore = null; }, 0);
+                }
+                touch = null;
+                if (!swipe)
+                    slider(index, Number(e.value));
+            });
             e.addEventListener('keydown', (event) => {
                 const step = keyStep(event, max, vertical);
                 if (!step || event.altKey || event.ctrlKey || event.metaKey)
@@ -219,33 +361,43 @@ const Q4Page = (() => {
                 event.preventDefault();
                 const value = Math.min(max, Math.max(0, Number(e.value) + step));
                 e.value = value;
-                Module._q4_slider(index, value);
+                slider(index, value);
             });
-        } else if (kind === 1) { // button
+        } else if (c.kind === 'readout') {
+            e = document.createElement('output');
+            e.className = 'readout';
+            e.textContent = c.caption;
+            e.htmlFor = c.of;
+        } else if (c.kind === 'button') {
             e = document.createElement('button');
             e.type = 'button';
-            e.textContent = caption;
-            e.addEventListener('click', () => Module._q4_click(index));
-        } else if (kind === 2) { // label
-            e = document.createElement('div');
+            e.textContent = c.caption;
+            describe(e, `${name}-description`, c.description);
+            e.addEventListener('click', () => { Module._q4_click(index); updateLink(); });
+        } else if (c.kind === 'label') {
+            e = document.createElement(c.for ? 'label' : 'div');
+            if (c.for)
+                e.htmlFor = c.for;
             e.className = 'label';
-            e.textContent = caption;
-            e.style.color = css(fontRgb);
-            if (backRgb !== -1)
-                e.style.background = css(backRgb);
-            if (centred)
+            e.textContent = c.caption;
+            e.style.color = css(c.color);
+            if (c.back !== -1)
+                e.style.background = css(c.back);
+            if (c.centred)
                 e.classList.add('centred');
         } else { // the legend's image
             e = document.createElement('canvas');
             e.width = Math.round(width * ratio);
             e.height = Math.round(height * ratio);
+            e.setAttribute('role', 'img');
+            e.setAttribute('aria-label', c.accessibleName);
             canvases[1] = e;
         }
         e.id = name;
         e.classList.add('control');
         e.style.left = `${left}px`;
         e.style.top = `${top}px`;
-        if (kind === 2) {
+        if (c.kind === 'label') {
             e.style.minWidth = `${width}px`;
             e.style.minHeight = `${height}px`;
         } else {
@@ -256,7 +408,229 @@ const Q4Page = (() => {
             e.style.font = `${fontPx}px "${fontFamily}"`;
         elements[index] = e;
         client.appendChild(e);
+        created.push(e);
     }
+
+    // The plot in words beside the picture: the canvas's name and
+    // description follow what it shows; a change is announced politely once
+    // the words have stayed the same for a moment (never five times a
+    // second); the measurements and the data table, when open, follow too.
+    let plotName = '', plotWords = '', announceTimer = null, dataTimer = null, shownData = '', announcedName = '';
+    function afterFrame() {
+        const name = Module.ccall('q4_plot_name', 'string', [], []);
+        const words = Module.ccall('q4_plot_description', 'string', [], []);
+        if (name !== plotName || words !== plotWords) {
+            const surface = canvases[0];
+            surface.setAttribute('aria-label', name);
+            document.getElementById('plot-description').textContent = words;
+            plotName = name;
+            plotWords = words;
+            if (!replayMode) {
+                if (announceTimer !== null)
+                    clearTimeout(announceTimer);
+                announceTimer = setTimeout(() => {
+                    announceTimer = null;
+                    // The name when it changed since the last announcement.
+                    document.getElementById('announce').textContent =
+                        plotName !== announcedName ? `${plotName}. ${plotWords}` : plotWords;
+                    announcedName = plotName;
+                }, 1500);
+            }
+        }
+        if (dataTimer === null && (document.getElementById('data-details').open ||
+                                   document.getElementById('measurements-details').open))
+            dataTimer = setTimeout(() => { dataTimer = null; showData(); }, 500);
+    }
+    function showData() {
+        document.getElementById('measurements').textContent = Module.ccall('q4_measurements', 'string', [], []);
+        if (!document.getElementById('data-details').open)
+            return;
+        const csv = Module.ccall('q4_data_csv', 'string', [], []);
+        if (csv === shownData)
+            return;
+        shownData = csv;
+        const table = document.getElementById('data');
+        const rows = csv.split('\n').filter((l) => l);
+        const head = document.createElement('tr');
+        for (const h of (rows[0] || '').split(',')) {
+            const th = document.createElement('th');
+            th.scope = 'col';
+            th.textContent = h;
+            head.appendChild(th);
+        }
+        table.tHead.replaceChildren(head);
+        const body = document.createDocumentFragment();
+        for (const line of rows.slice(1)) {
+            const tr = document.createElement('tr');
+            for (const cell of line.split(',')) {
+                const td = document.createElement('td');
+                td.textContent = cell;
+                tr.appendChild(td);
+            }
+            body.appendChild(tr);
+        }
+        table.tBodies[0].replaceChildren(body);
+        document.getElementById('data-caption').textContent =
+            `${plotName}: ${rows.length - 1} rows (${Module.ccall('q4_file_stem', 'string', [], [])}.csv)`;
+    }
+
+    const HelpKeys = [
+        ['Tab, Shift+Tab', 'the next or the previous control'],
+        ['Arrow keys', 'move the focused slider one step'],
+        ['Page Up, Page Down', 'move it a fifth of its range'],
+        ['Home, End', 'move it to its ends'],
+        ['Space, Enter', 'press the focused button'],
+        ['Escape', 'close this help or the error box'],
+    ];
+    // The commands of the command table that the page carries out, as the
+    // desktop's menu does; the picture is the canvas's (the client area as
+    // drawn, without the HTML controls over it).
+    const PlotLeft = PanelWidth;
+    function download(name, blob) {
+        const a = document.createElement('a');
+        a.href = URL.createObjectURL(blob);
+        a.download = name;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    }
+    const stem = () => Module.ccall('q4_file_stem', 'string', [], []);
+    // The picture in the format chosen beside the commands: PNG (the
+    // canvas's pixels at the screen's resolution) or SVG (the drawing
+    // operations, the core's figure).
+    function savePicture(plotAreaOnly) {
+        const name = `${stem()}${plotAreaOnly ? '-plot-area' : ''}`;
+        if (document.getElementById('picture-format').value === 'svg') {
+            const svg = Module.ccall('q4_figure_svg', 'string', ['number'], [plotAreaOnly ? 1 : 0]);
+            download(`${name}.svg`, new Blob([svg], { type: 'image/svg+xml' }));
+            note(`Saved ${name}.svg.`);
+        } else {
+            picture(plotAreaOnly ? PlotLeft : 0, `${name}.png`);
+        }
+    }
+    function picture(left, name) {
+        const surface = canvases[0], k = surface.width / clientWidth;
+        const out = document.createElement('canvas');
+        out.width = surface.width - Math.round(left * k);
+        out.height = surface.height;
+        out.getContext('2d').drawImage(surface, -Math.round(left * k), 0);
+        out.toBlob((blob) => { download(name, blob); note(`Saved ${name}.`); }, 'image/png');
+    }
+    const PageCommands = {
+        'save-picture': () => savePicture(false),
+        'save-plot-area': () => savePicture(true),
+        'save-data': () => {
+            const name = `${stem()}.csv`;
+            download(name, new Blob([Module.ccall('q4_data_csv', 'string', [], [])], { type: 'text/csv' }));
+            note(`Saved ${name}.`);
+        },
+        'copy-data': async () => {
+            const tsv = Module.ccall('q4_data_tsv', 'string', ['string'], [decimalSeparator()]);
+            try {
+                await navigator.clipboard.writeText(tsv);
+                note('Data copied.');
+            } catch (e) {
+                note('The browser refused the clipboard: use Save Data instead.');
+            }
+        },
+        'measurements': () => {
+            const d = document.getElementById('measurements-details');
+            d.open = true;
+            showData();
+            d.querySelector('summary').focus();
+            d.scrollIntoView();
+        },
+        'distinct-colours': () => {
+            const box = document.getElementById('palette');
+            box.checked = !box.checked;
+            usePalette(box.checked);
+        },
+        'keyboard-help': () => showHelp(),
+    };
+    let commands = [];
+    function shortcutMatches(shortcut, e) {
+        if (!shortcut)
+            return false;
+        const parts = shortcut.split('+');
+        const key = parts.pop();
+        const want = (m) => parts.includes(m);
+        return want('Ctrl') === (e.ctrlKey || e.metaKey) && want('Shift') === e.shiftKey && want('Alt') === e.altKey &&
+               e.key.toUpperCase() === key.toUpperCase();
+    }
+    function createCommands() {
+        commands = JSON.parse(Module.ccall('q4_commands', 'string', [], [])).filter((c) => PageCommands[c.id]);
+        const bar = document.getElementById('commands');
+        for (const c of commands) {
+            if (c.id === 'distinct-colours' || c.id === 'keyboard-help')
+                continue; // their controls are under the legend
+            const b = document.createElement('button');
+            b.type = 'button';
+            b.id = `command-${c.id}`;
+            b.textContent = c.text;
+            if (c.shortcut)
+                b.setAttribute('aria-keyshortcuts', c.shortcut.replace('Ctrl', 'Control'));
+            describe(b, `command-${c.id}-description`, c.description);
+            b.addEventListener('click', () => PageCommands[c.id]());
+            bar.appendChild(b);
+            if (c.id === 'save-plot-area') {
+                const label = document.createElement('label');
+                label.className = 'format';
+                label.append('Picture format ');
+                const select = document.createElement('select');
+                select.id = 'picture-format';
+                for (const [value, text] of [['png', 'PNG'], ['svg', 'SVG']])
+                    select.add(new Option(text, value));
+                label.appendChild(select);
+                bar.appendChild(label);
+            }
+        }
+        document.addEventListener('keydown', (e) => {
+            if (document.querySelector('dialog[open]'))
+                return;
+            const c = commands.find((c) => shortcutMatches(c.shortcut, e));
+            if (c) {
+                e.preventDefault();
+                PageCommands[c.id]();
+            }
+        });
+    }
+
+    function showHelp() {
+        const list = document.getElementById('help-keys');
+        if (!list.children.length)
+            for (const [keys, what] of [...HelpKeys, ...commands.filter((c) => c.shortcut)
+                                                   .map((c) => [c.shortcut, c.text.replace(/\u2026$/, '')])]) {
+                const li = document.createElement('li');
+                const k = document.createElement('kbd');
+                k.textContent = keys;
+                li.append(k, `: ${what}`);
+                list.appendChild(li);
+            }
+        const dialog = document.getElementById('help');
+        dialog.showModal();
+        dialog.querySelector('button').focus();
+    }
+
+    // The opt-in palette, remembered for the next visit (the replay mode
+    // never reads it).
+    function usePalette(distinct) {
+        Module.ccall('q4_palette', null, ['string'], [distinct ? 'distinct' : 'design']);
+        try {
+            localStorage.setItem('quorvel4.palette', distinct ? 'distinct' : 'design');
+        } catch (e) {
+            // No storage for this page: the choice lasts until it is closed.
+        }
+    }
+    function rememberedPalette() {
+        try {
+            return localStorage.getItem('quorvel4.palette') === 'distinct';
+        } catch (e) {
+            return false;
+        }
+    }
+
+    function setValueText(index, text) { elements[index].setAttribute('aria-valuetext', text); }
 
     function setCaption(index, text) { elements[index].textContent = text; }
     function setPosition(index, position) { elements[index].value = position; }
@@ -272,19 +646,133 @@ const Q4Page = (() => {
 
     // Start-up once the module and the font are ready.
     let runtimeReady = false, fontReady = false, started = false;
-    function start() {
-        if (started || !runtimeReady || !fontReady)
-            return;
-        started = true;
-        client.style.width = `${clientWidth}px`;
+    // The layout for the browser window. Where the window's design fits (the
+    // 250 px panel and at least 500 px of plot) the client is the browser
+    // window, at least 600 px tall (the charts' height; the page scrolls
+    // down). Where it does not, the panel comes first and the plot area below
+    // it at the full width: the client is the panel and the width (at least
+    // 720 px in all, so that a chart and its captions are seen whole and the
+    // time plot shows 2.3 s), the plot area on its own canvas scaled to the width.
+    // The core's geometry stays as it is; only the client size changes.
+    function chooseLayout() {
+        const r = window.devicePixelRatio || 1;
+        if (replayMode) // fixed at load, as the test that compares pixels needs
+            return { compact: false, width: window.innerWidth, height: window.innerHeight, ratio: r };
+        const width = document.documentElement.clientWidth || window.innerWidth;
+        if (width >= PanelWidth + MinPlotWidth)
+            return { compact: false, width, height: Math.max(window.innerHeight, MinHeight), ratio: r };
+        return { compact: true, width: Math.max(MinCompactWidth, PanelWidth + width), height: MinHeight, ratio: r,
+                 shown: width };
+    }
+
+    function startProgram(layout, link) {
+        ({ width: clientWidth, height: clientHeight, ratio, compact } = layout);
+        document.body.classList.toggle('compact', compact);
+        client.style.width = `${compact ? PanelWidth : clientWidth}px`;
         client.style.height = `${clientHeight}px`;
         const surface = canvases[0];
         surface.style.width = `${clientWidth}px`;
         surface.style.height = `${clientHeight}px`;
         surface.width = Math.round(clientWidth * ratio);
         surface.height = Math.round(clientHeight * ratio);
-        Module.ccall('q4_start', null, ['number', 'number', 'number', 'string', 'number'],
-                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1]);
+        if (compact) {
+            const scale = Math.min(1, layout.shown / (clientWidth - PanelWidth));
+            plotView.width = surface.width - Math.round(PanelWidth * ratio);
+            plotView.height = surface.height;
+            plotView.style.width = `${(clientWidth - PanelWidth) * scale}px`;
+            plotView.style.height = `${clientHeight * scale}px`;
+        }
+        plotView.hidden = !compact;
+        Module.ccall('q4_start', null, ['number', 'number', 'number', 'string', 'number', 'string'],
+                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, link]);
+        if (document.hidden)
+            Module._q4_hidden(1);
+        // The page's own controls after the window's in the focus order.
+        client.appendChild(document.getElementById('page-tools'));
+        shownLink = null;
+        updateLink();
+    }
+
+    // A resize, a rotation or a zoom: the program starts again at the new
+    // size and ratio with the user's setup (the link's), what was shown shown
+    // again (a sweep is measured again for the new size), the focus kept.
+    let shownLayout = null, relayoutTimer = null;
+    function relayout() {
+        relayoutTimer = null;
+        if (document.getElementById('error').open) {
+            relayoutTimer = setTimeout(relayout, 500); // once the box is closed
+            return;
+        }
+        // A new layout may bring or remove the scroll bar, which changes the
+        // width once more: at most twice.
+        for (let pass = 0; pass < 2; ++pass) {
+            const layout = chooseLayout();
+            if (JSON.stringify(layout) === JSON.stringify(shownLayout))
+                return;
+            shownLayout = layout;
+            const focused = document.activeElement && document.activeElement.id;
+            const link = Module.ccall('q4_link', 'string', [], []);
+            Module._q4_shutdown();
+            for (const e of created)
+                e.remove();
+            created = [];
+            elements = [];
+            canvases[1] = null;
+            plotName = '';
+            plotWords = '';
+            startProgram(layout, link);
+            if (focused && document.getElementById(focused))
+                document.getElementById(focused).focus();
+            window.quorvel4.layouts += 1;
+        }
+    }
+    function layoutSoon() {
+        if (replayMode || !started)
+            return;
+        if (relayoutTimer !== null)
+            clearTimeout(relayoutTimer);
+        relayoutTimer = setTimeout(relayout, 150);
+    }
+    // A zoom or a move to another screen changes the ratio, not always the size.
+    function watchRatio() {
+        const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+        query.addEventListener('change', () => { layoutSoon(); watchRatio(); }, { once: true });
+    }
+
+    function start() {
+        if (started || !runtimeReady || !fontReady)
+            return;
+        started = true;
+        shownLayout = chooseLayout();
+        const palette = document.getElementById('palette');
+        if (!replayMode && rememberedPalette()) {
+            palette.checked = true;
+            Module.ccall('q4_palette', null, ['string'], ['distinct']);
+        }
+        startProgram(shownLayout, replayMode ? '' : linkAtLoad());
+        const ignored = Module.ccall('q4_link_ignored', 'string', [], []).trim();
+        // The page's height may have brought a scroll bar that narrows it:
+        // the layout for that width at once.
+        if (!replayMode)
+            relayout();
+        if (ignored)
+            note(`Ignored in the link: ${ignored.split('\n').join('; ')}.`, true);
+        document.addEventListener('visibilitychange', () => Module._q4_hidden(document.hidden ? 1 : 0));
+        document.getElementById('copy-link').addEventListener('click', copyLink);
+        document.getElementById('help-button').addEventListener('click', showHelp);
+        createCommands();
+        palette.addEventListener('change', () => usePalette(palette.checked));
+        for (const id of ['data-details', 'measurements-details'])
+            document.getElementById(id).addEventListener('toggle', showData);
+        window.addEventListener('resize', layoutSoon);
+        // A scroll bar that comes or goes changes the width too.
+        if (window.ResizeObserver)
+            new ResizeObserver(layoutSoon).observe(document.documentElement);
+        watchRatio();
+        // Served with its manifest (not the single file): kept for offline use.
+        if (/^https?:$/.test(location.protocol) && 'serviceWorker' in navigator &&
+            document.querySelector('link[rel=manifest]'))
+            navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e.message));
         window.quorvel4.started = true;
     }
 
@@ -300,9 +788,14 @@ const Q4Page = (() => {
         name: 'Quorvel4',
         version: Q4_VERSION,
         started: false,
-        clientWidth, clientHeight, ratio,
+        layouts: 0, // how often the page started the program again at a new size
+        // The client size, the ratio and the layout in use.
+        get clientWidth() { return clientWidth; },
+        get clientHeight() { return clientHeight; },
+        get ratio() { return ratio; },
+        get compact() { return compact; },
         // Replay script lines in a page opened with ?replay; an empty string
-        // or the refused line.
+        // or "line N: reason" for the refused line.
         replay: (script) => Module.ccall('q4_replay', 'string', ['string'], [script]),
         // The client area's opaque text boxes drawn by replay, "L T R B" lines.
         textBoxes: () => Module.ccall('q4_text_boxes', 'string', [], []),
@@ -314,7 +807,7 @@ const Q4Page = (() => {
     };
 
     return {
-        flush, renderText, schedule, showError, createControl, setCaption, setPosition,
+        flush, renderText, schedule, showError, createControl, setCaption, setPosition, setValueText, afterFrame,
         runtimeReady() { runtimeReady = true; start(); },
     };
 })();

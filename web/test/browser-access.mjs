@@ -1,0 +1,200 @@
+// The page for assistive technology: names, values and roles on the DOM
+// (labels tied to the sliders, aria-valuetext equal to the read-outs, the
+// read-outs as outputs, the plot an image with a name and a description that
+// follow it, a polite live region, the data as a table, a main landmark and a
+// heading, keyboard help behind a visible control, the opt-in palette), and
+// axe-core with no violation of the WCAG 2.2 A/AA rules or of its best
+// practices in the time plot, after a sweep and with the error box open.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { after, before, test } from 'node:test';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { engine, launch, openPage, webDir } from './browsers.mjs';
+
+const file = resolve(join(webDir(), 'quorvel4.html'));
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const AxeTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa', 'best-practice'];
+let browser;
+const pages = [];
+
+before(async () => { browser = await launch(); });
+after(async () => {
+    const errors = pages.flatMap((p) => p.errors);
+    await browser?.close();
+    assert.deepEqual(errors, [], 'the pages reported errors');
+});
+
+async function open(fragment = '', options = {}) {
+    const page = await openPage(browser, file, { width: 1000, height: 600, url: pathToFileURL(file).href + fragment,
+                                                 ...options });
+    pages.push(page);
+    return page;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// axe-core's findings: violations (each rule with its nodes) and the rules
+// it could not decide (incomplete), which TESTING.md explains.
+async function axe(page) {
+    if (!(await page.evaluate(() => typeof window.axe === 'object')))
+        await page.evaluate(axeSource);
+    return page.evaluate(async (tags) => {
+        const r = await window.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations', 'incomplete'] });
+        const brief = (list) => list.map((v) => ({ id: v.id, impact: v.impact,
+            nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary || n.any.map((a) => a.message).join('; ')}`) }));
+        return { violations: brief(r.violations), incomplete: brief(r.incomplete) };
+    }, AxeTags);
+}
+// The incomplete results this page is known to give, and why (TESTING.md):
+// the colour contrast of text over the canvas (axe cannot see the pixels
+// under an element).
+const ExplainedIncomplete = new Set(['color-contrast']);
+
+async function checkAxe(page, state) {
+    const r = await axe(page);
+    assert.deepEqual(r.violations, [], `${engine}, ${state}: axe violations`);
+    const unexplained = r.incomplete.filter((i) => !ExplainedIncomplete.has(i.id));
+    // What axe cannot see, measured here: the text colour of each element
+    // over the canvas against the canvas pixels under it, at least 4.5:1.
+    const overCanvas = r.incomplete.filter((i) => i.id === 'color-contrast').flatMap((i) => i.nodes)
+        .filter((n) => n.includes('image node')).map((n) => n.split(':')[0]);
+    const ratios = await page.evaluate((selectors) => {
+        const surface = document.getElementById('surface');
+        const s = surface.getBoundingClientRect(), k = surface.width / s.width;
+        const luminance = ([r, g, b]) => {
+            const c = [r, g, b].map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+            return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+        };
+        return selectors.map((sel) => {
+            const e = document.querySelector(sel);
+            const b = e.getBoundingClientRect();
+            const fg = getComputedStyle(e).color.match(/\d+/g).map(Number);
+            const d = surface.getContext('2d').getImageData(Math.round((b.left - s.left) * k), Math.round((b.top - s.top) * k),
+                                                            Math.max(1, Math.round(b.width * k)), Math.max(1, Math.round(b.height * k))).data;
+            let worst = Infinity;
+            for (let i = 0; i < d.length; i += 4) {
+                const [l1, l2] = [luminance(fg), luminance([d[i], d[i + 1], d[i + 2]])].sort((x, y) => y - x);
+                worst = Math.min(worst, (l1 + 0.05) / (l2 + 0.05));
+            }
+            return [sel, worst];
+        });
+    }, overCanvas);
+    for (const [sel, ratio] of ratios)
+        assert.ok(ratio >= 4.5, `${engine}, ${state}: ${sel} has a contrast of ${ratio.toFixed(2)}:1 over the canvas`);
+    console.log(`${engine}, ${state}: incomplete ${JSON.stringify(r.incomplete.map((i) => `${i.id} (${i.nodes.length})`))}`);
+    if (process.env.QUORVEL4_AXE_VERBOSE) console.log(JSON.stringify(r.incomplete, null, 1));
+    assert.deepEqual(unexplained, [], `${engine}, ${state}: axe results not explained in TESTING.md`);
+}
+
+test('sliders: named from the control table, tied to their labels, valued as their read-outs', async () => {
+    const page = await open();
+    const sliders = await page.$$eval('input[type=range]', (list) => list.map((e) => ({
+        id: e.id, name: e.getAttribute('aria-label'), label: e.labels.length ? e.labels[0].textContent.trim() : null,
+        valueText: e.getAttribute('aria-valuetext'), describedBy: e.getAttribute('aria-describedby'),
+        description: document.getElementById(e.getAttribute('aria-describedby') || '')?.textContent || '',
+        readout: [...document.querySelectorAll('output')].find((o) => o.htmlFor.contains(e.id))?.textContent ?? null,
+    })));
+    const byId = Object.fromEntries(sliders.map((s) => [s.id, s]));
+    const expected = {
+        // id: [accessible name, label, value text, read-out]
+        Gain3: ['Position Gain', 'Position Gain', '1.5', '1.5'],
+        Gain2: ['Velocity gain', 'Velocity gain', '75.0', '75.0'],
+        Mass: ['Mass', 'MASS', '0.0', '0.0'],
+        // The design captions stay on screen; a screen reader hears the value.
+        Spring: ['Spring', 'SPRING', '0.0', 'Button5'],
+        Damp: ['Damping', 'DAMPING', '0.00', 'Button6'],
+        Stepreference: ['Reference step height', null, '50 %', null],
+    };
+    assert.deepEqual(Object.keys(byId).sort(), Object.keys(expected).sort());
+    for (const [id, [name, label, valueText, readout]] of Object.entries(expected)) {
+        const s = byId[id];
+        assert.deepEqual([s.name, s.label, s.valueText, s.readout], [name, label, valueText, readout], id);
+        assert.match(s.description, /\d/, `${id} is described with its range`);
+    }
+    // After a key press and a drag the value text is the read-out's.
+    await page.focus('#Gain2');
+    await page.keyboard.press('ArrowRight');
+    await page.focus('#Spring');
+    await page.keyboard.press('End');
+    await page.focus('#Stepreference');
+    await page.keyboard.press('Home');
+    const after = await page.$$eval('input[type=range]', (list) => list.map((e) => [e.id, e.getAttribute('aria-valuetext')]));
+    assert.deepEqual(Object.fromEntries(after), { Gain3: '1.5', Gain2: '80.0', Mass: '0.0', Spring: '250.0',
+                                                   Damp: '0.00', Stepreference: '100 %' });
+    assert.equal(await page.$eval('#Button5', (e) => e.textContent), '250.0');
+    // The read-outs are no buttons and no Tab stops; the labels are labels.
+    assert.equal(await page.$$eval('#client button', (l) => l.filter((b) => /^Button[12456]$/.test(b.id)).length), 0);
+    assert.deepEqual(await page.$$eval('output', (l) => l.map((o) => o.id)),
+                     ['Button1', 'Button2', 'Button4', 'Button5', 'Button6']);
+    await page.close();
+});
+
+test('the page\'s structure: main landmark, heading, the plot as a described image, help, palette', async () => {
+    const page = await open();
+    assert.equal(await page.$$eval('main', (l) => l.length), 1);
+    assert.match(await page.$eval('h1', (e) => e.textContent), /^Quorvel4/);
+    const plot = () => page.$eval('#surface', (c) => ({
+        role: c.getAttribute('role'), name: c.getAttribute('aria-label'),
+        description: document.getElementById(c.getAttribute('aria-describedby')).textContent,
+    }));
+    await sleep(450);
+    const timePlot = await plot();
+    assert.equal(timePlot.role, 'img');
+    assert.equal(timePlot.name, 'Step response');
+    assert.ok(timePlot.description.length > 10, timePlot.description);
+    assert.equal(await page.$eval('#announce', (e) => e.getAttribute('aria-live')), 'polite');
+    await page.click('#ErrForce');
+    await page.waitForFunction(() => document.getElementById('surface').getAttribute('aria-label') !== 'Step response');
+    const sweep = await plot();
+    assert.equal(sweep.name, 'Frequency response, error to force');
+    await page.waitForFunction(() => document.getElementById('announce').textContent.startsWith('Frequency response'),
+                               { timeout: 5000 });
+    // The sweep's numbers as a table.
+    await page.click('#data-details summary');
+    await page.waitForFunction(() => document.querySelectorAll('#data tbody tr').length > 10, { timeout: 5000 });
+    const headers = await page.$$eval('#data thead th', (l) => l.map((h) => h.textContent));
+    assert.ok(headers.length >= 3, headers.join());
+    assert.ok(headers.every((h) => h.length > 0));
+    await page.click('#ErrForce');
+    // Help: a visible control opening a dialog of keys, closed with Escape.
+    const help = await (await page.$('#help-button')).boundingBox();
+    assert.ok(help.width >= 24 && help.height >= 24, 'the Help control is a comfortable target');
+    await page.click('#help-button');
+    await page.waitForSelector('#help[open]');
+    assert.match(await page.$eval('#help', (e) => e.textContent), /Page Up/);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#help:not([open])');
+    // The palette: off by default, on by choice (the legend redrawn), and
+    // remembered for the next visit.
+    assert.equal(await page.$eval('#palette', (e) => e.checked), false);
+    const legend = () => page.$eval('#Image1', (c) => {
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let s = 0;
+        for (let i = 0; i < d.length; i += 4)
+            s = (s * 31 + d[i] * 7 + d[i + 1] * 3 + d[i + 2]) % 1000000007;
+        return s;
+    });
+    const before = await legend();
+    await page.click('#palette');
+    assert.notEqual(await legend(), before, 'the legend in the other palette');
+    const again = await open();
+    assert.equal(await again.$eval('#palette', (e) => e.checked), true, 'remembered');
+    await again.click('#palette');
+    await again.close();
+    await page.close();
+});
+
+test('axe-core: no violation in the time plot, after a sweep, with the error box open', async () => {
+    const page = await open();
+    await sleep(450);
+    await checkAxe(page, 'the time plot');
+    await page.click('#TargetPos');
+    await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 5000 });
+    await checkAxe(page, 'after a sweep');
+    await page.close();
+    const failing = await open('#Gain2=0&show=TargetPos');
+    await failing.waitForSelector('#error[open]', { timeout: 5000 });
+    await checkAxe(failing, 'the error box open');
+    await failing.close();
+});

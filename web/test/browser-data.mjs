@@ -1,0 +1,129 @@
+// The numbers and pictures a student takes from the page, from controls
+// outside the picture: the data as CSV (the core's table, read back here),
+// the data copied as tab-separated text with the browser language's decimal
+// separator, the picture and the plot area as PNGs, the measurements.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { launch, openPage, webDir } from './browsers.mjs';
+
+const file = resolve(join(webDir(), 'quorvel4.html'));
+let browser;
+const pages = [];
+before(async () => { browser = await launch(); });
+after(async () => {
+    const errors = pages.flatMap((p) => p.errors);
+    await browser?.close();
+    assert.deepEqual(errors, [], 'the pages reported errors');
+});
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function open(fragment = '', options = {}) {
+    const page = await openPage(browser, file, { width: 1000, height: 600, url: pathToFileURL(file).href + fragment, ...options });
+    pages.push(page);
+    // What the page hands over: downloads (name and bytes as base64) and
+    // clipboard text.
+    await page.evaluate(() => {
+        window.saved = [];
+        window.copied = [];
+        HTMLAnchorElement.prototype.click = function () {
+            const name = this.download;
+            fetch(this.href).then((r) => r.arrayBuffer()).then((b) => {
+                let s = '';
+                const u = new Uint8Array(b);
+                for (let i = 0; i < u.length; i += 0x8000)
+                    s += String.fromCharCode.apply(null, u.subarray(i, i + 0x8000));
+                window.saved.push({ name, data: btoa(s) });
+            });
+        };
+        Object.defineProperty(navigator, 'clipboard', { configurable: true,
+            value: { writeText: async (t) => { window.copied.push(t); } } });
+    });
+    return page;
+}
+async function saved(page, n) {
+    await page.waitForFunction((k) => window.saved.length >= k, { timeout: 5000 }, n);
+    const s = (await page.evaluate(() => window.saved))[n - 1];
+    return { name: s.name, data: Buffer.from(s.data, 'base64') };
+}
+
+test('Save Data: the CSV of the time plot and of a sweep, named after what is shown', async () => {
+    const page = await open('#Gain3=40');
+    await sleep(450);
+    await page.click('#command-save-data');
+    const csv = await saved(page, 1);
+    assert.equal(csv.name, 'quorvel4-time-plot.csv');
+    const lines = csv.data.toString('utf8').trim().split('\n');
+    const header = lines[0].split(',');
+    assert.ok(header.length >= 5, lines[0]);
+    // Every row as many numbers as the header has columns; time in the first.
+    const rows = lines.slice(1).map((l) => l.split(','));
+    assert.ok(rows.length > 500, `${rows.length} rows`);
+    for (const r of rows)
+        assert.equal(r.length, header.length);
+    // The time column: 5 ms a column.
+    rows.forEach((r, i) => assert.ok(Math.abs(Number(r[0]) - 0.005 * i) < 1e-9, `row ${i}: ${r[0]}`));
+    assert.equal(csv.data.toString('utf8'), await page.evaluate(() => Module.ccall('q4_data_csv', 'string', [], [])));
+    await page.click('#TargetPos');
+    await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 5000 });
+    await page.click('#command-save-data');
+    const sweep = await saved(page, 2);
+    assert.equal(sweep.name, 'quorvel4-target-to-position.csv');
+    assert.notEqual(sweep.data.toString().split('\n')[0], lines[0]);
+    await page.close();
+});
+
+test('Copy Data: tab-separated with the language\'s decimal separator; Ctrl+Shift+C does the same', async () => {
+    for (const [language, separator] of [['en-US', '.'], ['de-DE', ',']]) {
+        const page = await open('', { language });
+        await sleep(450);
+        await page.click('#command-copy-data');
+        await page.waitForFunction(() => window.copied.length === 1);
+        const text = (await page.evaluate(() => window.copied[0]));
+        // The numeric cells (the measurements' notes are words).
+        const second = text.split('\n')[1].split('\t').filter((c) => /^[-+0-9.,e]+$/.test(c));
+        assert.ok(second.length >= 5, language);
+        assert.ok(second.some((c) => c.includes(separator)), `${language}: ${second.join(' | ')}`);
+        assert.ok(!second.some((c) => c.includes(separator === '.' ? ',' : '.')), `${language}: ${second.join(' | ')}`);
+        await page.keyboard.down('Control');
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('KeyC');
+        await page.keyboard.up('Shift');
+        await page.keyboard.up('Control');
+        await page.waitForFunction(() => window.copied.length === 2);
+        await page.close();
+    }
+});
+
+test('Save Picture and Save Plot Area: PNGs of the client area and of the plot area; the measurements', async () => {
+    const page = await open('', { ratio: 2 });
+    await sleep(450);
+    await page.click('#command-save-picture');
+    await page.click('#command-save-plot-area');
+    const w = await page.evaluate(() => window.quorvel4.clientWidth);
+    for (const [n, name, width] of [[1, 'quorvel4-time-plot.png', 2 * w], [2, 'quorvel4-time-plot-plot-area.png', 2 * (w - 250)]]) {
+        const png = await saved(page, n);
+        assert.equal(png.name, name);
+        assert.equal(png.data.subarray(1, 4).toString(), 'PNG');
+        assert.deepEqual([png.data.readUInt32BE(16), png.data.readUInt32BE(20)], [width, 1200], name);
+    }
+    // SVG: the core's figure of the drawing operations, text as text.
+    await page.select('#picture-format', 'svg');
+    await page.click('#command-save-picture');
+    await page.click('#command-save-plot-area');
+    for (const [n, name, width] of [[3, 'quorvel4-time-plot.svg', w], [4, 'quorvel4-time-plot-plot-area.svg', w - 250]]) {
+        const svg = (await saved(page, n));
+        assert.equal(svg.name, name);
+        const text = svg.data.toString('utf8');
+        assert.match(text, /^(<\?xml[^>]*>\s*)?<svg/, name);
+        assert.match(text, new RegExp(`width="${width}"`), name);
+        assert.match(text, /crispEdges/);
+        // The panel's captions, text as text.
+        assert.match(text, /<text[^>]*>\s*GAINS</, 'text as text');
+    }
+    await page.click('#command-measurements');
+    await page.waitForFunction(() => document.getElementById('measurements').textContent.includes('rise time'),
+                               { timeout: 5000 });
+    await page.close();
+});
