@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/PixelCanvas.h"
 #include "common/PlainNumber.h"
 
 void TFigureCanvas::PassOn()
@@ -173,59 +174,21 @@ std::string Base64(const std::string& bytes)
     return out;
 }
 
-// A line as the surface draws it: a pen of w > 1 pixels puts a w x w square
-// at each point of the path, up and left of it by w / 2, both ends
-// included; a 1-pixel pen one pixel, the end point left out. Far-off points
-// are cut down to the surface first. The squares come out as rectangles,
-// each a run of squares along a row or a column of the path.
+// A line as the surface draws it (the pixel surface's rasteriser, at a ratio
+// of 1): its squares come out as rectangles, each a run of squares along a
+// row or a column of the path.
 struct TRun {
     long Left, Top, Right, Bottom;
 };
-bool ClipToBounds(double& x0, double& y0, double& x1, double& y1, double l, double t, double r, double b)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = x1 - x0, dy = y1 - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - l, r - x0, y0 - t, b - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-        } else {
-            const double v = q[i] / p[i];
-            if (p[i] < 0)
-                t0 = std::max(t0, v);
-            else
-                t1 = std::min(t1, v);
-        }
-    }
-    if (t0 > t1)
-        return false;
-    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
-    x0 = ax;
-    y0 = ay;
-    x1 = bx;
-    y1 = by;
-    return true;
-}
-
 std::vector<TRun> LineRuns(const TFigureOp& op, const TFigureArea& area)
 {
-    double ax = op.A, ay = op.B, bx = op.C, by = op.D;
-    const double l = -8, t = -8, r = area.Left + area.Width + 8.0, b = area.Top + area.Height + 8.0;
-    auto inside = [&](double x, double y) { return x >= l && x <= r && y >= t && y <= b; };
-    if (!(inside(ax, ay) && inside(bx, by)) && !ClipToBounds(ax, ay, bx, by, l, t, r, b))
+    TLinePath path;
+    if (!LinePath(op.A, op.B, op.C, op.D, op.Size, 1.0, area.Left + area.Width, area.Top + area.Height, path))
         return {};
-    const long w = std::max(1, op.Size), back = w / 2;
-    long px = std::lround(ax), py = std::lround(ay);
-    const long ex = std::lround(bx), ey = std::lround(by);
-    const long dx = std::labs(ex - px), dy = -std::labs(ey - py);
-    const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
-    long err = dx + dy;
-    const bool drawEnd = op.Size > 1;
+    const long w = path.Nib;
     std::vector<TRun> runs;
-    auto add = [&](long x, long y) {
-        const TRun sq{x - back, y - back, x - back + w, y - back + w};
+    WalkLine(path, [&](long x, long y) {
+        const TRun sq{x, y, x + w, y + w};
         if (!runs.empty()) {
             TRun& last = runs.back();
             // The next square of a run along a row or a column.
@@ -241,23 +204,7 @@ std::vector<TRun> LineRuns(const TFigureOp& op, const TFigureArea& area)
             }
         }
         runs.push_back(sq);
-    };
-    while (true) {
-        const bool atEnd = px == ex && py == ey;
-        if (!atEnd || drawEnd)
-            add(px, py);
-        if (atEnd)
-            break;
-        const long e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            px += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            py += sy;
-        }
-    }
+    });
     return runs;
 }
 

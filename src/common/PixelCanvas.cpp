@@ -203,68 +203,51 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const TBounds& 
 
 } // namespace
 
-// A square nib of the pen's width in device pixels stepped along the
-// Bresenham path between the ends in device pixels. A 1-pixel pen leaves out
-// the end point; a wider pen covers both ends, so the segments of a trace join
-// without gaps. The nib's upper-left part is the larger one for an even width.
 void TPixelCanvas::DrawLine(int x0, int y0, int x1, int y1)
 {
     Record(TDrawOp(TDrawOp::TKind::Line, x0, y0, x1, y1, PenColor, PenWidth));
 }
 
+bool LinePath(double ax, double ay, double bx, double by, int penWidth, double ratio, double logicalWidth,
+              double logicalHeight, TLinePath& path)
+{
+    const TBounds bounds{-8, -8, logicalWidth + 8, logicalHeight + 8};
+    if (!(bounds.Contains(ax, ay) && bounds.Contains(bx, by)) && !ClipSegment(ax, ay, bx, by, bounds))
+        return false;
+    path.Nib = std::max(1, static_cast<int>(std::lround(std::max(1, penWidth) * ratio)));
+    path.X0 = std::lround(ax * ratio);
+    path.Y0 = std::lround(ay * ratio);
+    path.X1 = std::lround(bx * ratio);
+    path.Y1 = std::lround(by * ratio);
+    path.DrawEnd = penWidth > 1;
+    return true;
+}
+
 TPixelRect TPixelCanvas::Line(const TDrawOp& op)
 {
     const double dpr = Ratio;
-    const int penWidth = op.Size;
-    double ax = op.A, ay = op.B, bx = op.C, by = op.D;
-    // Far-off points (a diverging trace) are cut down to the surface first.
-    const TBounds bounds{-8, -8, PixelsWide / dpr + 8, PixelsHigh / dpr + 8};
-    if (!(bounds.Contains(ax, ay) && bounds.Contains(bx, by)) && !ClipSegment(ax, ay, bx, by, bounds))
+    TLinePath path;
+    if (!LinePath(op.A, op.B, op.C, op.D, op.Size, dpr, PixelsWide / dpr, PixelsHigh / dpr, path))
         return {};
-
     const std::uint32_t colour = PixelOf(op.Colour);
-    const int nib = std::max(1, static_cast<int>(std::lround(std::max(1, penWidth) * dpr)));
-    const int back = nib / 2; // the nib's offset up and left of the path
-
-    long px = std::lround(ax * dpr), py = std::lround(ay * dpr);
-    const long ex = std::lround(bx * dpr), ey = std::lround(by * dpr);
-    const long dx = std::labs(ex - px), dy = -std::labs(ey - py);
-    const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
-    long err = dx + dy;
-    const bool drawEnd = penWidth > 1;
+    const int nib = path.Nib;
     const double m = nib + 2;
-    const TPixelRect area{static_cast<int>(std::floor((std::min(px, ex) - m) / dpr)),
-                          static_cast<int>(std::floor((std::min(py, ey) - m) / dpr)),
-                          static_cast<int>(std::ceil((std::max(px, ex) + m) / dpr)) + 1,
-                          static_cast<int>(std::ceil((std::max(py, ey) + m) / dpr)) + 1};
+    const TPixelRect area{static_cast<int>(std::floor((std::min(path.X0, path.X1) - m) / dpr)),
+                          static_cast<int>(std::floor((std::min(path.Y0, path.Y1) - m) / dpr)),
+                          static_cast<int>(std::ceil((std::max(path.X0, path.X1) + m) / dpr)) + 1,
+                          static_cast<int>(std::ceil((std::max(path.Y0, path.Y1) + m) / dpr)) + 1};
 
     std::uint32_t* const bits = Buffer.data();
     const long width = PixelsWide, height = PixelsHigh;
-    auto plot = [&](long x, long y) {
-        const long left = std::max(0L, x - back), right = std::min(width, x - back + nib);
-        const long top = std::max(0L, y - back), bottom = std::min(height, y - back + nib);
+    WalkLine(path, [&](long x, long y) {
+        const long left = std::max(0L, x), right = std::min(width, x + nib);
+        const long top = std::max(0L, y), bottom = std::min(height, y + nib);
         for (long yy = top; yy < bottom; ++yy) {
             std::uint32_t* row = bits + yy * width;
             for (long xx = left; xx < right; ++xx)
                 row[xx] = colour;
         }
-    };
-    while (true) {
-        const bool atEnd = px == ex && py == ey;
-        if (!atEnd || drawEnd)
-            plot(px, py);
-        if (atEnd)
-            break;
-        const long e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            px += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            py += sy;
-        }
-    }
+    });
     return area;
 }
 

@@ -26,6 +26,51 @@ struct TPixelRect {
     bool operator==(const TPixelRect&) const = default;
 };
 
+// The one line rasteriser, shared by every surface that draws lines: a square
+// nib of the pen's width in device pixels stepped along the Bresenham path
+// between the ends in device pixels. A 1-pixel pen leaves out the end point; a
+// wider pen covers both ends, so the segments of a trace join without gaps.
+// The nib's upper-left part is the larger one for an even width. Far-off
+// points (a diverging trace) are first cut down to 8 pixels around the
+// surface of the given logical size.
+struct TLinePath {
+    long X0 = 0, Y0 = 0, X1 = 0, Y1 = 0; // the ends in device pixels
+    int Nib = 1;                         // the nib's side in device pixels
+    bool DrawEnd = false;
+};
+// The path of a line from (ax, ay) to (bx, by) in the program's pixels; false
+// when nothing of it comes near the surface.
+bool LinePath(double ax, double ay, double bx, double by, int penWidth, double ratio, double logicalWidth,
+              double logicalHeight, TLinePath& path);
+// Calls nib(left, top) with the upper-left device pixel of each square of
+// the nib along the path, in order.
+template <class TNib>
+void WalkLine(const TLinePath& path, TNib&& nib)
+{
+    const int back = path.Nib / 2; // the nib's offset up and left of the path
+    long px = path.X0, py = path.Y0;
+    const long ex = path.X1, ey = path.Y1;
+    const long dx = ex > px ? ex - px : px - ex, dy = -(ey > py ? ey - py : py - ey);
+    const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
+    long err = dx + dy;
+    while (true) {
+        const bool atEnd = px == ex && py == ey;
+        if (!atEnd || path.DrawEnd)
+            nib(px - back, py - back);
+        if (atEnd)
+            break;
+        const long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+}
+
 // A drawing surface over a buffer of 32-bit pixels at device resolution: the
 // program's size times the device pixel ratio, rounded. It draws lines and
 // fills itself; text is the platform's, drawn through RenderText into the
