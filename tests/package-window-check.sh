@@ -2,19 +2,20 @@
 # Inside the fresh root: starts Xvfb and the installed program as the desktop
 # entry says, and waits (at most 30 s) for a screenshot showing the time plot.
 set -eu
-export DISPLAY=:1 XDG_RUNTIME_DIR=/tmp/runtime
+export XDG_RUNTIME_DIR=/tmp/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-Xvfb :1 -screen 0 1280x800x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+# The server picks a free display number (the root shares the machine's
+# abstract X sockets, so a fixed one could be someone else's) and writes it
+# into the FIFO once it accepts clients.
+rm -f /tmp/display && mkfifo /tmp/display
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>/tmp/display >/tmp/xvfb.log 2>&1 &
 xvfb=$!
 program=
 trap 'kill $program $xvfb 2>/dev/null || true' EXIT
-i=0
-until [ -S /tmp/.X11-unix/X1 ]; do
-    i=$((i + 1))
-    [ $i -le 100 ] || { cat /tmp/xvfb.log; echo "Xvfb did not start"; exit 1; }
-    sleep 0.1
-done
+read -r number </tmp/display || { cat /tmp/xvfb.log; echo "Xvfb did not start"; exit 1; }
+[ -n "$number" ] || { cat /tmp/xvfb.log; echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$number"
 
 entry=/usr/share/applications/quorvel4.desktop
 command=$(sed -n 's/^Exec=//p' "$entry")
