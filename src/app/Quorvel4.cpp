@@ -94,7 +94,10 @@ void TQuorvel4::Gain2Change() { SliderChange(Gain2); }
 void TQuorvel4::MassChange() { SliderChange(Mass); }
 void TQuorvel4::SpringChange() { SliderChange(Spring); }
 void TQuorvel4::DampChange() { SliderChange(Damp); }
-void TQuorvel4::StepreferenceChange() { SimState.RefLevel = StepLevel(Stepreference.Position(), PlotGeometry.HalfFormHeight); }
+void TQuorvel4::StepreferenceChange()
+{
+    SimState.RefLevel = StepLevel(Stepreference.Position(), PlotGeometry.HalfFormHeight);
+}
 
 void TQuorvel4::Button3Click()
 {

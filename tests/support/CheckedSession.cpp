@@ -103,7 +103,8 @@ std::string TCheckedSession::CheckState() const
             continue;
         const TTrackBar& bar = *f.FindTrackBar(row.Design.Name);
         const TButton& readout = *f.FindButton(row.Readout);
-        const std::string expected = Operated[i] ? ReadoutText(row, bar.Position()) : FindButtonRow(row.Readout)->Design.Caption;
+        const std::string expected =
+            Operated[i] ? ReadoutText(row, bar.Position()) : FindButtonRow(row.Readout)->Design.Caption;
         if (readout.Caption() != expected)
             return readout.Name + " shows \"" + readout.Caption() + "\" for " + bar.Name + " at " +
                    std::to_string(bar.Position()) + ", not \"" + expected + "\"";

@@ -148,7 +148,8 @@ try {
             compare(web, '');
             if (c.ownProcess)
                 compare(await run(process.execPath, [opt.web, ...c.args], c.input), ' (the Node tool as a process)');
-            lines += native.out.toString('latin1').split('\n').length - 1;
+            for (let at = native.out.indexOf(10); at >= 0; at = native.out.indexOf(10, at + 1))
+                ++lines;
             if (problems.length) {
                 ++failures;
                 const file = join(tmpdir(), `quorvel4-web-mismatch-${failures}.txt`);
