@@ -123,7 +123,8 @@ bool ShowingSweep()
 {
     // The charts of a sweep stay until the user goes back to the time plot,
     // also those of a sweep that failed.
-    return (DisplayMode == 2 || DisplayMode == 3) && Selection >= 0 && Selection < SignalPathCount;
+    return (DisplayMode == DisplaySweepPending || DisplayMode == DisplaySweepFinished) && Selection >= 0 &&
+           Selection < SignalPathCount;
 }
 
 std::string CurrentDataCsv() { return ShowingSweep() ? SweepTable(SweepRecord) : TimePlotTable(TimePlotRecord); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/DataExport.h"
 #include "common/NumberFormat.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
@@ -20,12 +21,6 @@ std::string Lower(const std::string& text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return s;
-}
-
-bool SweepShown()
-{
-    return (DisplayMode == DisplaySweepPending || DisplayMode == DisplaySweepFinished) && Selection >= 0 &&
-           Selection < SignalPathCount;
 }
 
 // Three significant digits at most (no exponent), so that the words change
@@ -90,9 +85,9 @@ std::string SweepWords()
 
 std::string PlotName()
 {
-    if (SweepShown())
+    if (ShowingSweep())
         return "Frequency response, " + Lower(SignalPaths[Selection].Title);
     return "Step response";
 }
 
-std::string PlotDescription() { return SweepShown() ? SweepWords() : StepWords(); }
+std::string PlotDescription() { return ShowingSweep() ? SweepWords() : StepWords(); }

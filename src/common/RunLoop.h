@@ -18,3 +18,6 @@ inline constexpr int DisplayNothing = 0;       // before start-up
 inline constexpr int DisplayTimePlot = 1;      // a time plot per call
 inline constexpr int DisplaySweepPending = 2;  // the selected sweep, once
 inline constexpr int DisplaySweepFinished = 3; // nothing: the charts stay
+
+// A sweep is pending from the click on a response button until its run.
+inline bool SweepPending() { return DisplayMode == DisplaySweepPending && Running; }

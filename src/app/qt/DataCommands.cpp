@@ -23,8 +23,6 @@
 
 namespace {
 
-bool SweepPending() { return DisplayMode == 2 && Running; }
-
 const char* const Ids[TDataCommands::CommandCount] = {"save-data", "copy-data", "measurements"};
 
 } // namespace

@@ -22,9 +22,6 @@
 
 namespace {
 
-// A sweep is pending from the click on a response button until its run.
-bool SweepPending() { return DisplayMode == 2 && Running; }
-
 bool OfPlotArea(TPictureCommands::TCommand c)
 {
     return c == TPictureCommands::SavePlotArea || c == TPictureCommands::CopyPlotArea;
