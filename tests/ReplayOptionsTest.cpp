@@ -1,12 +1,33 @@
 // quorvel4-replay --help and --version: what a user types first.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "support/ReplayRun.h"
 
 namespace {
+
+// "quorvel4-replay 1.0" or "quorvel4-replay 1.0.1" and a newline.
+bool IsVersionLine(const std::string& out)
+{
+    const std::string prefix = "quorvel4-replay ";
+    if (out.rfind(prefix, 0) != 0 || out.empty() || out.back() != '\n')
+        return false;
+    const std::string version = out.substr(prefix.size(), out.size() - prefix.size() - 1);
+    int parts = 1;
+    bool digit = false;
+    for (char c : version) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && digit) {
+            ++parts;
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    return digit && (parts == 2 || parts == 3);
+}
 
 TEST(ReplayOptions, HelpPrintsTheUsageAndTheOptions)
 {
@@ -26,7 +47,7 @@ TEST(ReplayOptions, VersionPrintsTheVersionAlone)
         const TReplayResult r = ReplayProgram("", args);
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Err, "");
-        EXPECT_TRUE(std::regex_match(r.Out, std::regex("quorvel4-replay [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << r.Out;
+        EXPECT_TRUE(IsVersionLine(r.Out)) << r.Out;
     }
 }
 
