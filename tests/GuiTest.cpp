@@ -660,8 +660,9 @@ TEST(GuiTinyClient, EveryControlComesIntoViewWithTheKeyboardAndTheCaptionsMoveWi
         }
         for (const TControl* c : session.Form().Controls) {
             QWidget* w = window.ControlWidget(*c);
-            if (w && w->focusPolicy() != Qt::NoFocus && c->Left < PlotLeft)
+            if (w && w->focusPolicy() != Qt::NoFocus && c->Left < PlotLeft) {
                 EXPECT_TRUE(reached.count(w)) << c->Name << " is never reached with Tab";
+            }
         }
         ASSERT_GT(lowest, 0) << "the panel never scrolled";
 
