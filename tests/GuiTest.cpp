@@ -665,6 +665,14 @@ TEST(GuiTinyClient, EveryControlComesIntoViewWithTheKeyboardAndTheCaptionsMoveWi
             }
         }
         ASSERT_GT(lowest, 0) << "the panel never scrolled";
+        // The focus given otherwise than by Tab (an assistive tool, a click
+        // on a part still in view) brings the control into view as well.
+        area->verticalScrollBar()->setValue(0);
+        QWidget* damping = window.ControlWidget(session.Form().Damp);
+        ASSERT_NE(damping, nullptr);
+        damping->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(shown.contains(QRect(damping->mapTo(&window, QPoint(0, 0)), damping->size())))
+            << "the focused Damping slider is out of view";
 
         // Scrolled to the lowest control: where no control covers it, the
         // panel shows the surface at the scrolled place; right of it the
