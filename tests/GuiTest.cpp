@@ -11,12 +11,16 @@
 #include <QLocale>
 #include <QMenu>
 #include <map>
+#include <set>
+#include <sstream>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRawFont>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -25,6 +29,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "app/Replay.h"
+#include "app/qt/ControlWidgets.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtCanvas.h"
 #include "common/FontTable.h"
@@ -610,6 +616,94 @@ TEST(GuiViews, LetGoOfTheirControlsWhenTheWindowGoes)
     for (const TControl* c : form.Controls)
         EXPECT_EQ(c->Observer, nullptr) << c->Name << " still points at its destroyed view";
     form.Button1.SetCaption("1.6"); // no view left to tell
+}
+
+// A client lower than the control panel (a 320 x 240 screen): every control
+// is reached with Tab and scrolled into view, the panel's captions move with
+// the controls, and the plot fills the client. On a client the panel fits,
+// the window has no scroll area at all.
+TEST(GuiTinyClient, EveryControlComesIntoViewWithTheKeyboardAndTheCaptionsMoveWithIt)
+{
+    for (const QSize client : {QSize(640, 480), QSize(320, 240)}) {
+        std::ostringstream out;
+        TReplaySession session(client.width(), client.height(), out);
+        TQtApplication app;
+        TMainWindow window(session.Form(), app);
+        window.SetClientSize(client);
+        session.Start(&window.Surface(), &window.ImageWidget().Surface());
+        std::istringstream script("idle\n"); // the start-up and the first run
+        std::ostringstream err;
+        ASSERT_EQ(RunReplayScript(session, script, out, err), 0) << err.str();
+        window.resize(client);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* area = window.findChild<QScrollArea*>();
+        if (client.height() >= 480) {
+            EXPECT_EQ(area, nullptr) << "a scroll area where the panel fits";
+            continue;
+        }
+        ASSERT_NE(area, nullptr);
+        const QRect shown(QPoint(0, 0), client);
+        std::set<QWidget*> reached;
+        int lowest = 0; // the scroll position at the lowest control
+        for (int i = 0; i < 40; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && area->widget()->isAncestorOf(focus)) {
+                reached.insert(focus);
+                const QRect at(focus->mapTo(&window, QPoint(0, 0)), focus->size());
+                EXPECT_TRUE(shown.contains(at)) << focus->objectName().toStdString() << " has the focus out of view";
+                lowest = std::max(lowest, area->verticalScrollBar()->value());
+            }
+            QTest::keyClick(focus ? focus : &window, Qt::Key_Tab);
+        }
+        for (const TControl* c : session.Form().Controls) {
+            QWidget* w = window.ControlWidget(*c);
+            if (w && w->focusPolicy() != Qt::NoFocus && c->Left < PlotLeft) {
+                EXPECT_TRUE(reached.count(w)) << c->Name << " is never reached with Tab";
+            }
+        }
+        ASSERT_GT(lowest, 0) << "the panel never scrolled";
+        // The focus given otherwise than by Tab (an assistive tool, a click
+        // on a part still in view) brings the control into view as well.
+        area->verticalScrollBar()->setValue(0);
+        QWidget* damping = window.ControlWidget(session.Form().Damp);
+        ASSERT_NE(damping, nullptr);
+        damping->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(shown.contains(QRect(damping->mapTo(&window, QPoint(0, 0)), damping->size())))
+            << "the focused Damping slider is out of view";
+
+        // Scrolled to the lowest control: where no control covers it, the
+        // panel shows the surface at the scrolled place; right of it the
+        // plot, as drawn.
+        area->verticalScrollBar()->setValue(lowest);
+        window.FlushSurfaces();
+        // In the program's pixels, as the surface is read below.
+        const QImage picture =
+            window.grab().toImage().scaled(client).convertToFormat(QImage::Format_RGB32);
+        const QImage& surface = window.Surface().Image();
+        const qreal dpr = surface.devicePixelRatio();
+        const auto onSurface = [&](QPoint p) { return surface.pixel(qRound(p.x() * dpr), qRound(p.y() * dpr)) & 0xFFFFFF; };
+        QWidget* panel = area->widget();
+        int wrong = 0, captions = 0;
+        for (int y = 0; y < client.height(); ++y)
+            for (int x = 0; x < client.width(); ++x) {
+                const bool inPanel = x < panel->width();
+                if (inPanel) {
+                    const QPoint p = panel->mapFrom(&window, QPoint(x, y));
+                    if (panel->childAt(p))
+                        continue;
+                    const QRgb want = onSurface(p);
+                    captions += want != onSurface(QPoint(0, 0));
+                    wrong += (picture.pixel(x, y) & 0xFFFFFF) != want;
+                } else if (x >= PlotLeft && !window.childAt(x, y)) {
+                    wrong += (picture.pixel(x, y) & 0xFFFFFF) != onSurface(QPoint(x, y));
+                }
+            }
+        EXPECT_GT(captions, 0) << "no caption in view";
+        EXPECT_EQ(wrong, 0) << "pixels that do not show the surface where it belongs";
+    }
 }
 
 // The window draws with the copy of its face that it carries, not with a

@@ -472,8 +472,7 @@ TEST_F(UnderOpenbox, OnePagePerTrackClickAndThePictureSurvivesBeingCovered)
     ASSERT_TRUE(held);
 
     // One click on Mass's track right of the thumb, then the mouse away.
-    // The read-out and the bar's groove and thumb (its tick marks change
-    // colour with the kind of the last operation).
+    // The read-out and the bar's groove, tick marks and thumb.
     const QRect mass(0, 110, 145, 34);
     Xdo(x, "mousemove " + at(135, 136) + " click 1 mousemove " + at(600, 700));
     ASSERT_TRUE(WaitUntil([&] { return !SameRegion(x.Screenshot().copy(client), start, mass); }))

@@ -1,13 +1,16 @@
 // quorvel4-replay --png against the real window: the picture it renders from
-// a script, with no display, equals the screenshot of the program after the
-// same session on a bare X server, pixel for pixel.
+// a script, with no display, equals the screenshot of the program's client
+// after the same session, on a bare X server and under a window manager,
+// pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -48,18 +51,58 @@ std::string Differences(const QImage& a, const QImage& b)
            std::to_string(box.height()) + " at (" + std::to_string(box.x()) + ", " + std::to_string(box.y()) + ")";
 }
 
-TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSession)
+// The client area of a window on the screen, as the X server has it.
+QRect ClientRect(const TXServer& x, const std::string& id)
 {
-    if (const std::string missing = TXServer::Missing(); !missing.empty()) {
+    std::istringstream in(x.Output({"xwininfo", "-id", id}));
+    int left = 0, top = 0, width = 0, height = 0;
+    for (std::string line; std::getline(in, line);) {
+        auto value = [&](const char* key, int& v) {
+            const auto at = line.find(key);
+            if (at != std::string::npos)
+                v = std::atoi(line.c_str() + at + std::strlen(key));
+        };
+        value("Absolute upper-left X:", left);
+        value("Absolute upper-left Y:", top);
+        value("Width:", width);
+        value("Height:", height);
+    }
+    return QRect(left, top, width, height);
+}
+
+// The session of docs/frequency.script in the real window, with no resize
+// or other repaint forced before the screenshot: the controls as they were
+// last painted in the session (some before the window first became active,
+// some as the pointer crossed them) must look as the picture, drawn afresh
+// in one go, shows them.
+void ExpectTheScreenshotOfTheSameSession(TXServer::TManager manager)
+{
+    if (const std::string missing = TXServer::Missing(manager); !missing.empty()) {
         if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
             FAIL() << "not installed: " << missing << "; ./setup test installs it";
         GTEST_SKIP() << "not installed: " << missing << "; ./setup test installs it";
     }
-    TXServer x(1280, 800);
+    TXServer x(1280, 800, 24, manager);
     ASSERT_TRUE(x.Started());
     TProgramProcess program(x, QUORVEL4_BINARY);
     const std::string win = program.WindowId();
     ASSERT_FALSE(win.empty()) << "no Quorvel4 window";
+    // The maximised window's client: the whole screen on a bare server,
+    // less the title bar under a window manager.
+    QRect client;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        client = ClientRect(x, win);
+        if (manager == TXServer::TManager::None ? client.size() == QSize(1280, 800)
+                                                : client.width() == 1280 && client.height() < 800)
+            break;
+        Sleep(50);
+    } while (std::chrono::steady_clock::now() < end);
+    ASSERT_TRUE(client.width() == 1280 && client.height() > 600) << "not maximised";
+    const auto inClient = [client](std::function<bool(const QImage&)> ok) {
+        return [client, ok](const QImage& i) { return ok(i.copy(client)); };
+    };
+    const auto at = [&](int cx, int cy) { return TArgs{std::to_string(client.x() + cx), std::to_string(client.y() + cy)}; };
     QImage shot;
     // The white plot area and the reference's black step at column 30.
     const auto timePlot = [](const QImage& i) {
@@ -68,27 +111,26 @@ TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSession)
             step = step || Px(i, px, 180) == 0;
         return Px(i, 700, 400) == 0xFFFFFF && step;
     };
-    ASSERT_TRUE(Wait(x, timePlot, shot)) << "no time plot";
+    ASSERT_TRUE(Wait(x, inClient(timePlot), shot)) << "no time plot";
 
-    // The session of docs/frequency.script: the first runs, a click on
-    // Target --> Position; then the pointer goes where it hovers no control.
-    x.Run({"xdotool", "mousemove", "128", "356", "click", "1", "mousemove", "900", "700"});
-    ASSERT_TRUE(Wait(x, [](const QImage& i) { return Px(i, 350, 50) == 0xFF9696 && Px(i, 350, 440) == 0xFF9696; },
+    // The first runs, a click on Target --> Position; then the pointer goes
+    // where it hovers no control.
+    TArgs session = {"xdotool", "mousemove"};
+    for (const TArgs& part : {at(128, 356), TArgs{"click", "1", "mousemove"}, at(900, 700)})
+        session.insert(session.end(), part.begin(), part.end());
+    x.Run(session);
+    ASSERT_TRUE(Wait(x,
+                     inClient([](const QImage& i) { return Px(i, 350, 50) == 0xFF9696 && Px(i, 350, 440) == 0xFF9696; }),
                      shot))
         << "no charts";
-    // The controls were first painted before the window became active and
-    // keep that look until they repaint; a resize repaints them all as the
-    // active window draws them, which is what the picture shows.
-    x.Run({"xdotool", "windowsize", win, "1279", "800"});
-    Sleep(300);
-    x.Run({"xdotool", "windowsize", win, "1280", "800"});
     Sleep(500);
-    shot = x.Screenshot();
+    shot = x.Screenshot().copy(client);
 
     const TTempDir dir;
     const std::string png = dir.File("frequency.png");
-    const std::string command = std::string("env -u DISPLAY ") + QUORVEL4_REPLAY + " --client 1280x800 --png " + png +
-                                " " + QUORVEL4_SOURCE_DIR + "/docs/frequency.script >/dev/null";
+    const std::string command = std::string("env -u DISPLAY ") + QUORVEL4_REPLAY + " --client " +
+                                std::to_string(client.width()) + "x" + std::to_string(client.height()) + " --png " +
+                                png + " " + QUORVEL4_SOURCE_DIR + "/docs/frequency.script >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const QImage rendered(QString::fromStdString(png));
     ASSERT_FALSE(rendered.isNull());
@@ -100,6 +142,16 @@ TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSession)
         rendered.save(QDir(keep).filePath("picture-rendered.png"));
         shot.save(QDir(keep).filePath("picture-screenshot.png"));
     }
+}
+
+TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSession)
+{
+    ExpectTheScreenshotOfTheSameSession(TXServer::TManager::None);
+}
+
+TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSessionUnderOpenbox)
+{
+    ExpectTheScreenshotOfTheSameSession(TXServer::TManager::Openbox);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
@@ -52,6 +54,27 @@ public:
     bool ActedSincePress = false; // an action was triggered since the last press
 
 protected:
+    // The groove, the tick marks and the thumb, each in a call of its own,
+    // in the order the slider paints them. Drawn in one call, the tick marks
+    // of the toolkit's own style take the colour of the groove's highlight
+    // (blue) whenever the style has just drawn that highlight afresh rather
+    // than from its pixmap cache, and the outline's grey otherwise: a bar's
+    // look depended on what had been painted before (the first paint after
+    // a change of the window's activation, or of hover or press, misses the
+    // cache). The screen and a picture of the window drawn later disagreed.
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        for (const QStyle::SubControl part : {QStyle::SC_SliderGroove, QStyle::SC_SliderTickmarks,
+                                              QStyle::SC_SliderHandle}) {
+            if (part == QStyle::SC_SliderTickmarks && tickPosition() == QSlider::NoTicks)
+                continue;
+            option.subControls = part;
+            style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+        }
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton)

@@ -8,6 +8,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QApplication>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -60,15 +63,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
             Image = image;
         Widgets.emplace_back(c, w);
     }
-    QWidget* previous = nullptr;
-    for (TControl* c : form.TabOrder) {
-        QWidget* w = ControlWidget(*c);
-        if (w && w->focusPolicy() == Qt::NoFocus)
-            continue; // a read-out: no action, no Tab stop
-        if (previous && w)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
-    }
+    SetTabOrder();
 
     // One menu on the plot area, built from the command table: the picture
     // and data commands and the About box. It pops up without blocking: the
@@ -109,6 +104,48 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     if (windowHandle())
         windowHandle()->installEventFilter(this);
 }
+
+void TMainWindow::SetTabOrder()
+{
+    QWidget* previous = nullptr;
+    for (TControl* c : Form.TabOrder) {
+        QWidget* w = ControlWidget(*c);
+        if (w && w->focusPolicy() == Qt::NoFocus)
+            continue; // a read-out: no action, no Tab stop
+        if (previous && w)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+namespace {
+
+// The control panel's content where it scrolls: the window's surface left
+// of the plot (the panel's captions) under its controls.
+class TPanel : public QWidget {
+public:
+    TPanel(QWidget* parent, TMainWindow& window) : QWidget(parent), Window(window)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        const QImage& image = Window.Surface().Image();
+        const qreal dpr = image.devicePixelRatio();
+        for (const QRect& r : event->region()) {
+            const QRect source(QPoint(qRound(r.x() * dpr), qRound(r.y() * dpr)), r.size() * dpr);
+            p.drawImage(QRectF(r), image, QRectF(source));
+        }
+    }
+
+private:
+    TMainWindow& Window;
+};
+
+} // namespace
 
 TMainWindow::~TMainWindow()
 {
@@ -206,7 +243,62 @@ void TMainWindow::SetClientSize(QSize client)
 {
     MaximizedClient = client;
     const QColor windowColor = SystemColor(Form.Color);
-    Canvas = std::make_unique<TQtCanvas>(this, MaximizedClient, devicePixelRatioF(), windowColor, windowColor);
+    // A client lower than the control panel: the surface goes on below it
+    // for the panel's captions, which scroll with its controls.
+    const QSize surface(client.width(), std::max(client.height(), PanelHeight()));
+    Canvas = std::make_unique<TQtCanvas>(this, surface, devicePixelRatioF(), windowColor, windowColor);
+    FitPanelTo(client);
+}
+
+int TMainWindow::PanelHeight() const
+{
+    // The design keeps as much room below its lowest control as left of its
+    // leftmost one.
+    int bottom = 0, left = PlotLeft;
+    for (const auto& [c, w] : Widgets)
+        if (c->Left < PlotLeft && w != Image) {
+            bottom = std::max(bottom, w->geometry().bottom() + 1);
+            left = std::min(left, c->Left);
+        }
+    return bottom + left;
+}
+
+void TMainWindow::FitPanelTo(QSize client)
+{
+    if (PanelScroll || client.height() >= PanelHeight())
+        return;
+    PanelScroll = new QScrollArea(this);
+    PanelScroll->setObjectName("ControlPanel");
+    PanelScroll->setAccessibleName(tr("Controls"));
+    PanelScroll->setFrameShape(QFrame::NoFrame);
+    PanelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PanelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The controls are the Tab stops, not the area around them.
+    PanelScroll->setFocusPolicy(Qt::NoFocus);
+    PanelScroll->setGeometry(0, 0, std::min(PlotLeft, client.width()), client.height());
+    Panel = new TPanel(PanelScroll, *this);
+    Panel->setObjectName("ControlPanelContent");
+    Panel->resize(std::max(0, PanelScroll->width() - PanelScroll->verticalScrollBar()->sizeHint().width()),
+                  PanelHeight());
+    for (const auto& [c, w] : Widgets)
+        if (c->Left < PlotLeft && w != Image) {
+            const QRect at = w->geometry();
+            w->setParent(Panel);
+            w->setGeometry(at);
+            w->show();
+        }
+    PanelScroll->setWidget(Panel);
+    PanelScroll->show();
+    SetTabOrder();
+    // A control that takes the keyboard focus (by Tab, a shortcut or an
+    // assistive tool) comes into view.
+    connect(qApp, &QApplication::focusChanged, PanelScroll, [this](QWidget*, QWidget* now) {
+        if (now && Panel->isAncestorOf(now))
+            PanelScroll->ensureWidgetVisible(now);
+    });
+    // The captions scroll with the controls: the panel shows the surface
+    // below the client too.
+    connect(PanelScroll->verticalScrollBar(), &QScrollBar::valueChanged, Panel, [this] { Panel->update(); });
 }
 
 QWidget* TMainWindow::ControlWidget(const TControl& control) const
@@ -221,6 +313,8 @@ void TMainWindow::FlushSurfaces()
 {
     if (Canvas)
         Canvas->Flush();
+    if (Panel)
+        Panel->update(); // the captions it shows from the surface
     if (Image)
         Image->Surface().Flush();
     if (AccessibilityOf)
@@ -276,6 +370,8 @@ void TMainWindow::paintEvent(QPaintEvent* event)
 
 void TMainWindow::resizeEvent(QResizeEvent* event)
 {
+    if (PanelScroll)
+        PanelScroll->resize(PanelScroll->width(), std::min(height(), Panel->height()));
     CorrectRestoredClient();
     if (WaitingForMaximize && MaximizedConfigureSeen())
         WaitingForMaximize->quit();

@@ -15,6 +15,7 @@ class QAbstractNativeEventFilter;
 class QAction;
 class QEventLoop;
 class QMenu;
+class QScrollArea;
 class TImageWidget;
 class TWindowAccessibility;
 class TWindowCommands;
@@ -75,6 +76,12 @@ private:
     // frame as far as it is known.
     QRect RestoredClientRect() const;
     void CorrectRestoredClient();
+    void SetTabOrder();
+    // Where the client is lower than the control panel: the panel's
+    // controls and captions in a scroll area left of the plot.
+    void FitPanelTo(QSize client);
+    // The lowest edge of the panel's controls, with the design's margin.
+    int PanelHeight() const;
 
     TQuorvel4& Form;
     QSize MaximizedClient; // captured client size of the maximised window
@@ -83,6 +90,8 @@ private:
     QEventLoop* WaitingForMaximize = nullptr;
     std::unique_ptr<TQtCanvas> Canvas;
     TImageWidget* Image = nullptr;
+    QScrollArea* PanelScroll = nullptr; // only where the client is too low
+    QWidget* Panel = nullptr;           // its content
     QMenu* PlotContextMenu = nullptr;
     std::vector<std::pair<const TControl*, QWidget*>> Widgets;
     std::unique_ptr<QAbstractNativeEventFilter> DestroyWatch;

@@ -88,8 +88,7 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
     if (status != 0)
         return status;
 
-    // Shown and active, as the window a user works with: a window that has
-    // never been active draws some controls differently (the slider ticks).
+    // Shown and active, as the window a user works with.
     window.resize(clientWidth, clientHeight);
     window.show();
     window.activateWindow();

@@ -165,7 +165,14 @@ void TWindowCommands::UsePalette(int index)
     App.ArmIdle();
 }
 
-void TWindowCommands::ShowOutlineAround(QWidget* w) { static_cast<TFocusOutline*>(Outline)->Around(w->geometry()); }
+void TWindowCommands::ShowOutlineAround(QWidget* w)
+{
+    // Beside the control, in the same parent: in a scrolling control panel
+    // it moves with the control.
+    if (Outline->parentWidget() != w->parentWidget())
+        Outline->setParent(w->parentWidget());
+    static_cast<TFocusOutline*>(Outline)->Around(w->geometry());
+}
 
 bool TWindowCommands::eventFilter(QObject* watched, QEvent* event)
 {
