@@ -111,8 +111,13 @@ test('what a link cannot use is ignored with a short note; the rest applies', as
         for (const item of named)
             assert.ok(n.includes(item), `${fragment}: the note names ${item}: ${n}`);
         assert.ok(await page.$eval('#note', (e) => e.getBoundingClientRect().height > 0), 'the note is visible');
+        // The time plot goes on: runs are counted, and the loop is between
+        // two runs or about to start one (never asleep).
+        const before = await page.evaluate(() => window.quorvel4.runLoop());
         await sleep(450);
-        assert.equal((await page.evaluate(() => window.quorvel4.runLoop())).state, 'waiting', 'the page runs');
+        const after = await page.evaluate(() => window.quorvel4.runLoop());
+        assert.ok(after.runs > before.runs, `${fragment}: the page runs (${before.runs} then ${after.runs} runs)`);
+        assert.ok(['waiting', 'due'].includes(after.state), `${fragment}: the run loop is ${after.state}`);
         await page.close();
     }
 });
