@@ -1,5 +1,6 @@
 // TAtomicFile: what each kind of name ends up holding, and what is left
 // beside it.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -2,6 +2,8 @@
 // same text at the same place gives the same pixels, box and ink, for every
 // font setting and ratio in the table, at every position relative to the
 // device pixels, with kerned pairs, and clipped at the surface's edges.
+#include <cstdint>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>

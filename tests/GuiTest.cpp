@@ -1,5 +1,6 @@
 // The real window on Qt's offscreen platform, operated with mouse, key and
 // wheel events.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QAction>

@@ -1,5 +1,6 @@
 // The core software surface on its own, without a toolkit: the change
 // detection between frames.
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -6,6 +6,8 @@
 // JSON: the client area's and the legend's pixels (RGBA, base64, device
 // resolution) and the opaque text boxes drawn, with the pixel around them
 // that glyphs may reach.
+#include <cstdint>
+#include <algorithm>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "common/PixelCanvas.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <cmath>
 #include <cstring>

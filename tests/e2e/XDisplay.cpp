@@ -1,5 +1,6 @@
 #include "XDisplay.h"
 
+#include <cstdint>
 #include <array>
 #include <cerrno>
 #include <chrono>

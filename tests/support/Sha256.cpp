@@ -1,5 +1,6 @@
 #include "support/Sha256.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 

@@ -1,5 +1,6 @@
 #include "app/qt/ControlWidgets.h"
 
+#include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>

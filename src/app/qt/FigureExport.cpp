@@ -1,5 +1,6 @@
 #include "app/qt/FigureExport.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>

@@ -6,6 +6,8 @@
 // position a glyph can take relative to the device pixels. The box sizes the
 // surface reports give the advances, pairs of characters the kerning. Run by
 // the build; the page draws its text from the table.
+#include <cstdint>
+#include <algorithm>
 #include <QGuiApplication>
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "app/qt/Picture.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPixmap>

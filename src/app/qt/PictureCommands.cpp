@@ -1,5 +1,6 @@
 #include "app/qt/PictureCommands.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QClipboard>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "app/web/GlyphTable.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <cmath>
 #include <utility>

@@ -2,6 +2,7 @@
 
 #include "app/web/GlyphTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <emscripten.h>
 
