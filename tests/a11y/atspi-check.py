@@ -65,11 +65,16 @@ def children(acc):
     return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
 
 
+# A role as at-spi2-core names it: the push button's role is "push button"
+# in Debian 12's and "button" in Debian 13's.
+ROLE_NAMES = {"push button": ("push button", "button")}
+
+
 def find(acc, name, role=None):
     for c in children(acc):
         if c is None:
             continue
-        if c.name == name and (role is None or c.getRoleName() == role):
+        if c.name == name and (role is None or c.getRoleName() in ROLE_NAMES.get(role, (role,))):
             return c
         found = find(c, name, role)
         if found is not None:

@@ -16,7 +16,9 @@ const FdFunctions = ['readSync', 'writeSync', 'fstatSync', 'fsyncSync', 'fdatasy
 export function loadReplay(file) {
     const path = resolve(file);
     const source = readFileSync(path, 'latin1');
-    const embedded = /wasmBinaryFile="data:application\/octet-stream;base64,([^"]+)"/.exec(source);
+    // The module as a data URL: assigned to wasmBinaryFile by Debian 12's
+    // emscripten, returned by findWasmBinary in Debian 13's.
+    const embedded = /"data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)"/.exec(source);
     if (!embedded)
         throw new Error(`${path}: no embedded WebAssembly module`);
     const compiled = new WebAssembly.Module(Buffer.from(embedded[1], 'base64'));
