@@ -99,25 +99,6 @@ bool WaitUntil(const std::function<bool()>& ok, int timeoutMs = 5000)
     return true;
 }
 
-// The client area of a window on the screen, as the X server has it.
-QRect ClientRect(const TXServer& x, const std::string& id)
-{
-    std::istringstream in(x.Output({"xwininfo", "-id", id}));
-    int left = 0, top = 0, width = 0, height = 0;
-    for (std::string line; std::getline(in, line);) {
-        auto value = [&](const char* key, int& v) {
-            const auto at = line.find(key);
-            if (at != std::string::npos)
-                v = std::atoi(line.c_str() + at + std::strlen(key));
-        };
-        value("Absolute upper-left X:", left);
-        value("Absolute upper-left Y:", top);
-        value("Width:", width);
-        value("Height:", height);
-    }
-    return QRect(left, top, width, height);
-}
-
 // The frame the window manager has put around a window (_NET_FRAME_EXTENTS).
 QMargins FrameExtents(const TXServer& x, const std::string& id)
 {

@@ -51,25 +51,6 @@ std::string Differences(const QImage& a, const QImage& b)
            std::to_string(box.height()) + " at (" + std::to_string(box.x()) + ", " + std::to_string(box.y()) + ")";
 }
 
-// The client area of a window on the screen, as the X server has it.
-QRect ClientRect(const TXServer& x, const std::string& id)
-{
-    std::istringstream in(x.Output({"xwininfo", "-id", id}));
-    int left = 0, top = 0, width = 0, height = 0;
-    for (std::string line; std::getline(in, line);) {
-        auto value = [&](const char* key, int& v) {
-            const auto at = line.find(key);
-            if (at != std::string::npos)
-                v = std::atoi(line.c_str() + at + std::strlen(key));
-        };
-        value("Absolute upper-left X:", left);
-        value("Absolute upper-left Y:", top);
-        value("Width:", width);
-        value("Height:", height);
-    }
-    return QRect(left, top, width, height);
-}
-
 // The session of docs/frequency.script in the real window, with no resize
 // or other repaint forced before the screenshot: the controls as they were
 // last painted in the session (some before the window first became active,

@@ -80,5 +80,8 @@ private:
     int Pid = -1;
 };
 
+// The client area of a window (its X id) on the screen, as the X server has it.
+QRect ClientRect(const TXServer& x, const std::string& id);
+
 // Reads an XWD dump (ZPixmap, 24 or 32 bits per pixel) into an image.
 QImage ReadXwd(const std::string& data);
