@@ -8,28 +8,19 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { engine, launch, openPage, webDir } from './browsers.mjs';
+import { engine, testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const AxeTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa', 'best-practice'];
-let browser;
-const pages = [];
-
-before(async () => { browser = await launch(); });
-after(async () => {
-    const errors = pages.flatMap((p) => p.errors);
-    await browser?.close();
-    assert.deepEqual(errors, [], 'the pages reported errors');
-});
+const openTested = testBrowser(file);
 
 async function open(fragment = '', options = {}) {
-    const page = await openPage(browser, file, { width: 1000, height: 600, url: pathToFileURL(file).href + fragment,
+    const page = await openTested({ width: 1000, height: 600, url: pathToFileURL(file).href + fragment,
                                                  ...options });
-    pages.push(page);
     return page;
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

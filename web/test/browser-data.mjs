@@ -3,25 +3,17 @@
 // the data copied as tab-separated text with the browser language's decimal
 // separator, the picture and the plot area as PNGs, the measurements.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage, webDir } from './browsers.mjs';
+import { testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
-let browser;
-const pages = [];
-before(async () => { browser = await launch(); });
-after(async () => {
-    const errors = pages.flatMap((p) => p.errors);
-    await browser?.close();
-    assert.deepEqual(errors, [], 'the pages reported errors');
-});
+const openTested = testBrowser(file);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function open(fragment = '', options = {}) {
-    const page = await openPage(browser, file, { width: 1000, height: 600, url: pathToFileURL(file).href + fragment, ...options });
-    pages.push(page);
+    const page = await openTested({ width: 1000, height: 600, url: pathToFileURL(file).href + fragment, ...options });
     // What the page hands over: downloads (name and bytes as base64) and
     // clipboard text.
     await page.evaluate(() => {

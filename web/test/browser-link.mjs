@@ -4,26 +4,17 @@
 // short note; the replay mode reads scripts with the core's reader; a
 // hidden page runs nothing and goes on when shown.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage, webDir } from './browsers.mjs';
+import { testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
 const url = (fragment) => pathToFileURL(file).href + fragment;
-let browser;
-const pages = [];
-
-before(async () => { browser = await launch(); });
-after(async () => {
-    const errors = pages.flatMap((p) => p.errors);
-    await browser?.close();
-    assert.deepEqual(errors, [], 'the pages reported errors');
-});
+const openTested = testBrowser(file);
 
 async function open(fragment, options = {}) {
-    const page = await openPage(browser, file, { width: 1000, height: 600, url: url(fragment), ...options });
-    pages.push(page);
+    const page = await openTested({ width: 1000, height: 600, url: url(fragment), ...options });
     return page;
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -6,20 +6,12 @@
 // With QUORVEL4_SCREENSHOT_DIR set, a screenshot of each viewport lands there.
 import assert from 'node:assert/strict';
 import { join, resolve } from 'node:path';
-import { after, before, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
-import { engine, isFirefox, launch, openPage, webDir } from './browsers.mjs';
+import { test } from 'node:test';
+import { engine, isFirefox, testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
 const shots = process.env.QUORVEL4_SCREENSHOT_DIR;
-let browser;
-const pages = [];
-before(async () => { browser = await launch(); });
-after(async () => {
-    const errors = pages.flatMap((p) => p.errors);
-    await browser?.close();
-    assert.deepEqual(errors, [], 'the pages reported errors');
-});
+const openTested = testBrowser(file);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // name, CSS viewport, ratio, touch. A zoom of 200 % on a 1280 x 800 window
@@ -65,8 +57,7 @@ async function survey(page) {
 
 test('every viewport: all controls and the whole plot within the width, nothing over anything else', async () => {
     for (const [name, width, height, ratio, touch] of Viewports) {
-        const page = await openPage(browser, file, { width, height, ratio, touch, mobile: touch && !isFirefox });
-        pages.push(page);
+        const page = await openTested({ width, height, ratio, touch, mobile: touch && !isFirefox });
         await sleep(450);
         const s = await survey(page);
         const what = `${engine}, ${name} (${width}x${height} at ${ratio})`;
@@ -97,8 +88,7 @@ test('every viewport: all controls and the whole plot within the width, nothing 
 
 test('rotation, resize and zoom lay the page out again without a reload, keeping the setup', async () => {
     // (Chromium reloads a page whose isMobile emulation changes: it stays off.)
-    const page = await openPage(browser, file, { width: 390, height: 844, ratio: 3, touch: true });
-    pages.push(page);
+    const page = await openTested({ width: 390, height: 844, ratio: 3, touch: true });
     await page.evaluate(() => { window.notReloaded = true; });
     await page.click('#Button3');
     await page.focus('#Gain2');
@@ -141,8 +131,7 @@ test('rotation, resize and zoom lay the page out again without a reload, keeping
 });
 
 test('a vertical swipe over a horizontal slider leaves it alone; the vertical slider keeps its drag', async () => {
-    const page = await openPage(browser, file, { width: 390, height: 844, ratio: 3, touch: true, mobile: !isFirefox });
-    pages.push(page);
+    const page = await openTested({ width: 390, height: 844, ratio: 3, touch: true, mobile: !isFirefox });
     assert.deepEqual(await page.$$eval('input[type=range]', (l) => l.map((e) => [e.id, getComputedStyle(e).touchAction])),
                      [['Gain3', 'pan-y'], ['Gain2', 'pan-y'], ['Mass', 'pan-y'], ['Spring', 'pan-y'], ['Damp', 'pan-y'],
                       ['Stepreference', 'none']]);

@@ -4,9 +4,11 @@
 // DevTools protocol) and Firefox ESR (QUORVEL4_FIREFOX or firefox-esr,
 // through WebDriver BiDi). `--browser chromium|firefox` chooses; Chromium
 // when it is not given.
+import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -68,6 +70,25 @@ export async function openPage(browser, file, { width = 1000, height = 600, rati
     await page.waitForFunction(() => window.quorvel4 && window.quorvel4.started, { timeout: 10000 });
     page.errors = errors;
     return page;
+}
+
+// One browser for a test file, launched before its tests and closed after
+// them: the function returned opens a page of the file in it (openPage's
+// options), and every page it opened must have reported no error by then.
+export function testBrowser(file) {
+    let browser;
+    const pages = [];
+    before(async () => { browser = await launch(); });
+    after(async () => {
+        const errors = pages.flatMap((p) => p.errors);
+        await browser?.close();
+        assert.deepEqual(errors, [], 'the pages reported errors');
+    });
+    return async (options) => {
+        const page = await openPage(browser, file, options);
+        pages.push(page);
+        return page;
+    };
 }
 
 export function webDir() {
