@@ -14,10 +14,13 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "SweepFloor.h"
+#include "app/Replay.h"
 #include "app/Startup.h"
 #include "common/Figure.h"
 #include "common/PixelCanvas.h"
@@ -173,6 +176,56 @@ void BM_TimeResponseFigure(benchmark::State& state)
     state.counters["ops"] = static_cast<double>(figure.Ops().size());
 }
 BENCHMARK(BM_TimeResponseFigure)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A stream that keeps nothing, for the draw log no one reads.
+class TDiscard : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// The figure the window keeps for its vector figures, with the controller off
+// (the traces run far off the surface and start elsewhere each run): one run
+// after `runs` open-loop runs, or after `runs` toggles of the controller (the
+// second argument 1), at 1920 x 1080. Flat from 10 to 1,000 runs, and the
+// same after toggles, means nothing kept grows with the runs.
+void BM_FigureOpenLoop(benchmark::State& state)
+{
+    const long runs = state.range(0);
+    const bool toggles = state.range(1) != 0;
+    TDiscard discard;
+    std::ostream out(&discard);
+    TFigureCanvas figure;
+    ReplayFigure = &figure;
+    {
+        TReplaySession session(1920, 1080, out);
+        session.Start();
+        if (!toggles)
+            session.Execute("click Button3"); // off
+        for (long i = 0; i < runs; ++i) {
+            if (toggles) {
+                session.Execute("click Button3"); // off
+                session.Execute("idle");
+                session.Execute("click Button3"); // on
+            }
+            session.Execute("idle");
+        }
+        if (toggles)
+            session.Execute("click Button3");
+        for (auto _ : state)
+            session.Execute("idle");
+        state.counters["ops"] = static_cast<double>(figure.Ops().size());
+    }
+    ReplayFigure = nullptr;
+}
+BENCHMARK(BM_FigureOpenLoop)
+    ->ArgNames({"runs", "toggles"})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({100, 1})
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEL4_BENCH_QT
 // A time plot into the real Qt surface (the off-screen image the window

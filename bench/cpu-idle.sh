@@ -6,6 +6,10 @@
 #   moving       the time plot runs while the reference slider is moved with
 #                the arrow keys ten times a second
 #   after sweep  a frequency sweep has finished
+#   open loop    the controller switched off (back on the time plot) and left
+#                so for OPEN_LOOP_WAIT seconds (60 by default): its CPU, and
+#                its resident memory at the start and the end of the measuring
+#                time, beside the resident memory at rest with the controller on
 # on a 1920 x 1080 screen at scale 1 and on a 3840 x 2160 screen at
 # QT_SCALE_FACTOR=2 (the same window in the program's pixels); then on a
 # headless weston (Wayland) at rest: its CPU and peak memory (NO_WAYLAND=1
@@ -17,6 +21,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 program="${1:-$here/build/src/quorvel4}"
 seconds="${SECONDS_PER_STATE:-10}"
+open_loop_wait="${OPEN_LOOP_WAIT:-60}"
 screens="${SCREENS:-1920x1080:1 3840x2160:2}"
 command -v Xvfb >/dev/null || { echo "cpu-idle: Xvfb is not installed" >&2; exit 1; }
 command -v xdotool >/dev/null || { echo "cpu-idle: xdotool is not installed" >&2; exit 1; }
@@ -35,6 +40,8 @@ trap 'cleanup; rm -rf "$scratch"' EXIT
 # CPU time in nanoseconds of all the program's threads (the toolkit reads X
 # events in a thread of its own), from the scheduler's own accounting.
 cputime() { cat /proc/"$app"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%d", t }'; }
+# Resident memory now, in MB.
+rss() { awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app/status"; }
 measure() {
     local t0 t1 s0 s1
     t0=$(cputime); s0=$(date +%s.%N)
@@ -59,8 +66,9 @@ run_screen() { # WIDTHxHEIGHT SCALE
     # area sits at the screen's top-left corner.
     at() { echo $(($1 * scale)) $(($2 * scale)); }
 
-    local rest moving after peak
+    local rest moving after peak rss_rest open rss0 rss1
     rest=$(measure)
+    rss_rest=$(rss)
 
     # Focus the reference slider (a click on its track, below the thumb),
     # then move it one step down and back, each key 100 ms apart.
@@ -83,6 +91,15 @@ run_screen() { # WIDTHxHEIGHT SCALE
         DISPLAY="$display" import -window root "$SCREENSHOT"
     fi
     after=$(measure)
+
+    # Back to the time plot (a second click on TargetPos), then the
+    # controller off: Controlling sits at (0, 280), 75 x 25.
+    DISPLAY="$display" xdotool mousemove $(at 128 356) click 1
+    DISPLAY="$display" xdotool mousemove $(at 37 292) click 1
+    sleep "$open_loop_wait"
+    rss0=$(rss)
+    open=$(measure)
+    rss1=$(rss)
     peak=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$app/status")
     cleanup
 
@@ -90,6 +107,9 @@ run_screen() { # WIDTHxHEIGHT SCALE
     echo "  CPU while the time plot runs, sliders at rest:  $rest % of one core"
     echo "  CPU while the time plot runs, a slider moving:  $moving % of one core"
     echo "  CPU after a sweep has finished:                 $after % of one core"
+    echo "  resident memory at rest, controller on:         $rss_rest MB"
+    echo "  CPU after $open_loop_wait s with the controller off:      $open % of one core"
+    echo "  resident memory then, over $seconds s:               $rss0 -> $rss1 MB"
     echo "  peak resident memory:                           $peak MB"
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/DataExport.h"
 #include "app/Replay.h"
 #include "common/Figure.h"
+#include "common/PixelCanvas.h"
 #include "common/PlainNumber.h"
 #include "frequency/SweepRecord.h"
 #include "support/ProcessRun.h"
@@ -202,5 +204,121 @@ TEST(FigureCanvas, KeepsWhatIsShownNotEveryRun)
     EXPECT_GT(once, 4u * 400);
     EXPECT_EQ(again.Ops().size(), once);
 }
+
+// A surface that draws no text (the fixture below has none).
+class TLinesOnlyCanvas : public TPixelCanvas {
+public:
+    TLinesOnlyCanvas(int w, int h) : TPixelCanvas(w, h, 1.0, TPixelFormat::Xrgb32, clWhite, clWhite) {}
+
+protected:
+    TPixelRect RenderText(int, int, const std::string&) override { return {}; }
+};
+
+// Draws what the figure kept onto a fresh surface.
+void DrawKept(const std::vector<TFigureOp>& ops, TCanvas& canvas)
+{
+    for (const TFigureOp& op : ops) {
+        if (op.Kind == TFigureOp::TKind::Fill) {
+            canvas.BrushColor = op.Colour;
+            canvas.FillRect(op.A, op.B, op.C, op.D);
+        } else if (op.Kind == TFigureOp::TKind::Line) {
+            canvas.PenColor = op.Colour;
+            canvas.PenWidth = op.Size;
+            canvas.MoveTo(op.A, op.B);
+            canvas.LineTo(op.C, op.D);
+        }
+    }
+}
+
+// A small world of "runs": each clears the plot area right of column 8 and
+// draws traces of random pens from its left edge, far off the surface and
+// back, with the first segment somewhere else each time (as the open loop's
+// traces start where the last run left them). What the figure keeps draws
+// exactly the surface's pixels, and after a thousand runs it keeps no more
+// than the picture needs: the pixels left of the plot area are few.
+TEST(FigureCanvas, KeepsExactlyWhatTheSurfaceShowsAndNoMore)
+{
+    constexpr int W = 40, H = 24, Left = 8;
+    TLinesOnlyCanvas screen(W, H);
+    TFigureCanvas figure(&screen);
+    figure.SetSurfaceSize(W, H);
+    std::mt19937 random(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const TColor colours[] = {clBlack, clRed, clGreen, clBlue};
+    std::size_t most = 0;
+    for (int run = 0; run < 1000; ++run) {
+        figure.BrushColor = clWhite;
+        figure.FillRect(Left, 0, W + 25, H);
+        for (TColor colour : colours) {
+            figure.PenColor = colour;
+            figure.PenWidth = pick(1, 3);
+            int x = Left, y = pick(-30, H + 30);
+            figure.MoveTo(x, H / 2);
+            while (x < W + 5) {
+                figure.LineTo(x, y);
+                x += pick(0, 4);
+                y += pick(-20, 20);
+            }
+        }
+        screen.EndFrame();
+        most = std::max(most, figure.Ops().size());
+        if (run == 10 || run == 999) {
+            TLinesOnlyCanvas again(W, H);
+            DrawKept(figure.Ops(), again);
+            again.EndFrame();
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    ASSERT_EQ(again.Pixel(x, y), screen.Pixel(x, y)) << "run " << run << " at " << x << "," << y;
+        }
+    }
+    // One run's traces (about 4 x 12 segments), its fill, and what the left
+    // edge shows: at most one rectangle per pixel there.
+    EXPECT_LE(most, 4u * 20 + 1 + static_cast<std::size_t>(Left * H));
+}
+
+// Whatever the mode, what is kept stays what one picture needs: the
+// operations kept after many cycles of a session are no more than after a
+// few (with the controller off the traces run far off the surface and start
+// somewhere else each run; toggling, slider moves and sweeps change the
+// picture in between).
+struct TFigureSoak {
+    const char* Start;
+    const char* Cycle;
+    int Few, Many; // cycles
+};
+class FigureSoak : public ::testing::TestWithParam<TFigureSoak> {};
+
+TEST_P(FigureSoak, KeepsNoMoreAfterManyCyclesThanAfterAFew)
+{
+    auto keptAfter = [](int cycles) {
+        std::string script = GetParam().Start;
+        for (int i = 0; i < cycles; ++i) {
+            std::string cycle = GetParam().Cycle;
+            // "%" is the cycle's number counted round the few: positions
+            // that differ each cycle, and the same at the end.
+            for (std::size_t at; (at = cycle.find('%')) != std::string::npos;)
+                cycle.replace(at, 1, std::to_string(i % GetParam().Few));
+            script += cycle;
+        }
+        TFigureCanvas figure;
+        ReplayFigure = &figure;
+        const TReplayResult r = Replay(script, 1280, 779);
+        ReplayFigure = nullptr;
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        return figure.Ops().size();
+    };
+    const std::size_t few = keptAfter(GetParam().Few), many = keptAfter(GetParam().Many);
+    EXPECT_GT(few, 0u);
+    EXPECT_LE(many, few) << "after " << GetParam().Few << " cycles " << few << ", after " << GetParam().Many << " " << many;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FigureSoak,
+                         ::testing::Values(TFigureSoak{"click Button3\n", "idle\nidle\n", 5, 100},
+                                           TFigureSoak{"", "click Button3\nidle\nidle\nclick Button3\nidle\n", 5, 100},
+                                           TFigureSoak{"click Button3\n", "slider Gain3 %\nidle\nslider Spring 4%\nidle\n", 5, 100},
+                                           TFigureSoak{"", "slider Mass 1%\nidle\nclick ErrPos\nidle\nclick ErrPos\nidle\n", 3, 15},
+                                           TFigureSoak{"click Button3\n", "slider Damp 1%\nidle\nclick TargetPos\nidle\nclick TargetPos\nidle\n", 3, 15},
+                                           TFigureSoak{"click Button3\n", "slider Damp 1%\nidle\nclick ErrForce\nidle\nclick ErrForce\nidle\n", 5, 60},
+                                           TFigureSoak{"", "slider Gain2 1%\nclick Button3\nidle\nclick Button3\nidle\n", 5, 100}));
 
 } // namespace

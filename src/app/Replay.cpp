@@ -209,6 +209,7 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
     TCanvas* imageCanvas = &Parts->ImageCanvas;
     if (ReplayFigure) {
         ReplayFigure->PassTo(formView);
+        ReplayFigure->SetSurfaceSize(Parts->Host.ClientWidth(), Parts->Host.ClientHeight());
         formView = ReplayFigure;
         if (!imageView)
             imageView = &Parts->NoImage;

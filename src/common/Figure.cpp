@@ -8,6 +8,51 @@
 #include "common/PixelCanvas.h"
 #include "common/PlainNumber.h"
 
+namespace {
+
+// A line as the surface draws it (the pixel surface's rasteriser, at a ratio
+// of 1): its squares come out as rectangles, each a run of squares along a
+// row or a column of the path.
+struct TRun {
+    long Left, Top, Right, Bottom;
+};
+std::vector<TRun> LineRuns(const TFigureOp& op, double right, double bottom)
+{
+    TLinePath path;
+    if (!LinePath(op.A, op.B, op.C, op.D, op.Size, 1.0, right, bottom, path))
+        return {};
+    const long w = path.Nib;
+    std::vector<TRun> runs;
+    WalkLine(path, [&](long x, long y) {
+        const TRun sq{x, y, x + w, y + w};
+        if (!runs.empty()) {
+            TRun& last = runs.back();
+            // The next square of a run along a row or a column.
+            if (last.Top == sq.Top && last.Bottom == sq.Bottom && sq.Left <= last.Right && sq.Right >= last.Left) {
+                last.Left = std::min(last.Left, sq.Left);
+                last.Right = std::max(last.Right, sq.Right);
+                return;
+            }
+            if (last.Left == sq.Left && last.Right == sq.Right && sq.Top <= last.Bottom && sq.Bottom >= last.Top) {
+                last.Top = std::min(last.Top, sq.Top);
+                last.Bottom = std::max(last.Bottom, sq.Bottom);
+                return;
+            }
+        }
+        runs.push_back(sq);
+    });
+    return runs;
+}
+
+// Whether two rectangles (right and bottom edges exclusive) share a pixel.
+bool Overlap(long long l0, long long t0, long long r0, long long b0, long long l1, long long t1, long long r1,
+             long long b1)
+{
+    return l0 < r1 && l1 < r0 && t0 < b1 && t1 < b0;
+}
+
+} // namespace
+
 void TFigureCanvas::PassOn()
 {
     if (!Next)
@@ -42,6 +87,24 @@ void TFigureCanvas::Add(TFigureOp op)
                     break;
                 }
             }
+            // What an earlier line left beside the fill, this one may cover.
+            if (op.Kind == TFigureOp::TKind::Line && SurfaceWidth != std::numeric_limits<int>::max() &&
+                SurfaceHeight != std::numeric_limits<int>::max()) {
+                const std::vector<TRun> runs = LineRuns(op, SurfaceWidth, SurfaceHeight);
+                for (std::size_t i = 0; i < LastFill;) {
+                    const TFigureOp& k = Kept[i];
+                    const bool covered = k.Kind == TFigureOp::TKind::Fill &&
+                                         std::any_of(runs.begin(), runs.end(), [&](const TRun& r) {
+                                             return k.A >= r.Left && k.B >= r.Top && k.C <= r.Right && k.D <= r.Bottom;
+                                         });
+                    if (covered) {
+                        Kept.erase(Kept.begin() + static_cast<std::ptrdiff_t>(i));
+                        --LastFill;
+                    } else {
+                        ++i;
+                    }
+                }
+            }
         }
     }
     Kept.push_back(std::move(op));
@@ -49,7 +112,14 @@ void TFigureCanvas::Add(TFigureOp op)
 
 void TFigureCanvas::DrawLine(int x0, int y0, int x1, int y1)
 {
-    Add({TFigureOp::TKind::Line, x0, y0, x1, y1, PenColor, 0, PenWidth, false, {}});
+    // Its pixels lie within the pen's width of the line's box; a box wholly
+    // off the surface leaves nothing (the open-loop traces run far off it,
+    // a few thousand lines a run).
+    const long long w = std::max(1, PenWidth);
+    const bool onSurface = std::max(x0, x1) + w > 0 && std::min(x0, x1) - w < SurfaceWidth &&
+                           std::max(y0, y1) + w > 0 && std::min(y0, y1) - w < SurfaceHeight;
+    if (onSurface)
+        Add({TFigureOp::TKind::Line, x0, y0, x1, y1, PenColor, 0, PenWidth, false, {}});
     PassOn();
     if (Next) {
         Next->MoveTo(x0, y0);
@@ -78,13 +148,22 @@ void TFigureCanvas::DrawText(int x, int y, const std::string& text)
 void TFigureCanvas::DrawFill(int left, int top, int right, int bottom)
 {
     if (right > left && bottom > top) {
-        auto inside = [&](int l, int t, int r, int b) { return l >= left && t >= top && r <= right && b <= bottom; };
+        const long long width = SurfaceWidth, height = SurfaceHeight;
+        // What lies beyond the surface's edges never shows: only the part on
+        // it need be covered.
+        auto inside = [&](long long l, long long t, long long r, long long b) {
+            l = std::max(l, 0LL);
+            t = std::max(t, 0LL);
+            r = std::min(r, width);
+            b = std::min(b, height);
+            return l >= left && t >= top && r <= right && b <= bottom;
+        };
         std::erase_if(Kept, [&](const TFigureOp& op) {
             switch (op.Kind) {
             case TFigureOp::TKind::Fill:
                 return inside(op.A, op.B, op.C, op.D);
             case TFigureOp::TKind::Line: {
-                const int w = std::max(1, op.Size);
+                const long long w = std::max(1, op.Size);
                 return inside(std::min(op.A, op.C) - w, std::min(op.B, op.D) - w, std::max(op.A, op.C) + w,
                               std::max(op.B, op.D) + w);
             }
@@ -94,12 +173,129 @@ void TFigureCanvas::DrawFill(int left, int top, int right, int bottom)
             }
             return false;
         });
+        if (SurfaceWidth != std::numeric_limits<int>::max() && SurfaceHeight != std::numeric_limits<int>::max())
+            KeepUncovered(left, top, right, bottom);
         Kept.push_back({TFigureOp::TKind::Fill, left, top, right, bottom, BrushColor, 0, 0, false, {}});
         LastFill = Kept.size() - 1;
     }
     PassOn();
     if (Next)
         Next->FillRect(left, top, right, bottom);
+}
+
+namespace {
+
+// What of a rectangle a later opaque one leaves showing, added to out: the
+// whole of it, nothing, or (where the two share a column or a row of the
+// same width) the parts above and below, or left and right, of the later one.
+void AddUncovered(const TFigureOp& r, const TFigureOp& later, std::vector<TFigureOp>& out)
+{
+    if (!Overlap(r.A, r.B, r.C, r.D, later.A, later.B, later.C, later.D)) {
+        out.push_back(r);
+        return;
+    }
+    if (r.A >= later.A && r.B >= later.B && r.C <= later.C && r.D <= later.D)
+        return;
+    TFigureOp part = r;
+    if (r.A >= later.A && r.C <= later.C) {
+        if (r.B < later.B) {
+            part.D = later.B;
+            out.push_back(part);
+        }
+        if (r.D > later.D) {
+            part = r;
+            part.B = later.D;
+            out.push_back(part);
+        }
+    } else if (r.B >= later.B && r.D <= later.D) {
+        if (r.A < later.A) {
+            part.C = later.A;
+            out.push_back(part);
+        }
+        if (r.C > later.C) {
+            part = r;
+            part.A = later.C;
+            out.push_back(part);
+        }
+    } else {
+        out.push_back(r);
+    }
+}
+
+} // namespace
+
+// A line that the fill covers only in part leaves the pixels beside it: they
+// take its place, as the rectangles that the figure draws it with, so that
+// the next picture's lines drawn over them (the traces' first pixels, left of
+// the plot area) cover them and what is kept stays what is shown. Then each
+// rectangle loses what later ones in the same column or row cover.
+void TFigureCanvas::KeepUncovered(int left, int top, int right, int bottom)
+{
+    std::vector<TFigureOp> kept;
+    kept.reserve(Kept.size());
+    bool anyRect = false;
+    for (const TFigureOp& op : Kept) {
+        if (op.Kind == TFigureOp::TKind::Fill)
+            anyRect = true;
+        if (op.Kind != TFigureOp::TKind::Line) {
+            kept.push_back(op);
+            continue;
+        }
+        const long long w = std::max(1, op.Size);
+        // Its pixels lie within the pen's width of its box.
+        if (!Overlap(std::min(op.A, op.C) - w, std::min(op.B, op.D) - w, std::max(op.A, op.C) + w + 1,
+                     std::max(op.B, op.D) + w + 1, left, top, right, bottom)) {
+            kept.push_back(op);
+            continue;
+        }
+        for (const TRun& run : LineRuns(op, SurfaceWidth, SurfaceHeight)) {
+            const TFigureOp square{TFigureOp::TKind::Fill,
+                                   static_cast<int>(std::max(run.Left, 0L)),
+                                   static_cast<int>(std::max(run.Top, 0L)),
+                                   static_cast<int>(std::min(run.Right, static_cast<long>(SurfaceWidth))),
+                                   static_cast<int>(std::min(run.Bottom, static_cast<long>(SurfaceHeight))),
+                                   op.Colour, 0, 0, false, {}};
+            if (square.C <= square.A || square.D <= square.B)
+                continue;
+            // The four sides of the fill: above, below, left and right.
+            const TFigureOp parts[4] = {
+                {TFigureOp::TKind::Fill, square.A, square.B, square.C, std::min(square.D, top), op.Colour, 0, 0, false, {}},
+                {TFigureOp::TKind::Fill, square.A, std::max(square.B, bottom), square.C, square.D, op.Colour, 0, 0, false, {}},
+                {TFigureOp::TKind::Fill, square.A, std::max(square.B, top), std::min(square.C, left),
+                 std::min(square.D, bottom), op.Colour, 0, 0, false, {}},
+                {TFigureOp::TKind::Fill, std::max(square.A, right), std::max(square.B, top), square.C,
+                 std::min(square.D, bottom), op.Colour, 0, 0, false, {}},
+            };
+            for (const TFigureOp& p : parts)
+                if (p.C > p.A && p.D > p.B) {
+                    kept.push_back(p);
+                    anyRect = true;
+                }
+        }
+    }
+    if (!anyRect) {
+        Kept.swap(kept);
+        return;
+    }
+    // Each rectangle less what the later ones cover.
+    Kept.clear();
+    std::vector<TFigureOp> pieces, next;
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        if (kept[j].Kind != TFigureOp::TKind::Fill) {
+            Kept.push_back(std::move(kept[j]));
+            continue;
+        }
+        pieces.assign(1, kept[j]);
+        for (std::size_t i = j + 1; i < kept.size() && !pieces.empty(); ++i) {
+            if (kept[i].Kind != TFigureOp::TKind::Fill)
+                continue;
+            next.clear();
+            for (const TFigureOp& p : pieces)
+                AddUncovered(p, kept[i], next);
+            pieces.swap(next);
+        }
+        Kept.insert(Kept.end(), pieces.begin(), pieces.end());
+    }
 }
 
 int FigureFontPixels(bool inPoints, int size)
@@ -174,40 +370,6 @@ std::string Base64(const std::string& bytes)
     return out;
 }
 
-// A line as the surface draws it (the pixel surface's rasteriser, at a ratio
-// of 1): its squares come out as rectangles, each a run of squares along a
-// row or a column of the path.
-struct TRun {
-    long Left, Top, Right, Bottom;
-};
-std::vector<TRun> LineRuns(const TFigureOp& op, const TFigureArea& area)
-{
-    TLinePath path;
-    if (!LinePath(op.A, op.B, op.C, op.D, op.Size, 1.0, area.Left + area.Width, area.Top + area.Height, path))
-        return {};
-    const long w = path.Nib;
-    std::vector<TRun> runs;
-    WalkLine(path, [&](long x, long y) {
-        const TRun sq{x, y, x + w, y + w};
-        if (!runs.empty()) {
-            TRun& last = runs.back();
-            // The next square of a run along a row or a column.
-            if (last.Top == sq.Top && last.Bottom == sq.Bottom && sq.Left <= last.Right && sq.Right >= last.Left) {
-                last.Left = std::min(last.Left, sq.Left);
-                last.Right = std::max(last.Right, sq.Right);
-                return;
-            }
-            if (last.Left == sq.Left && last.Right == sq.Right && sq.Top <= last.Bottom && sq.Bottom >= last.Top) {
-                last.Top = std::min(last.Top, sq.Top);
-                last.Bottom = std::max(last.Bottom, sq.Bottom);
-                return;
-            }
-        }
-        runs.push_back(sq);
-    });
-    return runs;
-}
-
 // A rectangle of whole pixels, its right and bottom edges exclusive. An
 // aliasing rasteriser fills every pixel an edge touches, so the far edges
 // stop a hundredth of a pixel short: the same pixels everywhere, invisibly.
@@ -260,7 +422,7 @@ std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area
                    Hex(Resolved(op.Colour, back)) + "\"/>\n";
             break;
         case TFigureOp::TKind::Line: {
-            const std::vector<TRun> runs = LineRuns(op, area);
+            const std::vector<TRun> runs = LineRuns(op, area.Left + area.Width, area.Top + area.Height);
             if (runs.empty())
                 break;
             svg += "<path d=\"";
@@ -307,7 +469,7 @@ std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area
             c += PdfColour(Resolved(op.Colour, back), "rg") + PdfRect(op.A, op.B, op.C, op.D) + " re f\n";
             break;
         case TFigureOp::TKind::Line: {
-            const std::vector<TRun> runs = LineRuns(op, area);
+            const std::vector<TRun> runs = LineRuns(op, area.Left + area.Width, area.Top + area.Height);
             if (runs.empty())
                 break;
             c += PdfColour(Resolved(op.Colour, back), "rg");

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,21 @@ struct TFigureOp {
 // A surface that keeps its operations and passes each on, with the same
 // settings, to the next surface (when there is one). An operation that a
 // later fill covers whole is dropped, and so is one drawn again the same (a
-// text at its place, a line along a fill's edge), so that what is kept is
-// what is shown, however long the program runs.
+// text at its place, a line along a fill's edge), and a line that lies
+// wholly off the surface, so that what is kept is what is shown, however
+// long the program runs and whatever it draws.
 class TFigureCanvas : public TCanvas {
 public:
     explicit TFigureCanvas(TCanvas* next = nullptr) : Next(next) {}
     const std::vector<TFigureOp>& Ops() const { return Kept; }
     void PassTo(TCanvas* next) { Next = next; }
+    // The surface's size in the program's pixels: nothing beyond it shows
+    // (until it is set, the surface has no edge).
+    void SetSurfaceSize(int width, int height)
+    {
+        SurfaceWidth = width;
+        SurfaceHeight = height;
+    }
 
 protected:
     void DrawLine(int x0, int y0, int x1, int y1) override;
@@ -38,8 +47,10 @@ protected:
 private:
     void PassOn();
     void Add(TFigureOp op);
+    void KeepUncovered(int left, int top, int right, int bottom);
     TCanvas* Next;
     std::vector<TFigureOp> Kept;
+    int SurfaceWidth = std::numeric_limits<int>::max(), SurfaceHeight = std::numeric_limits<int>::max();
     std::size_t LastFill = static_cast<std::size_t>(-1); // the latest fill's place in Kept, if any
 };
 

@@ -405,6 +405,7 @@ QAction* TMainWindow::CommandAction(const char* id) const
 TCanvas& TMainWindow::DrawingSurface()
 {
     FigureOps.PassTo(Canvas.get());
+    FigureOps.SetSurfaceSize(Canvas->Width(), Canvas->Height());
     return FigureOps;
 }
 

@@ -72,6 +72,7 @@ struct TPageProgram {
                                           SystemColorRgb(TSysColor::ActiveBorder)),
           ImageCanvas(1, Form.Image1.Width, Form.Image1.Height, ratio, clWhite, clWhite)
     {
+        Figure.SetSurfaceSize(width, height);
     }
     TWebApplication App;
     TQuorvel4 Form;
