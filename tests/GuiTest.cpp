@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <string_view>
 
 #include "app/Replay.h"
 #include "app/qt/ControlWidgets.h"
@@ -802,6 +803,12 @@ TEST_F(Gui, AboutBoxFromThePlotAreasMenuShowsTheVersion)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // --scale-factor=F: the toolkit's QT_SCALE_FACTOR for this run (the test
+    // variants at 125 %, 150 %, 200 % and 300 %, whose other variables the
+    // environment holds).
+    for (int i = 1; i < argc; ++i)
+        if (const std::string_view arg(argv[i]); arg.substr(0, 15) == "--scale-factor=")
+            qputenv("QT_SCALE_FACTOR", QByteArray(argv[i] + 15));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

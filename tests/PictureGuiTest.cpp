@@ -1,10 +1,12 @@
 // The window's picture commands on Qt's offscreen platform: saving and
 // copying what the window shows, after a time plot and after a sweep, without
-// letting the model run on behind a dialog.
+// letting the model run on behind a dialog. And the window's picture
+// (quorvel4-replay --png) at every scale factor against the surface it shows.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -16,18 +18,23 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "app/Commands.h"
+#include "app/Replay.h"
+#include "app/qt/ControlWidgets.h"
 #include "app/qt/MainWindow.h"
 #include "common/Application.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
+#include "support/ProcessRun.h"
 #include "support/ReplayRun.h"
 #include "support/QtWait.h"
 
@@ -41,6 +48,37 @@ void CountingIdle(bool& done)
 }
 
 QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+// Where two pictures differ within an area of device pixels: empty when
+// they agree, else how many pixels and the rectangle that holds them.
+std::string Differences(const QImage& shown, const QImage& surface, QRect area)
+{
+    int n = 0;
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFF) != (surface.pixel(x, y) & 0xFFFFFF)) {
+                ++n;
+                box |= QRect(x, y, 1, 1);
+            }
+    if (n == 0)
+        return "";
+    return std::to_string(n) + " device pixels differ, within " + std::to_string(box.width()) + "x" +
+           std::to_string(box.height()) + " at (" + std::to_string(box.x()) + ", " + std::to_string(box.y()) + ")";
+}
+
+// The same over the plot area, from the device column that holds its left
+// edge, which takes in the last column and the last row; then over the last
+// row whole.
+std::string PlotAreaDifferences(const QImage& shown, const QImage& surface, double ratio)
+{
+    if (shown.size() != surface.size())
+        return "sizes differ";
+    const int plotLeft = static_cast<int>(std::floor(PlotLeft * ratio));
+    const std::string plot = Differences(shown, surface, QRect(plotLeft, 0, surface.width() - plotLeft, surface.height()));
+    const std::string row = Differences(shown, surface, QRect(0, surface.height() - 1, surface.width(), 1));
+    return (plot.empty() ? "" : "in the plot area " + plot) + (row.empty() || !plot.empty() ? "" : "in the last row " + row);
+}
 
 class Pictures : public ::testing::Test {
 protected:
@@ -187,6 +225,37 @@ TEST_F(Pictures, ACommandGivenAsASweepStartsTakesTheFinishedCharts)
     EXPECT_TRUE(Rgb(QGuiApplication::clipboard()->image()) == SurfacePlotArea()) << "the plot area alone";
 }
 
+TEST_F(Pictures, TheScreenShowsTheSurfaceAsTheRunsRedrawItInParts)
+{
+    // The runs' partial updates as the window painted them, not a picture
+    // drawn afresh: the platform's copy of the window's pixels once the
+    // updates the surface asked for are painted, the run loop held. At every
+    // QT_SCALE_FACTOR (the .Scale variants); not on the .HighDpi variant's
+    // screen, whose own ratio the offscreen platform's backing store does
+    // not take.
+    const qreal ratio = Program->Window.devicePixelRatioF();
+    const auto onScreen = [this] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // The raster backing store paints into an image at the window's
+        // device resolution, which the platform shows.
+        const auto* pixels = dynamic_cast<const QImage*>(Program->Window.backingStore()->paintDevice());
+        return pixels ? Rgb(*pixels) : QImage();
+    };
+    const auto surface = [this] { return Rgb(Program->Window.Surface().Image()); };
+    {
+        // A slider's change redraws the traces and the read-outs.
+        QTest::keyClick(Program->Window.ControlWidget(Program->Form.Mass), Qt::Key_Up);
+        const int runs = Runs;
+        ASSERT_TRUE(WaitFor([&] { return Runs >= runs + 2; }));
+        TRunLoopHold hold(Program->App);
+        EXPECT_EQ(PlotAreaDifferences(onScreen(), surface(), ratio), "") << "time plot";
+    }
+    QTest::mouseClick(Program->Window.ControlWidget(Program->Form.TargetPos), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([] { return DisplayMode == 3 && !Running; })) << "the sweep ends";
+    EXPECT_EQ(PlotAreaDifferences(onScreen(), surface(), ratio), "") << "sweep";
+}
+
 TEST_F(Pictures, ASaveThatFailsShowsTheReasonAndTheProgramGoesOn)
 {
     TTempDir dir;
@@ -268,4 +337,70 @@ TEST_F(Pictures, SavingOverAFifoIsRefusedWithoutHoldingTheWindow)
     EXPECT_TRUE(WaitFor([] { return Runs >= 2; })) << "the time plot goes on";
 }
 
+// The window's surfaces after a script, drawn here on the window's own
+// surface class at the given ratio, whatever this process's screen.
+struct TSurfaces {
+    QImage Client, Legend;
+    QPoint LegendAt; // the legend's place in the window, in the program's pixels
+};
+TSurfaces SurfacesAfter(const std::string& script, QSize client, double ratio)
+{
+    std::ostringstream log;
+    TReplaySession session(client.width(), client.height(), log);
+    const TImage& image = session.Form().Image1;
+    const QColor window = SystemColor(session.Form().Color);
+    TQtCanvas surface(nullptr, client, ratio, window, window);
+    TQtCanvas legend(nullptr, QSize(image.Width, image.Height), ratio, Qt::white, Qt::white);
+    session.Start(&surface, &legend);
+    EXPECT_EQ(RunLines(session, script), "");
+    surface.Flush();
+    legend.Flush();
+    // Copies: the images share the surfaces' pixels, which end here.
+    return {Rgb(surface.Image().copy()), Rgb(legend.Image().copy()), QPoint(image.Left, image.Top)};
+}
+
+// At 125 % and 150 % an edge of a window pixel falls between two device
+// pixels: the window must still show each device pixel of its surface where
+// the surface has it, not a picture shifted or stretched by one, nor an
+// unpainted last row or column. The picture is the replay's: the real window
+// under QT_SCALE_FACTOR, grabbed as it paints itself.
+TEST(ReplayPicture, TheWindowShowsItsSurfacesDevicePixelsAtEveryScaleFactor)
+{
+    TTempDir dir;
+    const QSize client(1280, 800);
+    const struct {
+        const char* Name;
+        std::string Script;
+    } sessions[] = {
+        {"time plot", "idle\nslider Mass 3\nidle\n"},
+        {"sweep", "idle\nclick TargetPos\nidle\n"},
+    };
+    for (const char* factor : {"1", "1.25", "1.5", "2", "3"}) {
+        const double ratio = std::stod(factor);
+        for (const auto& session : sessions) {
+            SCOPED_TRACE(std::string("QT_SCALE_FACTOR=") + factor + ", " + session.Name);
+            const std::string png = dir.File("window.png");
+            TProcessRun run;
+            run.Args = {QUORVEL4_REPLAY, "--client", "1280x800", "--png", png};
+            run.InputText = session.Script;
+            run.Set = {{"QT_SCALE_FACTOR", factor}};
+            run.Unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+            const TProcessResult r = RunProcess(run);
+            ASSERT_TRUE(r.Exited && r.Status == 0) << r.Err;
+            const QImage shown = Rgb(QImage(QString::fromStdString(png)));
+            const TSurfaces surfaces = SurfacesAfter(session.Script, client, ratio);
+            const QImage& surface = surfaces.Client;
+            ASSERT_EQ(shown.size(), surface.size());
+            EXPECT_EQ(PlotAreaDifferences(shown, surface, ratio), "");
+            // The legend from its own surface, at the device pixel that
+            // holds its corner.
+            const QRect legend(QPoint(qRound(surfaces.LegendAt.x() * ratio), qRound(surfaces.LegendAt.y() * ratio)),
+                               surfaces.Legend.size());
+            EXPECT_EQ(Differences(shown.copy(legend), surfaces.Legend, surfaces.Legend.rect()), "")
+                << "in the legend";
+        }
+    }
+}
+
 } // namespace
+

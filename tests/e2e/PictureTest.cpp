@@ -1,7 +1,7 @@
 // quorvel4-replay --png against the real window: the picture it renders from
 // a script, with no display, equals the screenshot of the program's client
 // after the same session, on a bare X server and under a window manager,
-// pixel for pixel.
+// pixel for pixel; on the bare server at QT_SCALE_FACTOR=1.25 as well.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -56,7 +56,9 @@ std::string Differences(const QImage& a, const QImage& b)
 // last painted in the session (some before the window first became active,
 // some as the pointer crossed them) must look as the picture, drawn afresh
 // in one go, shows them.
-void ExpectTheScreenshotOfTheSameSession(TXServer::TManager manager)
+// The screenshot is in device pixels; the positions below are the program's
+// pixels, at `scale` device pixels each.
+void ExpectTheScreenshotOfTheSameSession(TXServer::TManager manager, double scale = 1)
 {
     if (const std::string missing = TXServer::Missing(manager); !missing.empty()) {
         if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
@@ -65,7 +67,8 @@ void ExpectTheScreenshotOfTheSameSession(TXServer::TManager manager)
     }
     TXServer x(1280, 800, 24, manager);
     ASSERT_TRUE(x.Started());
-    TProgramProcess program(x, QUORVEL4_BINARY);
+    const std::string factor = QString::number(scale).toStdString();
+    TProgramProcess program(x, QUORVEL4_BINARY, {"QT_SCALE_FACTOR=" + factor});
     const std::string win = program.WindowId();
     ASSERT_FALSE(win.empty()) << "no Quorvel4 window";
     // The maximised window's client: the whole screen on a bare server,
@@ -80,17 +83,20 @@ void ExpectTheScreenshotOfTheSameSession(TXServer::TManager manager)
         Sleep(50);
     } while (std::chrono::steady_clock::now() < end);
     ASSERT_TRUE(client.width() == 1280 && client.height() > 600) << "not maximised";
+    const auto d = [scale](int v) { return static_cast<int>(v * scale); }; // a device pixel within the program's
     const auto inClient = [client](std::function<bool(const QImage&)> ok) {
         return [client, ok](const QImage& i) { return ok(i.copy(client)); };
     };
-    const auto at = [&](int cx, int cy) { return TArgs{std::to_string(client.x() + cx), std::to_string(client.y() + cy)}; };
+    const auto at = [&](int cx, int cy) {
+        return TArgs{std::to_string(client.x() + d(cx)), std::to_string(client.y() + d(cy))};
+    };
     QImage shot;
     // The white plot area and the reference's black step at column 30.
-    const auto timePlot = [](const QImage& i) {
+    const auto timePlot = [d](const QImage& i) {
         bool step = false;
-        for (int px = 276; px < 284; ++px)
-            step = step || Px(i, px, 180) == 0;
-        return Px(i, 700, 400) == 0xFFFFFF && step;
+        for (int px = d(276); px < d(284); ++px)
+            step = step || Px(i, px, d(180)) == 0;
+        return Px(i, d(700), d(400)) == 0xFFFFFF && step;
     };
     ASSERT_TRUE(Wait(x, inClient(timePlot), shot)) << "no time plot";
 
@@ -101,7 +107,9 @@ void ExpectTheScreenshotOfTheSameSession(TXServer::TManager manager)
         session.insert(session.end(), part.begin(), part.end());
     x.Run(session);
     ASSERT_TRUE(Wait(x,
-                     inClient([](const QImage& i) { return Px(i, 350, 50) == 0xFF9696 && Px(i, 350, 440) == 0xFF9696; }),
+                     inClient([d](const QImage& i) {
+                         return Px(i, d(350), d(50)) == 0xFF9696 && Px(i, d(350), d(440)) == 0xFF9696;
+                     }),
                      shot))
         << "no charts";
     Sleep(500);
@@ -109,8 +117,11 @@ void ExpectTheScreenshotOfTheSameSession(TXServer::TManager manager)
 
     const TTempDir dir;
     const std::string png = dir.File("frequency.png");
-    const std::string command = std::string("env -u DISPLAY ") + QUORVEL4_REPLAY + " --client " +
-                                std::to_string(client.width()) + "x" + std::to_string(client.height()) + " --png " +
+    // The client in the program's pixels: the replay draws it at the same
+    // factor.
+    const std::string command = std::string("env -u DISPLAY QT_SCALE_FACTOR=") + factor + " " + QUORVEL4_REPLAY +
+                                " --client " + std::to_string(qRound(client.width() / scale)) + "x" +
+                                std::to_string(qRound(client.height() / scale)) + " --png " +
                                 png + " " + QUORVEL4_SOURCE_DIR + "/docs/frequency.script >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const QImage rendered(QString::fromStdString(png));
@@ -128,6 +139,12 @@ void ExpectTheScreenshotOfTheSameSession(TXServer::TManager manager)
 TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSession)
 {
     ExpectTheScreenshotOfTheSameSession(TXServer::TManager::None);
+}
+
+TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSessionAtAScaleFactorOf125Percent)
+{
+    // The edges of the program's pixels fall between device pixels.
+    ExpectTheScreenshotOfTheSameSession(TXServer::TManager::None, 1.25);
 }
 
 TEST(PictureFromScript, EqualsTheScreenshotOfTheSameSessionUnderOpenbox)

@@ -144,11 +144,11 @@ TImageWidget::TImageWidget(QWidget* parent, TImage& image) : QWidget(parent)
 
 TImageWidget::~TImageWidget() { delete Canvas; }
 
-void TImageWidget::paintEvent(QPaintEvent*)
+void TImageWidget::paintEvent(QPaintEvent* event)
 {
     Canvas->Flush(); // the pixels are up to date once the frame has ended
     QPainter p(this);
-    p.drawImage(QPoint(0, 0), Canvas->Image());
+    Canvas->PaintOnto(p, event->region());
 }
 
 QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication& app)

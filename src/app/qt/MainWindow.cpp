@@ -133,12 +133,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPainter p(this);
-        const QImage& image = Window.Surface().Image();
-        const qreal dpr = image.devicePixelRatio();
-        for (const QRect& r : event->region()) {
-            const QRect source(QPoint(qRound(r.x() * dpr), qRound(r.y() * dpr)), r.size() * dpr);
-            p.drawImage(QRectF(r), image, QRectF(source));
-        }
+        Window.Surface().PaintOnto(p, event->region());
     }
 
 private:
@@ -355,13 +350,8 @@ void TMainWindow::paintEvent(QPaintEvent* event)
         return;
     }
     Canvas->Flush();
-    const QImage& image = Canvas->Image();
-    const qreal dpr = image.devicePixelRatio();
     const QRect picture(0, 0, Canvas->Width(), Canvas->Height());
-    for (const QRect& r : event->region() & picture) {
-        const QRect source(QPoint(qRound(r.x() * dpr), qRound(r.y() * dpr)), r.size() * dpr);
-        p.drawImage(QRectF(r), image, QRectF(source));
-    }
+    Canvas->PaintOnto(p, event->region() & picture);
     // The picture is never larger than the maximised client: beyond it, the
     // window colour.
     for (const QRect& r : event->region() - picture)

@@ -64,12 +64,44 @@ QImage::Format TQtCanvas::ImageFormat() const
 void TQtCanvas::UpdateView()
 {
     if (DeviceWidth() == 0 || DeviceHeight() == 0) {
-        View = QImage();
+        View = DeviceView = QImage();
         return;
     }
     const auto* bits = reinterpret_cast<const uchar*>(Pixels());
     View = QImage(bits, DeviceWidth(), DeviceHeight(), qsizetype(DeviceWidth()) * 4, ImageFormat());
     View.setDevicePixelRatio(DevicePixelRatio());
+    DeviceView = QImage(bits, DeviceWidth(), DeviceHeight(), qsizetype(DeviceWidth()) * 4, ImageFormat());
+}
+
+void TQtCanvas::PaintOnto(QPainter& painter, const QRegion& region) const
+{
+    if (DeviceView.isNull())
+        return;
+    const qreal ratio = DevicePixelRatio();
+    const QRect surface(0, 0, DeviceWidth(), DeviceHeight());
+    painter.save();
+    if (!qFuzzyCompare(painter.device()->devicePixelRatio(), ratio)) {
+        for (const QRect& r : region) {
+            const QRectF source(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio);
+            painter.drawImage(QRectF(r), View, source);
+        }
+        painter.restore();
+        return;
+    }
+    // One unit of the painter is one device pixel: the painter's own scale
+    // by the ratio, undone. What is left is the widget's place in the
+    // window, so every copy below is a plain copy of whole device pixels.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio) * painter.worldTransform());
+    for (const QRect& r : region) {
+        // Every device pixel that the rectangle touches: the toolkit paints
+        // the device pixels whose edges it rounds into the rectangle, and
+        // its clip keeps the copy to those.
+        const QRect device =
+            QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect() & surface;
+        if (!device.isEmpty())
+            painter.drawImage(device.topLeft(), DeviceView, device);
+    }
+    painter.restore();
 }
 
 void TQtCanvas::Flush()

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
+#include <QRegion>
 #include <map>
+
+class QPainter;
 
 #include "common/PixelCanvas.h"
 
@@ -29,6 +32,16 @@ public:
     const QImage& Image() const { return View; }
     void Flush();
 
+    // Paints the surface under the region (in the painter's coordinates,
+    // which are the surface's) by copying its device pixels one for one, at
+    // whatever ratio: each device pixel of the widget shows the surface's
+    // device pixel at the same place. Scaling a logical rectangle instead
+    // shifts and stretches the picture by a device pixel wherever an edge of
+    // the rectangle falls between two device pixels (at 1.25, 1.5). A
+    // painter of another ratio (the window moved to another screen) gets the
+    // picture scaled to its ratio.
+    void PaintOnto(QPainter& painter, const QRegion& region) const;
+
 protected:
     TPixelRect RenderText(int x, int y, const std::string& text) override;
 
@@ -39,5 +52,6 @@ private:
 
     QWidget* Widget;
     QImage View;
+    QImage DeviceView; // the same pixels at a ratio of 1: one unit is one device pixel
     std::map<std::pair<bool, int>, QFont> Fonts;
 };
