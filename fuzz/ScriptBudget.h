@@ -2,11 +2,15 @@
 // What keeps one fuzz input fast: a time plot costs in proportion to the
 // client width and a sweep costs about the same at every size, so a script
 // is cut after a number of `idle` lines that shrinks as the width grows.
+// Long sessions are reached: a few hundred runs at a usual width.
 #include <string>
 
 // Time-plot columns one input may draw in all, and idle lines in any case.
-constexpr long ColumnBudget = 60000;
-constexpr long MaxIdleLines = 3;
+constexpr long ColumnBudget = 200000;
+constexpr long MaxIdleLines = 300;
+// Idle lines when a vector figure is kept too (--svg, --pdf): the figure
+// keeps every run's drawing, which grows with each open-loop run.
+constexpr long FigureIdleLines = 3;
 
 // Whether the line's first word, as the script reads it, is "idle".
 inline bool IsIdleLine(const std::string& script, std::size_t from, std::size_t end)
@@ -21,13 +25,13 @@ inline bool IsIdleLine(const std::string& script, std::size_t from, std::size_t 
 
 // The script up to and including its last allowed idle line; with a
 // minimum of 0, a client wider than the whole budget gets none.
-inline std::string WithinBudget(const std::string& script, int width, long minimum = 1)
+inline std::string WithinBudget(const std::string& script, int width, long minimum = 1, long most = MaxIdleLines)
 {
     long allowed = ColumnBudget / width;
     if (allowed < minimum)
         allowed = minimum;
-    if (allowed > MaxIdleLines)
-        allowed = MaxIdleLines;
+    if (allowed > most)
+        allowed = most;
     long idles = 0;
     std::size_t from = 0;
     while (from < script.size()) {

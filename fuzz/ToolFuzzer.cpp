@@ -5,7 +5,8 @@
 // arguments of quorvel4-replay (ReplayToolMain), then, after a double NUL, the
 // script: the file "script" holds it and standard input reads it. The words
 // can name the fixtures of a scratch folder that is the current folder
-// (OutputFixtures below: a folder, a file, links, a hard link). Bit 1 of the
+// (OutputFixtures below: a folder, a file, a read-only file, links, a hard
+// link). Bit 1 of the
 // first byte sends standard output to /dev/full, bit 2 closes it. Checked:
 // the status is 0, 2 or 3; nothing on standard error with 0, else one line
 // ("quorvel4-replay: ..." or "line N: ...", plus "usage: ..." after a usage
@@ -61,23 +62,45 @@ constexpr std::size_t MaxWords = 8;
     std::abort();
 }
 
-// The scratch folder, the current folder for the whole run; removed at exit.
+// The scratch folder, the current folder while an input runs (and only
+// then: the fuzzer's own paths, a corpus named relative to where it was
+// started, stay as they were); removed at exit.
 const std::string& Scratch()
 {
     // Never destroyed: the exit handler that removes the folder needs it.
     static const std::string* const dir = [] {
         auto* pattern = new std::string((fs::temp_directory_path() / "quorvel4-tool-fuzz-XXXXXX").string());
-        if (!mkdtemp(pattern->data()) || chdir(pattern->c_str()) != 0)
+        if (!mkdtemp(pattern->data()))
             Broken("no scratch folder", std::strerror(errno));
         std::atexit([] {
             std::error_code ignored;
-            fs::current_path(fs::temp_directory_path(), ignored);
             fs::remove_all(*dir, ignored);
         });
         return pattern;
     }();
     return *dir;
 }
+
+// In the scratch folder for the life of the object, then back where it was.
+class TInScratch {
+public:
+    TInScratch() : Started(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (Started < 0 || chdir(Scratch().c_str()) != 0)
+            Broken("cannot enter the scratch folder", std::strerror(errno));
+    }
+    ~TInScratch()
+    {
+        if (fchdir(Started) != 0)
+            Broken("cannot go back to the starting folder", std::strerror(errno));
+        ::close(Started);
+    }
+    TInScratch(const TInScratch&) = delete;
+    TInScratch& operator=(const TInScratch&) = delete;
+
+private:
+    int Started;
+};
 
 void WriteFile(const std::string& name, const std::string& content)
 {
@@ -96,6 +119,8 @@ void MakeFixtures(const std::string& script, bool fifo)
     WriteFile("dir/inner", "inner");
     WriteFile("text", "text");
     WriteFile("hard", "hard");
+    WriteFile("locked", "locked");
+    (void)chmod("locked", 0444);
     (void)link("hard", "hard2");
     (void)symlink("text", "link");
     (void)symlink("made", "dangling");
@@ -194,7 +219,10 @@ void RunTool(const std::vector<std::string>& words, std::string script, unsigned
         if (ParseClientSize(w, width, height))
             widest = std::max(widest, width);
     }
-    script = WithinBudget(script, widest, 0);
+    // A vector figure keeps every run's drawing: a short session then.
+    const bool figure = std::find(words.begin(), words.end(), "--svg") != words.end() ||
+                        std::find(words.begin(), words.end(), "--pdf") != words.end();
+    script = WithinBudget(script, widest, 0, figure ? FigureIdleLines : MaxIdleLines);
     MakeFixtures(script, false);
     const std::map<std::string, std::string> before = Snapshot();
 
@@ -303,7 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    Scratch();
+    const TInScratch inScratch;
     const unsigned flags = data[0];
     const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (flags & 1) {

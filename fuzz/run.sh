@@ -6,7 +6,8 @@
 #   fuzz/run.sh FUZZER [SECONDS] [WORKERS]
 # FUZZER is build-fuzz/fuzz/quorvel4-fuzz; every target of the table below
 # found beside it runs for the same SECONDS, the WORKERS shared among them
-# (at least one each).
+# (at least one each). Before that each runs once over its seeds, named
+# relative to the current folder as by hand.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 folder=$(dirname "$(realpath "$1")")
@@ -16,6 +17,7 @@ workers=${3:-4}
 targets=(
     "quorvel4-fuzz replay.dict corpus"
     "quorvel4-tool-fuzz tool.dict corpus-tool"
+    "quorvel4-gui-fuzz replay.dict corpus-gui"
 )
 work=$(mktemp -d /tmp/quorvel4-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -32,6 +34,30 @@ for t in "${targets[@]}"; do
 done
 each=$((workers / ${#present[@]}))
 [ "$each" -ge 1 ] || each=1
+
+# First each target for 3 s, side by side, as a user runs it by hand: from
+# another folder, its corpus named relative to it (the fuzzer reads that
+# folder again every second: a target that changed the current folder for
+# good stopped there).
+checks=()
+for t in "${present[@]}"; do
+    read -r name _ corpus <<<"$t"
+    mkdir -p "$work/by-hand/$name/tmp"
+    cp -r "$here/$corpus" "$work/by-hand/$name/seeds"
+    (cd "$work/by-hand/$name" && TMPDIR="$work/by-hand/$name/tmp" "$folder/$name" -max_total_time=3 -timeout=10 \
+        -max_len=4096 seeds) >"$work/by-hand/$name.log" 2>&1 &
+    checks+=($!)
+done
+for i in "${!present[@]}"; do
+    read -r name _ _ <<<"${present[$i]}"
+    status=0
+    wait "${checks[$i]}" || status=$?
+    if [ "$status" -ne 0 ] || ! grep -qE '^Done [0-9]+ runs' "$work/by-hand/$name.log"; then
+        tail -n 20 "$work/by-hand/$name.log"
+        echo "fuzz: $name FAILED run by hand on its seeds named relative to the current folder"
+        exit 1
+    fi
+done
 
 # Fork mode: one process per target keeps its corpus and the time, its
 # workers run the inputs; a crash, a timeout (an input running 10 s) or

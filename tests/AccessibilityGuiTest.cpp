@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTest>
 
@@ -25,6 +26,7 @@
 #include "common/RunLoop.h"
 #include "model/SimState.h"
 #include "support/QtWait.h"
+#include "support/TempDir.h"
 #include "timeplot/Palettes.h"
 #include "timeplot/RunRecord.h"
 
@@ -338,6 +340,48 @@ TEST_F(Accessible, TheDistinctPaletteChangesTracesAndLegendAndComesBack)
     w.FlushSurfaces();
     EXPECT_EQ(w.ImageWidget().Surface().Image(), legendBefore) << "the design's legend again, pixel for pixel";
     ASSERT_TRUE(WaitFor([&] { return count(vermillion) == 0; }));
+}
+
+// The choice goes into the settings; where they cannot be written a message
+// says so, in a box that does not hold the window, and the choice stays.
+TEST_F(Accessible, APaletteChoiceThatCannotBeSavedIsSaidAndKept)
+{
+    TMainWindow& w = Program->Window;
+    TTempDir dir;
+    dir.Write("plain", "a file, no folder");
+    struct TCase {
+        std::string Path;
+        bool Saved;
+    } cases[] = {{dir.File("settings.conf"), true}, {dir.File("plain/settings.conf"), false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path);
+        QSettings settings(QString::fromStdString(c.Path), QSettings::IniFormat);
+        w.KeyboardCommands().RememberPaletteIn(settings);
+        const int before = TracePaletteIndex;
+        QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+        EXPECT_EQ(TracePaletteIndex, 1 - before) << "the choice is in use";
+        auto* box = w.findChild<QMessageBox*>("PaletteNotSaved");
+        if (c.Saved) {
+            EXPECT_EQ(box, nullptr);
+            EXPECT_EQ(QSettings(QString::fromStdString(c.Path), QSettings::IniFormat).value("palette").toString(),
+                      QString::fromUtf8(TracePalettes[TracePaletteIndex].Key));
+        } else {
+            ASSERT_NE(box, nullptr) << "no word of the choice that was not saved";
+            ASSERT_TRUE(WaitFor([&] { return box->isVisible(); }));
+            EXPECT_NE(box->text().indexOf("could not be remembered"), -1) << box->text().toStdString();
+            EXPECT_NE(box->informativeText().indexOf(QString::fromStdString(c.Path)), -1);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+            ASSERT_NE(a, nullptr);
+            EXPECT_NE(a->text(QAccessible::Name).size() + a->text(QAccessible::Description).size(), 0)
+                << "the message is there for a screen reader";
+            EXPECT_FALSE(box->isModal() && box->windowModality() == Qt::ApplicationModal);
+            // Return closes it.
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_TRUE(WaitFor([&] { return w.findChild<QMessageBox*>("PaletteNotSaved") == nullptr; }));
+            EXPECT_EQ(TracePaletteIndex, 1 - before) << "kept for the session";
+        }
+        w.KeyboardCommands().OnPaletteChosen = nullptr;
+    }
 }
 
 } // namespace

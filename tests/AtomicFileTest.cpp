@@ -1,6 +1,8 @@
 // TAtomicFile: what each kind of name ends up holding, and what is left
 // beside it.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -90,6 +92,9 @@ TEST(AtomicFile, NamesThatCannotBeCreatedFailAtCreateAndLeaveNothing)
     TTempDir dir;
     dir.Write("plain", "x");
     fs::create_directory(dir.File("folder"));
+    dir.Write("read-only", "kept");
+    ASSERT_EQ(chmod(dir.File("read-only").c_str(), 0444), 0);
+    ASSERT_EQ(symlink("read-only", dir.File("link-to-read-only").c_str()), 0);
     struct TCase {
         std::string Path;
         std::string Reason;
@@ -99,6 +104,9 @@ TEST(AtomicFile, NamesThatCannotBeCreatedFailAtCreateAndLeaveNothing)
         {dir.File("folder"), "it is a folder"},
         {dir.File("folder/"), "it is a folder"},
         {"", "No such file or directory"},
+        // Kept as it is, not replaced behind its permission's back.
+        {dir.File("read-only"), "it is read-only"},
+        {dir.File("link-to-read-only"), "it is read-only"},
     };
     for (const TCase& c : cases) {
         TAtomicFile file(c.Path);
@@ -107,8 +115,9 @@ TEST(AtomicFile, NamesThatCannotBeCreatedFailAtCreateAndLeaveNothing)
         EXPECT_FALSE(file.Write("x")) << "nothing written after a failed create";
         EXPECT_FALSE(file.Commit());
     }
-    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"folder", "plain"}));
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"folder", "link-to-read-only", "plain", "read-only"}));
     EXPECT_TRUE(Entries(dir.File("folder")).empty());
+    EXPECT_EQ(Read(dir.File("read-only")), "kept");
 }
 
 TEST(AtomicFile, AFifoIsRefusedWithoutWaitingForAReaderOrWrittenInPlaceWhenAsked)
@@ -158,6 +167,88 @@ TEST(AtomicFile, AFailedWriteLeavesTheTargetAsItWas)
     EXPECT_FALSE(full.Write(std::string(100000, 'x')));
     EXPECT_EQ(full.Error(), "No space left on device");
     EXPECT_FALSE(full.Commit());
+}
+
+TEST(AtomicFile, CreateLeavesNothingUntilTheWritingStarts)
+{
+    // A program that checks its outputs first and writes them at the end
+    // leaves nothing when it is stopped in between, even by SIGKILL.
+    TTempDir dir;
+    dir.Write("old", "old content");
+    TAtomicFile fresh(dir.File("new")), replacing(dir.File("old"));
+    ASSERT_TRUE(fresh.Create()) << fresh.Error();
+    ASSERT_TRUE(replacing.Create()) << replacing.Error();
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"old"});
+    // Once written, a signal handler can remove what is not committed.
+    ASSERT_TRUE(fresh.Write("new"));
+    ASSERT_TRUE(replacing.Write("new"));
+    EXPECT_EQ(Entries(dir.Path()).size(), 3u) << "two temporary files beside the target";
+    TAtomicFile::RemoveTemporaryFiles();
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"old"});
+    EXPECT_EQ(Read(dir.File("old")), "old content");
+    // An empty file still gets its name.
+    TAtomicFile empty(dir.File("empty"));
+    ASSERT_TRUE(empty.Create() && empty.Commit()) << empty.Error();
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"empty", "old"}));
+}
+
+TEST(AtomicFile, AReplacedFileKeepsItsOwnerAndGroupWhereTheWriterMayGiveThem)
+{
+    TTempDir dir;
+    const std::string path = dir.Write("owned", "old content");
+    // As root any owner; otherwise a group of the writer's other than its
+    // own (where it has one: the file then starts with its own group).
+    uid_t owner = geteuid();
+    gid_t group = getegid();
+    if (geteuid() == 0) {
+        owner = 4242;
+        group = 4343;
+    } else {
+        gid_t groups[64];
+        const int n = getgroups(64, groups);
+        for (int i = 0; i < n; ++i)
+            if (groups[i] != getegid())
+                group = groups[i];
+    }
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0) << std::strerror(errno);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(Save(path, "new"));
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read(path), "new");
+}
+
+TEST(AtomicFile, AnyPathTheSystemTakesWorksUpToTheLongest)
+{
+    // The temporary name is longer than the target's: made in the folder by
+    // descriptor, it fits wherever the target does.
+    TTempDir dir;
+    std::string folder = dir.Path();
+    // A folder of 4060 bytes: the names in it short, the temporary names
+    // beyond the system's 4095 bytes a path.
+    while (folder.size() < 4060) {
+        folder += "/" + std::string(std::min<std::size_t>(200, 4060 - folder.size() - 1), 'd');
+        ASSERT_TRUE(fs::create_directory(folder)) << folder.size();
+    }
+    ASSERT_EQ(folder.size(), 4060u);
+    for (const std::size_t length : {4070u, 4082u, 4088u, 4095u}) {
+        const std::string path = folder + "/" + std::string(length - folder.size() - 1, 'f');
+        ASSERT_EQ(path.size(), length);
+        std::string error;
+        EXPECT_TRUE(Save(path, "new", &error)) << length << ": " << error;
+        EXPECT_EQ(Read(path), "new") << length;
+        EXPECT_TRUE(Save(path, "again", &error)) << length << " replaced: " << error;
+        EXPECT_EQ(Read(path), "again") << length;
+        ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+    EXPECT_TRUE(Entries(folder).empty()) << "no temporary file left";
+    // One byte more the system itself refuses.
+    std::string error;
+    EXPECT_FALSE(Save(folder + "/" + std::string(4096 - folder.size() - 1, 'f'), "new", &error));
+    EXPECT_EQ(error, std::strerror(ENAMETOOLONG));
 }
 
 } // namespace

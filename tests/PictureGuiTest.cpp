@@ -402,5 +402,62 @@ TEST(ReplayPicture, TheWindowShowsItsSurfacesDevicePixelsAtEveryScaleFactor)
     }
 }
 
+// The suffix goes on after the name typed has been looked at: a device or a
+// FIFO typed without one is refused as such, never given a file beside it;
+// a plain name gets the suffix, and a question before a file of that name is
+// replaced.
+TEST_F(Pictures, ANameTypedWithoutASuffixIsLookedAtBeforeTheSuffixGoesOn)
+{
+    TTempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    dir.Write("old.png", "old");
+    dir.Write("locked.png", "kept");
+    ASSERT_EQ(chmod(dir.File("locked.png").c_str(), 0444), 0);
+    struct TCase {
+        std::string Typed;
+        std::string Saved;   // the file the picture is in, or none
+        const char* Refusal; // in the message, or none
+        const char* NotMade; // a file that must not appear
+        bool Asks;           // whether to replace a file
+    } cases[] = {
+        {"/dev/full", "", "/dev/full: it is a device or socket, not a regular file", "/dev/full.png", false},
+        {dir.File("pipe"), "", "pipe: it is a pipe (FIFO), not a regular file", "pipe.png", false},
+        {dir.File("step"), dir.File("step.png"), nullptr, "step", false},
+        {dir.File("old"), dir.File("old.png"), nullptr, "old", true},
+        // A read-only file is kept, as the message says.
+        {dir.File("locked"), "", "locked.png: it is read-only", "locked", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        AnswerFileDialog(QString::fromStdString(c.Typed));
+        QString text, asked;
+        const auto answerDialog = Commands().OnModal;
+        Commands().OnModal = [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return answerDialog(w);
+            (box->objectName() == "ReplaceFile" ? asked : text) = box->text();
+            const auto button = box->objectName() == "ReplaceFile" ? QMessageBox::Yes : QMessageBox::Ok;
+            QTimer::singleShot(0, box, [box, button] { box->button(button)->click(); });
+        };
+        PressKey(QKeySequence::Save);
+        const std::string notMade = c.NotMade[0] == '/' ? c.NotMade : dir.File(c.NotMade);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(notMade))) << notMade;
+        if (QFileInfo(QString::fromStdString(notMade)).isFile())
+            ::unlink(notMade.c_str()); // a device folder is left as it was
+        if (c.Refusal) {
+            EXPECT_NE(text.indexOf(QString::fromUtf8(c.Refusal)), -1) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+            EXPECT_FALSE(QImage(QString::fromStdString(c.Saved)).isNull()) << "the picture in " << c.Saved;
+        }
+        EXPECT_EQ(!asked.isEmpty(), c.Asks) << "asked before replacing: " << asked.toStdString();
+        ASSERT_TRUE(Reactivate());
+    }
+    struct stat info;
+    EXPECT_TRUE(::lstat(dir.File("pipe").c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the FIFO stays";
+    EXPECT_EQ(QFile(QString::fromStdString(dir.File("locked.png"))).size(), 4) << "the read-only file stays";
+}
+
 } // namespace
 

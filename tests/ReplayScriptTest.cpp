@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"BinaryGarbage", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\xff\xfe", 11) + "\n",
                   "line 1: unknown command \"\\x7FELF\\x02\\x01\\x01\\x00\\x00\\xFF\\xFE\"\n"},
         BadScript{"QuoteInCommand", "say\"hi\"\n", "line 1: unknown command \"say\\x22hi\\x22\"\n"},
-        BadScript{"EmptyFile", "", "line 1: empty script\n"}),
+        BadScript{"EmptyFile", "", "line 1: empty script\n"},
+        // Editors put a byte order mark at the start of a file alone.
+        BadScript{"ByteOrderMarkOnALaterLine", "# x\n\xEF\xBB\xBFidle\n",
+                  "line 2: unknown command \"\\xEF\\xBB\\xBFidle\"\n"}),
     [](const ::testing::TestParamInfo<BadScript>& info) { return info.param.Name; });
 
 TEST(ReplayScript, EventsBeforeTheBadLineArePrinted)
@@ -77,6 +80,18 @@ TEST(ReplayScript, AcceptsCommentsBlankLinesTabsAndCrLf)
     EXPECT_EQ(captions[4], "caption Button5 \"2.0\"");
 }
 
+TEST(ReplayScript, AcceptsAByteOrderMarkAtTheStart)
+{
+    const std::string script = "click Button3\nslider Spring 4\n";
+    const TReplayResult plain = ReplayProgram(script);
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    for (const std::string& marked : {"\xEF\xBB\xBF" + script, "\xEF\xBB\xBF# saved by an editor\r\n" + script}) {
+        const TReplayResult r = ReplayProgram(marked);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out, plain.Out);
+    }
+}
+
 TEST(ReplayScript, ReadsTheScriptFromAFileToo)
 {
     const TTempDir dir;
@@ -93,7 +108,7 @@ TEST(ReplayScript, BadCommandLines)
                              "--client 640x480 /nonexistent/script"}) {
         const TReplayResult r = ReplayProgram("idle\n", args);
         EXPECT_EQ(r.Status, 2) << args;
-        EXPECT_NE(r.Err.find("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [SCRIPT]"), std::string::npos) << args;
+        EXPECT_NE(r.Err.find("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [--] [SCRIPT]"), std::string::npos) << args;
         EXPECT_EQ(r.Out, "") << args;
     }
 }

@@ -5,8 +5,12 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/ProcessRun.h"
@@ -165,6 +169,60 @@ TEST(ReplayStreams, AReadErrorIsNotTheEndOfTheScript)
     const TProcessResult r = RunProcess(run);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Err, std::string("quorvel4-replay: cannot read standard input: ") + std::strerror(EBADF) + "\n");
+}
+
+// A stop while the replay waits for its script (standard input a pipe kept
+// open) leaves none of its output files, not even a hidden temporary one:
+// they are made only once the script has run. A stop it can catch ends it
+// by that signal all the same.
+TEST(ReplayStreams, AStopWhileWaitingForTheScriptLeavesNoFile)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TTempDir dir;
+        std::vector<std::string> args = {QUORVEL4_REPLAY, "--client", "700x560", "--csv", dir.File("run.csv"),
+                                         "--svg", dir.File("run.svg"), "--pdf", dir.File("run.pdf")};
+        if (QUORVEL4_REPLAY_HAS_GUI) {
+            args.push_back("--png");
+            args.push_back(dir.File("run.png"));
+        }
+        int script[2];
+        ASSERT_EQ(pipe2(script, O_CLOEXEC), 0);
+        const int pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(script[0], STDIN_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            // The signals as a shell leaves them for a command it starts.
+            for (const int s : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(s, SIG_DFL);
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(script[0]);
+        // The pipe filled with comment lines: once it has room again, the
+        // replay has started and read its script so far, and waits for more.
+        fcntl(script[1], F_SETFL, O_NONBLOCK);
+        const std::string comment = "#" + std::string(62, ' ') + "\n";
+        while (write(script[1], comment.data(), comment.size()) > 0) {
+        }
+        pollfd room{script[1], POLLOUT, 0};
+        ASSERT_EQ(poll(&room, 1, 20000), 1) << "the replay never read its script";
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        close(script[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
 }
 
 } // namespace

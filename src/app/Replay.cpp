@@ -335,6 +335,10 @@ int RunReplayScript(TReplaySession& session, std::istream& script, std::ostream&
             break;
         any = true;
         ++number;
+        // The byte order mark some editors put at the start of a UTF-8
+        // file: not part of the first line's command.
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
         std::string reason = tooLong ? "line too long (more than " + std::to_string(MaxScriptLine) + " characters)"
                                      : session.Execute(line);
         if (!reason.empty()) {

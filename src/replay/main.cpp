@@ -1,5 +1,5 @@
 // quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE]
-//                 [--csv FILE] [SCRIPT]
+//                 [--csv FILE] [--] [SCRIPT]
 // Runs the program's start-up and a script of user operations against
 // recording surfaces and prints what is drawn, one line per event; with
 // --png it also saves what the window shows at the end as a PNG, with --svg
@@ -10,8 +10,11 @@
 // cannot be read; 3 the output could not be written (one line on standard
 // error says why). Writing into a pipe whose reader has gone (`| head`) ends
 // the program quietly: by SIGPIPE as for other command-line tools, or, when
-// SIGPIPE is ignored, with status 3 and no message.
+// SIGPIPE is ignored, with status 3 and no message. Stopped by SIGINT, SIGTERM
+// or SIGHUP, it leaves no file behind: the output files are made only once
+// the script has run, and one being written then is removed.
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
@@ -126,7 +129,7 @@ private:
 };
 
 const char* const UsageLine =
-    "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [SCRIPT]\n";
+    "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [--] [SCRIPT]\n";
 // The script file, closed when the run ends.
 struct TCloseAtEnd {
     int Fd;
@@ -159,7 +162,10 @@ const char* const HelpText =
     "  --csv FILE             the data of the last run, with its parameters and\n"
     "                         step measurements\n"
     "  SCRIPT                 lines of: slider NAME POS, click NAME, idle\n"
-    "                         (standard input without it)\n"
+    "                         (standard input without it or when it is -)\n"
+    "  --                     the end of the options: the next word is the SCRIPT\n"
+    "A FILE is never an option nor -: standard output holds the draw log (name a\n"
+    "file that starts with - as ./-NAME).\n"
     "  --help, --version      this text, the version\n"
     "Exit status: 0 done; 2 a bad argument or script line; 3 the output could not be\n"
     "written. See quorvel4-replay(1).\n";
@@ -178,6 +184,18 @@ int CannotWrite(int error)
     return ReplayOutputFailed;
 }
 
+// Why the word after an option that takes a FILE cannot be that file (an
+// option forgotten its value: --csv --png), or empty when it can be.
+std::string NotAFile(const char* option, const char* value)
+{
+    if (std::strcmp(value, "-") == 0)
+        return std::string(option) + " needs a FILE, not - (standard output holds the draw log)";
+    if (value[0] == '-')
+        return std::string(option) + " needs a FILE, not the option " + ShownName(value) + " (a file of that name is ./" +
+               ShownName(value) + ")";
+    return "";
+}
+
 // The replay, drawn in the window as well when a picture is asked for.
 int Run(int width, int height, std::istream& script, std::ostream& out, const char* pngPath)
 {
@@ -190,8 +208,8 @@ int Run(int width, int height, std::istream& script, std::ostream& out, const ch
     return RunReplayScript(width, height, script, out, std::cerr);
 }
 
-// A file the replay writes besides its output: created before anything
-// runs, written once the script is done.
+// A file the replay writes besides its output: checked before anything
+// runs, made and written once the script is done.
 struct TOutputFile {
     explicit TOutputFile(const char* option) : Option(option) {}
     const char* Option;
@@ -230,17 +248,30 @@ int ReplayToolMain(int argc, char** argv)
             if (!ParseClientSize(argv[++i], width, height))
                 return Usage("--client needs WIDTHxHEIGHT with two positive integers");
             haveClient = true;
-        } else if (std::strcmp(argv[i], "--png") == 0) {
+        } else if (std::strcmp(argv[i], "--png") == 0 || std::strcmp(argv[i], "--svg") == 0 ||
+                   std::strcmp(argv[i], "--pdf") == 0 || std::strcmp(argv[i], "--csv") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
-                return Usage("--png needs a FILE");
-            pngPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--svg") == 0 || std::strcmp(argv[i], "--pdf") == 0 ||
-                   std::strcmp(argv[i], "--csv") == 0) {
-            TOutputFile& f = outputs[argv[i][3] == 'v' ? 0 : argv[i][2] == 'p' ? 1 : 2];
-            if (i + 1 >= argc || argv[i + 1][0] == '\0')
-                return Usage(std::string(f.Option) + " needs a FILE");
-            f.Path = argv[++i];
-        } else if (scriptPath == nullptr && argv[i][0] != '-') {
+                return Usage(std::string(argv[i]) + " needs a FILE");
+            if (const std::string problem = NotAFile(argv[i], argv[i + 1]); !problem.empty()) {
+                // One line: the usage would not tell more.
+                std::cerr << "quorvel4-replay: " << problem << "\n";
+                return ReplayBadScript;
+            }
+            const char* const option = argv[i++];
+            if (option[2] == 'p' && option[3] == 'n')
+                pngPath = argv[i];
+            else
+                outputs[option[3] == 'v' ? 0 : option[2] == 'p' ? 1 : 2].Path = argv[i];
+        } else if (std::strcmp(argv[i], "--") == 0) {
+            // The end of the options: what follows is the script (a name
+            // that starts with - too).
+            for (int k = i + 1; k < argc; ++k) {
+                if (scriptPath)
+                    return Usage("unexpected argument " + ShownName(argv[k]));
+                scriptPath = argv[k];
+            }
+            break;
+        } else if (scriptPath == nullptr && (argv[i][0] != '-' || std::strcmp(argv[i], "-") == 0)) {
             scriptPath = argv[i];
         } else {
             return Usage("unexpected argument " + ShownName(argv[i]));
@@ -260,6 +291,9 @@ int ReplayToolMain(int argc, char** argv)
     if (fcntl(STDOUT_FILENO, F_GETFL) < 0)
         return CannotWrite(errno);
 
+    // "-" is standard input, as for other tools (a file of that name is ./-).
+    if (scriptPath && std::strcmp(scriptPath, "-") == 0)
+        scriptPath = nullptr;
     int scriptFd = STDIN_FILENO;
     const std::string scriptName = scriptPath ? ShownName(scriptPath) : "standard input";
     if (scriptPath) {
@@ -273,8 +307,9 @@ int ReplayToolMain(int argc, char** argv)
     if (fstat(scriptFd, &info) == 0 && S_ISDIR(info.st_mode))
         return CannotRead(scriptName, EISDIR);
 
-    // Each file exactly as named, bytes and all, created before anything
-    // runs; a FIFO or a device is written in place, as cp does.
+    // Each file exactly as named, bytes and all, checked before anything
+    // runs (made only when it is written); a FIFO or a device is written in
+    // place, as cp does.
     for (TOutputFile& f : outputs) {
         if (!f.Path)
             continue;
@@ -321,5 +356,32 @@ int ReplayToolMain(int argc, char** argv)
 }
 
 #ifndef QUORVEL4_REPLAY_NO_MAIN
-int main(int argc, char** argv) { return ReplayToolMain(argc, argv); }
+namespace {
+
+// A stop by the user or the system: the file being written goes, then the
+// signal ends the program as it would have (its default action, restored on
+// entry).
+void RemoveAndStop(int signal)
+{
+    TAtomicFile::RemoveTemporaryFiles();
+    std::raise(signal);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        // A signal ignored on purpose (nohup, a background job) stays so.
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction stop = {};
+        stop.sa_handler = RemoveAndStop;
+        stop.sa_flags = SA_RESETHAND;
+        sigemptyset(&stop.sa_mask);
+        sigaction(signal, &stop, nullptr);
+    }
+    return ReplayToolMain(argc, argv);
+}
 #endif

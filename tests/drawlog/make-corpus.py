@@ -42,7 +42,9 @@ for name in ('timeplot', 'frequency'):
     add('docs/' + name, 1280, 800, open(os.path.join(src, 'docs', name + '.script'), 'rb').read())
 
 # The fuzzer's decoding of its inputs: two bytes of width and two of height,
-# then the script cut after as many idle lines as its column budget allows.
+# then the script cut after as many idle lines as its column budget allowed
+# when the corpus was pinned (60000 columns, at most 3 idle lines; the fuzzer
+# now allows more, the pinned scenarios stay as they were).
 for name in sorted(os.listdir(os.path.join(src, 'fuzz', 'corpus'))):
     data = open(os.path.join(src, 'fuzz', 'corpus', name), 'rb').read()
     width, height, script = 700, 560, b''

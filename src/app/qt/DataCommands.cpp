@@ -17,6 +17,7 @@
 #include "app/Commands.h"
 #include "app/DataExport.h"
 #include "app/qt/QtApplication.h"
+#include "app/qt/SaveName.h"
 #include "common/AtomicFile.h"
 #include "common/NumberFormat.h"
 #include "common/RunLoop.h"
@@ -125,14 +126,15 @@ void TDataCommands::Save(const std::string& table)
     QFileDialog dialog(&Window, QStringLiteral("Save Data As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("CSV tables (*.csv)"));
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.setDirectory(Folder.isEmpty() ? QDir::currentPath() : Folder);
     dialog.selectFile(QString::fromStdString(CurrentFileStem()) + QStringLiteral(".csv"));
     if (OnModal)
         OnModal(&dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // The suffix goes on after the name typed has been looked at (a device
+    // is refused as such).
+    const QString path = ChosenSaveName(dialog, {QStringLiteral("csv")}, QString::fromStdString(App.Title), Window, OnModal);
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().first();
     Folder = QFileInfo(path).absolutePath();
 
     // Whole or not at all, under the name as the file system has it.

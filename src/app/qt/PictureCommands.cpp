@@ -17,6 +17,7 @@
 #include "app/DataExport.h"
 #include "app/qt/Picture.h"
 #include "app/qt/QtApplication.h"
+#include "app/qt/SaveName.h"
 #include "common/AtomicFile.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
@@ -93,16 +94,15 @@ void TPictureCommands::Save(const QImage& picture, bool plotArea)
                                  QStringLiteral("PDF documents (*.pdf)")};
     const QStringList suffixes = {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("pdf")};
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(suffixes[0]);
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&](const QString& f) { dialog.setDefaultSuffix(suffixes[std::max<qsizetype>(0, filters.indexOf(f))]); });
     dialog.setDirectory(Folder.isEmpty() ? QDir::currentPath() : Folder);
     dialog.selectFile(DefaultFileName());
     if (OnModal)
         OnModal(&dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // The suffix goes on after the name typed has been looked at: a device
+    // typed (/dev/full) is refused as such, never made a file beside it.
+    const QString path = ChosenSaveName(dialog, suffixes, QString::fromStdString(App.Title), Window, OnModal);
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().first();
     Folder = QFileInfo(path).absolutePath();
 
     // The file's name as the file system has it; a FIFO or a device is

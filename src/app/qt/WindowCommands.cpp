@@ -4,12 +4,14 @@
 #include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 
 #include "app/Commands.h"
 #include "app/Quorvel4.h"
@@ -148,6 +150,30 @@ void TWindowCommands::ShowKeyboardHelp()
     box->setInformativeText(KeyboardHelpText());
     box->setStandardButtons(QMessageBox::Close);
     box->open();
+}
+
+void TWindowCommands::RememberPaletteIn(QSettings& settings)
+{
+    OnPaletteChosen = [this, &settings](int index) {
+        settings.setValue(QStringLiteral("palette"), QString::fromUtf8(TracePalettes[index].Key));
+        settings.sync();
+        if (settings.status() == QSettings::NoError)
+            return;
+        // One message, however often the choice changes meanwhile.
+        if (Window.findChild<QMessageBox*>("PaletteNotSaved", Qt::FindDirectChildrenOnly))
+            return;
+        auto* box = new QMessageBox(&Window);
+        box->setObjectName("PaletteNotSaved");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setIcon(QMessageBox::Warning);
+        box->setWindowTitle(QString::fromStdString(App.Title));
+        box->setText(QStringLiteral("The palette chosen could not be remembered for the next time."));
+        box->setInformativeText(QStringLiteral("The settings file %1 cannot be written. The palette stays in use "
+                                               "until the program ends.")
+                                    .arg(QDir::toNativeSeparators(settings.fileName())));
+        box->setStandardButtons(QMessageBox::Ok);
+        box->open();
+    };
 }
 
 void TWindowCommands::UsePalette(int index)

@@ -5,6 +5,7 @@
 
 class QAction;
 class QMenu;
+class QSettings;
 class TQtApplication;
 class TQuorvel4;
 class TImageWidget;
@@ -33,6 +34,11 @@ public:
 
     // The user chose a palette (the program remembers it; tests leave it unset).
     std::function<void(int)> OnPaletteChosen;
+    // Remembers each palette chosen from now on in the settings (as
+    // OnPaletteChosen). A choice that cannot be saved there stays for the
+    // session, and a message says so (a box that does not hold the window,
+    // named "PaletteNotSaved").
+    void RememberPaletteIn(QSettings& settings);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -74,10 +74,7 @@ int main(int argc, char** argv)
     TracePaletteIndex = remembered < 0 ? 0 : remembered;
 
     TProgram program;
-    program.Window.KeyboardCommands().OnPaletteChosen = [&settings](int index) {
-        settings.setValue(QStringLiteral("palette"), QString::fromUtf8(TracePalettes[index].Key));
-        settings.sync();
-    };
+    program.Window.KeyboardCommands().RememberPaletteIn(settings);
     program.Start();
     return qapp.exec();
 }
