@@ -61,6 +61,8 @@ namespace {
             _exit(127);
 #endif
     }
+    if (!run.WorkingDirectory.empty() && chdir(run.WorkingDirectory.c_str()) != 0)
+        _exit(127);
     std::vector<char*> argv;
     for (const std::string& a : run.Args)
         argv.push_back(const_cast<char*>(a.c_str()));

@@ -10,6 +10,7 @@ struct TProcessRun {
     // Environment changes: a value sets the variable, none removes it.
     std::vector<std::pair<std::string, std::string>> Set;
     std::vector<std::string> Unset;
+    std::string WorkingDirectory; // the child's (empty: the parent's)
 
     enum class TInput { Text, File, EndlessX, Closed };
     TInput Input = TInput::Text;
