@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/ProcessRun.h"
 #include "support/TempDir.h"
@@ -66,20 +68,98 @@ TEST_F(NoDisplay, OffscreenStillStarts)
     EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
 }
 
-TEST_F(NoDisplay, AScaleFactorThatLeavesNoWindowIsOneLineAndStatus1)
+// The scale variables are the user's, never the test environment's.
+const std::vector<std::string> ScaleVariables = {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"};
+
+// More than the window takes at any sound scale (some 200 MB of address
+// space at QT_SCALE_FACTOR=3), far less than what a bad one ate.
+constexpr long long WindowMemoryLimit = 768ll << 20;
+
+TEST_F(NoDisplay, AScaleThatLeavesNoSoundWindowIsOneLineAndStatus1)
 {
     // Each was taken by the toolkit, which then showed no window and never
-    // ended.
-    for (const char* factor : {"0", "-1", "1e308", "nan"}) {
-        TProcessRun run = Program({{"QT_QPA_PLATFORM", "offscreen"}, {"QT_SCALE_FACTOR", factor}}, {});
+    // ended, or grew to gigabytes (run under a memory limit, so that such a
+    // start fails instead).
+    const struct {
+        const char* Variable;
+        const char* Value;
+        const char* Says; // what the line names besides the setting
+    } cases[] = {
+        {"QT_SCALE_FACTOR", "0", "a number above zero"},
+        {"QT_SCALE_FACTOR", "-1", "a number above zero"},
+        {"QT_SCALE_FACTOR", "1e308", "more than 8192x8192"},
+        {"QT_SCALE_FACTOR", "nan", "a number above zero"},
+        {"QT_SCALE_FACTOR", "100", "58800x48000 device pixels, more than 8192x8192"},
+        {"QT_SCALE_FACTOR", "1e-5", "a device pixel ratio of 1e-05 is below the least the window is drawn at (0.25)"},
+        {"QT_SCALE_FACTOR", "0.001", "below the least the window is drawn at"},
+        {"QT_SCALE_FACTOR", "1e-300", "below the least the window is drawn at"},
+        {"QT_SCREEN_SCALE_FACTORS", "0.001", "a device pixel ratio of 0.001 is below"},
+        {"QT_FONT_DPI", "100000", "a device pixel ratio of 1041.67 makes the window"},
+        {"QT_FONT_DPI", "1", "a font resolution of 1 dots per inch is outside the 36 to 576"},
+    };
+    for (const auto& c : cases) {
+        const std::string setting = std::string(c.Variable) + "=" + c.Value;
+        TProcessRun run = Program({{"QT_QPA_PLATFORM", "offscreen"}, {c.Variable, c.Value}}, ScaleVariables);
         run.TimeLimitSeconds = 10;
+        run.MemoryLimit = WindowMemoryLimit;
         const TProcessResult r = RunProcess(run);
-        EXPECT_FALSE(r.TimedOut) << factor << ": still running";
-        EXPECT_TRUE(r.Exited && r.Status == 1) << factor << ": status " << r.Status << ", signal " << r.Signal;
-        EXPECT_EQ(r.Err.rfind(std::string("quorvel4: QT_SCALE_FACTOR"), 0), 0u) << factor << ": " << r.Err;
-        EXPECT_NE(r.Err.find(factor), std::string::npos) << factor << ": " << r.Err;
-        EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << factor << ": one line, not\n" << r.Err;
+        EXPECT_FALSE(r.TimedOut) << setting << ": still running";
+        EXPECT_TRUE(r.Exited && r.Status == 1) << setting << ": status " << r.Status << ", signal " << r.Signal
+                                               << "\n" << r.Err;
+        EXPECT_EQ(r.Err.rfind("quorvel4: " + std::string(c.Variable), 0), 0u) << setting << ": " << r.Err;
+        EXPECT_NE(r.Err.find(c.Value), std::string::npos) << setting << ": " << r.Err;
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << setting << ": " << r.Err;
+        EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << setting << ": one line, not\n" << r.Err;
     }
+}
+
+TEST_F(NoDisplay, TheScaleVariablesBytesAreEscapedInTheLine)
+{
+    // A terminal's control sequence (clear the screen) in the value.
+    const struct {
+        const char* Variable;
+        const char* Value;
+        const char* Shown;
+    } cases[] = {
+        {"QT_SCALE_FACTOR", "\x1b[2J", "QT_SCALE_FACTOR must be a number above zero, not \"\\033[2J\""},
+        // The toolkit takes the first screen's factor and ignores the rest.
+        {"QT_SCREEN_SCALE_FACTORS", "0.001;\x1b[2J", "QT_SCREEN_SCALE_FACTORS=0.001;\\033[2J: "},
+    };
+    for (const auto& c : cases) {
+        TProcessRun run = Program({{"QT_QPA_PLATFORM", "offscreen"}, {c.Variable, c.Value}}, ScaleVariables);
+        run.MemoryLimit = WindowMemoryLimit;
+        const TProcessResult r = RunProcess(run);
+        EXPECT_TRUE(r.Exited && r.Status == 1) << c.Variable << ": status " << r.Status << "\n" << r.Err;
+        EXPECT_EQ(r.Err.find('\x1b'), std::string::npos) << c.Variable << ": the byte itself reached stderr";
+        EXPECT_NE(r.Err.find(c.Shown), std::string::npos) << c.Variable << ": " << r.Err;
+    }
+}
+
+TEST_F(NoDisplay, SoundScalesStillStart)
+{
+    // Common ratios and font resolutions, each alone: all still running once
+    // the last has had its time (all started at once).
+    const std::pair<std::string, std::string> settings[] = {
+        {"QT_SCALE_FACTOR", "1"},       {"QT_SCALE_FACTOR", "1.25"},    {"QT_SCALE_FACTOR", "1.5"},
+        {"QT_SCALE_FACTOR", "2"},       {"QT_SCALE_FACTOR", "3"},       {"QT_SCREEN_SCALE_FACTORS", "2"},
+        {"QT_SCREEN_SCALE_FACTORS", "0.5"}, {"QT_FONT_DPI", "72"},      {"QT_FONT_DPI", "144"},
+        {"QT_FONT_DPI", "288"},
+    };
+    std::vector<int> pids;
+    for (const auto& setting : settings) {
+        TProcessRun run = Program({{"QT_QPA_PLATFORM", "offscreen"}, setting}, ScaleVariables);
+        run.MemoryLimit = WindowMemoryLimit;
+        pids.push_back(StartProcess(run));
+    }
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        const std::string setting = settings[i].first + "=" + settings[i].second;
+        ASSERT_GT(pids[i], 0) << setting;
+        int status = 0;
+        EXPECT_FALSE(WaitForProcess(pids[i], i == 0 ? 3000 : 0, &status))
+            << setting << ": ended with wait status " << status;
+    }
+    for (const int pid : pids)
+        StopProcess(pid);
 }
 
 TEST_F(NoDisplay, AWaylandCompositorIsADisplay)

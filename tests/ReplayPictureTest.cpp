@@ -122,9 +122,14 @@ TProcessResult ReplayWithEnvironment(const std::vector<std::pair<std::string, st
     run.Args.insert(run.Args.end(), args.begin(), args.end());
     run.InputText = Script;
     run.Set = set;
-    run.Unset = {"QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "DISPLAY", "WAYLAND_DISPLAY"};
+    run.Unset = {"QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "DISPLAY",
+                 "WAYLAND_DISPLAY"};
     run.Output = TProcessRun::TOutput::File;
     run.OutputFile = "/dev/null";
+    // Far more than a picture at a sound scale takes (some 300 MB of address
+    // space at a ratio of 3), far less than what a bad scale ate: such a run
+    // fails instead of eating the machine.
+    run.MemoryLimit = 768ll << 20;
     return RunProcess(run);
 }
 
@@ -159,39 +164,75 @@ TEST(ReplayPicture, AScaleFactorIsANumberAboveZeroAndTheCapCountsDevicePixels)
 {
     TTempDir dir;
     const std::string png = dir.File("charts.png");
+    const std::string cap = "quorvel4-replay: --png draws a client of at most 8192x8192 pixels";
     const struct {
-        const char* Factor;
+        const char* Variable;
+        const char* Value;
         const char* Client;
         std::string Err;
     } cases[] = {
-        {"0", "700x560", "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"0\"\n"},
-        {"-1", "700x560", "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"-1\"\n"},
-        {"nan", "700x560", "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"nan\"\n"},
-        {"inf", "700x560", "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"inf\"\n"},
+        {"QT_SCALE_FACTOR", "0", "700x560", "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"0\"\n"},
+        {"QT_SCALE_FACTOR", "-1", "700x560",
+         "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"-1\"\n"},
+        {"QT_SCALE_FACTOR", "nan", "700x560",
+         "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"nan\"\n"},
+        {"QT_SCALE_FACTOR", "inf", "700x560",
+         "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"inf\"\n"},
+        // A terminal's control sequence is shown escaped, never sent.
+        {"QT_SCALE_FACTOR", "\x1b[2J", "700x560",
+         "quorvel4-replay: QT_SCALE_FACTOR must be a number above zero, not \"\\033[2J\"\n"},
         // Within the cap in window pixels, 16384 device pixels wide: refused
         // before the toolkit asks for gigabytes.
-        {"4", "4096x600",
-         "quorvel4-replay: --png draws a client of at most 8192x8192 pixels (at QT_SCALE_FACTOR=4: 16384x2400 device "
-         "pixels)\n"},
-        {"100", "700x560",
-         "quorvel4-replay: --png draws a client of at most 8192x8192 pixels (at QT_SCALE_FACTOR=100: 70000x56000 "
-         "device pixels)\n"},
+        {"QT_SCALE_FACTOR", "4", "4096x600", cap + " (at QT_SCALE_FACTOR=4: 16384x2400 device pixels)\n"},
+        {"QT_SCALE_FACTOR", "100", "700x560", cap + " (at QT_SCALE_FACTOR=100: 70000x56000 device pixels)\n"},
+        // The ratio the toolkit settles on, whatever set it: past the cap
+        // (720 MB and 10 GB of memory before), or too small to draw at.
+        {"QT_SCREEN_SCALE_FACTORS", "12", "700x560",
+         cap + " (at QT_SCREEN_SCALE_FACTORS=12: 8400x6720 device pixels)\n"},
+        {"QT_FONT_DPI", "100000", "700x560", cap + " (at QT_FONT_DPI=100000: 729167x583333 device pixels)\n"},
+        {"QT_SCREEN_SCALE_FACTORS", "0.001", "700x560",
+         "quorvel4-replay: QT_SCREEN_SCALE_FACTORS=0.001: a device pixel ratio of 0.001 is below the least the "
+         "picture is drawn at (0.25)\n"},
+        {"QT_SCALE_FACTOR", "0.01", "700x560",
+         "quorvel4-replay: QT_SCALE_FACTOR=0.01: a device pixel ratio of 0.01 is below the least the picture is "
+         "drawn at (0.25)\n"},
+        {"QT_SCREEN_SCALE_FACTORS", "12;\x1b[2J", "700x560",
+         cap + " (at QT_SCREEN_SCALE_FACTORS=12;\\033[2J: 8400x6720 device pixels)\n"},
+        // Text of no height (a picture that took over a minute).
+        {"QT_FONT_DPI", "1", "700x560",
+         "quorvel4-replay: QT_FONT_DPI=1: a font resolution of 1 dots per inch is outside the 36 to 576 that the "
+         "picture draws text at\n"},
     };
     for (const auto& c : cases) {
-        const TProcessResult r =
-            ReplayWithEnvironment({{"QT_SCALE_FACTOR", c.Factor}}, {"--client", c.Client, "--png", png});
-        EXPECT_TRUE(r.Exited) << c.Factor << ": signal " << r.Signal;
-        EXPECT_EQ(r.Status, 2) << c.Factor;
-        EXPECT_EQ(r.Err, c.Err) << c.Factor;
+        const std::string setting = std::string(c.Variable) + "=" + c.Value;
+        const TProcessResult r = ReplayWithEnvironment({{c.Variable, c.Value}}, {"--client", c.Client, "--png", png});
+        EXPECT_TRUE(r.Exited) << setting << ": signal " << r.Signal;
+        EXPECT_EQ(r.Status, 2) << setting;
+        EXPECT_EQ(r.Err, c.Err) << setting;
     }
     EXPECT_TRUE(Entries(dir.Path()).empty());
-    // Within the cap the picture has the device resolution.
-    const TProcessResult r = ReplayWithEnvironment({{"QT_SCALE_FACTOR", "2"}}, {"--client", "700x560", "--png", png});
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    unsigned w = 0, h = 0;
-    ASSERT_TRUE(PngSize(png, w, h));
-    EXPECT_EQ(w, 1400u);
-    EXPECT_EQ(h, 1120u);
+    // Sound scales: the picture has the device resolution, as before.
+    const struct {
+        const char* Variable;
+        const char* Value;
+        unsigned Width, Height;
+    } sound[] = {
+        {"QT_SCALE_FACTOR", "2", 1400, 1120},       {"QT_SCALE_FACTOR", "1.25", 875, 700},
+        {"QT_SCALE_FACTOR", "1.5", 1050, 840},      {"QT_SCALE_FACTOR", "3", 2100, 1680},
+        {"QT_SCREEN_SCALE_FACTORS", "2", 1400, 1120}, {"QT_SCREEN_SCALE_FACTORS", "0.5", 350, 280},
+        {"QT_FONT_DPI", "72", 700, 560},           {"QT_FONT_DPI", "144", 1050, 840},
+        {"QT_FONT_DPI", "288", 2100, 1680},
+    };
+    for (const auto& c : sound) {
+        const std::string setting = std::string(c.Variable) + "=" + c.Value;
+        const TProcessResult r = ReplayWithEnvironment({{c.Variable, c.Value}}, {"--client", "700x560", "--png", png});
+        EXPECT_EQ(r.Status, 0) << setting << ": " << r.Err;
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(PngSize(png, w, h)) << setting;
+        EXPECT_EQ(w, c.Width) << setting;
+        EXPECT_EQ(h, c.Height) << setting;
+        std::filesystem::remove(png);
+    }
 }
 
 // The replay with a limit on the size of the files it writes (the draw log

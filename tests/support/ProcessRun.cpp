@@ -11,7 +11,16 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <string>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL4_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL4_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -40,6 +49,20 @@ namespace {
         unsetenv(name.c_str());
     for (const auto& [name, value] : run.Set)
         setenv(name.c_str(), value.c_str(), 1);
+    if (run.MemoryLimit >= 0) {
+#ifdef QUORVEL4_ASAN
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string limited = std::string(options ? options : "") + (options && *options ? ":" : "") +
+                                    "hard_rss_limit_mb=" + std::to_string(run.MemoryLimit >> 20);
+        setenv("ASAN_OPTIONS", limited.c_str(), 1);
+#else
+        const rlimit limit{static_cast<rlim_t>(run.MemoryLimit), static_cast<rlim_t>(run.MemoryLimit)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(127);
+#endif
+    }
+    if (!run.WorkingDirectory.empty() && chdir(run.WorkingDirectory.c_str()) != 0)
+        _exit(127);
     std::vector<char*> argv;
     for (const std::string& a : run.Args)
         argv.push_back(const_cast<char*>(a.c_str()));

@@ -10,6 +10,7 @@ struct TProcessRun {
     // Environment changes: a value sets the variable, none removes it.
     std::vector<std::pair<std::string, std::string>> Set;
     std::vector<std::string> Unset;
+    std::string WorkingDirectory; // the child's (empty: the parent's)
 
     enum class TInput { Text, File, EndlessX, Closed };
     TInput Input = TInput::Text;
@@ -28,6 +29,11 @@ struct TProcessRun {
     // A limit on the size of the files the child writes, in bytes (negative:
     // none); a write beyond it fails with EFBIG instead of raising SIGXFSZ.
     long long FileSizeLimit = -1;
+    // A limit on the memory the child may take, in bytes (negative: none):
+    // its address space, or under AddressSanitizer (which reserves far more
+    // address space than it uses) its resident set, past which it is ended.
+    // A program that would eat the machine fails instead.
+    long long MemoryLimit = -1;
     int TimeLimitSeconds = 20;
 };
 

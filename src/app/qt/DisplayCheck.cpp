@@ -1,6 +1,7 @@
 #include "app/qt/DisplayCheck.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -8,6 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
+
+#include "app/Replay.h"
 
 namespace {
 
@@ -152,7 +155,78 @@ std::string ScaleFactorProblem(double& scale)
     while (end && (*end == ' ' || *end == '\t'))
         ++end;
     if (end == begin || !end || *end != '\0' || !std::isfinite(value) || value <= 0)
-        return "QT_SCALE_FACTOR must be a number above zero, not \"" + text + "\"";
+        return "QT_SCALE_FACTOR must be a number above zero, not \"" + ShownName(text) + "\"";
     scale = value;
     return "";
+}
+
+std::string ScaleSettings()
+{
+    std::string settings;
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"}) {
+        if (const char* value = std::getenv(name); value && *value)
+            settings += (settings.empty() ? "" : " and ") + std::string(name) + "=" + ShownName(value);
+    }
+    return settings.empty() ? "the display's scale settings" : settings;
+}
+
+std::string PixelCount(double n)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, n < 1e12 ? "%.0f" : "%.3g", n);
+    return text;
+}
+
+namespace {
+
+std::string Number(double x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", x);
+    return text;
+}
+
+} // namespace
+
+TScaleProblem DrawingScaleProblem(double ratio, double fontDpi, double width, double height, const std::string& what)
+{
+    TScaleProblem p;
+    const std::string atRatio = "a device pixel ratio of " + Number(ratio);
+    if (!(ratio >= LeastDevicePixelRatio)) {
+        p.Kind = TScaleProblem::TKind::Ratio;
+        p.Text = atRatio + " is below the least " + what + " is drawn at (" + Number(LeastDevicePixelRatio) + ")";
+        return p;
+    }
+    if (!(fontDpi >= LeastFontDpi && fontDpi <= MostFontDpi)) {
+        p.Kind = TScaleProblem::TKind::FontDpi;
+        p.Text = "a font resolution of " + Number(fontDpi) + " dots per inch is outside the " + Number(LeastFontDpi) +
+                 " to " + Number(MostFontDpi) + " that " + what + " draws text at";
+        return p;
+    }
+    const std::string cap = std::to_string(MaxSurfaceSide) + "x" + std::to_string(MaxSurfaceSide);
+    if (width > MaxSurfaceSide || height > MaxSurfaceSide) {
+        p.Kind = TScaleProblem::TKind::Size;
+        p.Text = atRatio + " makes " + what + " " + PixelCount(width) + "x" + PixelCount(height) +
+                 " pixels, more than " + cap;
+        return p;
+    }
+    p.DeviceWidth = std::round(width * ratio);
+    p.DeviceHeight = std::round(height * ratio);
+    if (p.DeviceWidth > MaxSurfaceSide || p.DeviceHeight > MaxSurfaceSide) {
+        p.Kind = TScaleProblem::TKind::DeviceSize;
+        p.Text = atRatio + " makes " + what + " " +
+                 (std::isfinite(p.DeviceWidth) && std::isfinite(p.DeviceHeight)
+                      ? PixelCount(p.DeviceWidth) + "x" + PixelCount(p.DeviceHeight)
+                      : std::string("countless")) +
+                 " device pixels, more than " + cap;
+    }
+    return p;
+}
+
+bool VersionAtLeast(const char* version, int major, int minor)
+{
+    int haveMajor = 0, haveMinor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &haveMajor, &haveMinor) != 2)
+        return false;
+    return haveMajor > major || (haveMajor == major && haveMinor >= minor);
 }

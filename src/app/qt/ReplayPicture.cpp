@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -20,9 +19,9 @@
 int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err,
                    const char* pngPath)
 {
-    // The window's surface and the picture are held whole in memory: 8192 x
-    // 8192 device pixels are a quarter of a gigabyte each.
-    constexpr int MaxSide = 8192;
+    // The window's surface and the picture are held whole in memory (the
+    // cap of DisplayCheck.h).
+    constexpr int MaxSide = MaxSurfaceSide;
     const auto tooLarge = [&](const std::string& more) {
         out.flush();
         err << "quorvel4-replay: --png draws a client of at most " << MaxSide << "x" << MaxSide << " pixels" << more
@@ -48,14 +47,13 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
     const double deviceWidth = std::round(clientWidth * scale), deviceHeight = std::round(clientHeight * scale);
     if (deviceWidth < 1 || deviceHeight < 1) {
         out.flush();
-        err << "quorvel4-replay: QT_SCALE_FACTOR=" << qgetenv("QT_SCALE_FACTOR").constData()
+        err << "quorvel4-replay: QT_SCALE_FACTOR=" << ShownName(qgetenv("QT_SCALE_FACTOR").toStdString())
             << " leaves the client no device pixel\n";
         return 2;
     }
     if (deviceWidth > MaxSide || deviceHeight > MaxSide)
-        return tooLarge(" (at QT_SCALE_FACTOR=" + std::string(qgetenv("QT_SCALE_FACTOR").constData()) + ": " +
-                        std::to_string(static_cast<long long>(std::min(deviceWidth, 1e18))) + "x" +
-                        std::to_string(static_cast<long long>(std::min(deviceHeight, 1e18))) + " device pixels)");
+        return tooLarge(" (at QT_SCALE_FACTOR=" + ShownName(qgetenv("QT_SCALE_FACTOR").toStdString()) + ": " +
+                        PixelCount(deviceWidth) + "x" + PixelCount(deviceHeight) + " device pixels)");
 
     // The exact name given, bytes and all; created before anything runs. A
     // FIFO or a device is written in place, as cp does.
@@ -76,6 +74,21 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
     char name[] = "quorvel4-replay";
     char* argv[] = {name, nullptr};
     QApplication qapp(argc, argv);
+    // The scale the toolkit has settled on, checked before any surface is
+    // made: QT_SCREEN_SCALE_FACTORS and QT_FONT_DPI reach the picture as a
+    // device pixel ratio too, and the font resolution sizes its text.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const TScaleProblem p = DrawingScaleProblem(screen->devicePixelRatio(), screen->logicalDotsPerInch(),
+                                                    clientWidth, clientHeight, "the picture");
+        if (p.Kind == TScaleProblem::TKind::DeviceSize)
+            return tooLarge(" (at " + ScaleSettings() + ": " + PixelCount(p.DeviceWidth) + "x" +
+                            PixelCount(p.DeviceHeight) + " device pixels)");
+        if (p.Kind != TScaleProblem::TKind::None) {
+            out.flush();
+            err << "quorvel4-replay: " << ScaleSettings() << ": " << p.Text << '\n';
+            return 2;
+        }
+    }
 
     // The session's controls and drawing shown in the program's window, laid
     // out for the given client size as if that were the maximised window's.

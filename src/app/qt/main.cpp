@@ -4,9 +4,11 @@
 #include <QLocale>
 #include <QSettings>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "app/Quorvel4.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/WindowCommands.h"
@@ -47,17 +49,17 @@ int main(int argc, char** argv)
     }
     // The window draws with the processor alone; on Wayland the toolkit
     // would load the whole OpenGL driver stack (some 45 MB) for buffers the
-    // program never uses. A user's own choice of integration stands.
-    if (qEnvironmentVariableIsEmpty("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION")) {
+    // program never uses. Only a toolkit of 6.8 or later still draws the
+    // window's title bar and frame without it (6.4 draws none, and weston
+    // and GNOME draw none of their own: a window that cannot be moved or
+    // closed), so older ones keep their default. A user's own choice of
+    // integration stands.
+    if (qEnvironmentVariableIsEmpty("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION") &&
+        VersionAtLeast(qVersion(), 6, 8)) {
         qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
         ToolkitMessages = qInstallMessageHandler(WithoutBufferIntegrationNote);
     }
     QApplication qapp(argc, argv);
-    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->availableGeometry().isEmpty()) {
-        std::fprintf(stderr, "quorvel4: QT_SCALE_FACTOR=%s leaves the screen no pixel to show the window on\n",
-                     qgetenv("QT_SCALE_FACTOR").constData());
-        return 1;
-    }
     // The window's icon (the title bar's, the task switcher's): the PNGs
     // built into the program, every size of them.
     QIcon icon;
@@ -72,6 +74,23 @@ int main(int argc, char** argv)
     const int remembered =
         FindTracePalette(settings.value(QStringLiteral("palette")).toString().toUtf8().constData());
     TracePaletteIndex = remembered < 0 ? 0 : remembered;
+
+    // The scale the toolkit has settled on, on every screen the window can
+    // be shown on, checked before the window makes anything (its fonts and
+    // surfaces at the ratio): at its largest the window is the screen's
+    // available area, and never smaller than the design's size (a form made
+    // only to read it).
+    const TQuorvel4 design;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSize area = screen->availableGeometry().size();
+        const TScaleProblem p = DrawingScaleProblem(
+            screen->devicePixelRatio(), screen->logicalDotsPerInch(), std::max(area.width(), design.Width),
+            std::max(area.height(), design.Height), "the window");
+        if (p.Kind != TScaleProblem::TKind::None) {
+            std::fprintf(stderr, "quorvel4: %s: %s\n", ScaleSettings().c_str(), p.Text.c_str());
+            return 1;
+        }
+    }
 
     TProgram program;
     program.Window.KeyboardCommands().RememberPaletteIn(settings);
