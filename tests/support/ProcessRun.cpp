@@ -56,6 +56,11 @@ namespace {
                                     "hard_rss_limit_mb=" + std::to_string(run.MemoryLimit >> 20);
         setenv("ASAN_OPTIONS", limited.c_str(), 1);
 #else
+        // The limit is on address space, and the C library reserves 64 MB of
+        // it for each thread that finds the others' arenas busy: how many
+        // depends on the timing (on a loaded machine a picture at a ratio of
+        // 3 passed the limit). One arena keeps the count to what is used.
+        setenv("MALLOC_ARENA_MAX", "1", 0);
         const rlimit limit{static_cast<rlim_t>(run.MemoryLimit), static_cast<rlim_t>(run.MemoryLimit)};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(127);
