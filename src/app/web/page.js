@@ -772,7 +772,8 @@ const Q4Page = (() => {
         // Served with its manifest (not the single file): kept for offline use.
         if (/^https?:$/.test(location.protocol) && 'serviceWorker' in navigator &&
             document.querySelector('link[rel=manifest]'))
-            navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e.message));
+            navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
+                .catch((e) => console.warn('no offline copy:', e.message));
         window.quorvel4.started = true;
     }
 
