@@ -241,6 +241,9 @@ void CarryOut(const TScriptStep& step)
 // the sweep; a link shows the time plot and says so in note, after one run
 // under control so that the button then measures from this setup's error.
 constexpr long ShownIgnored = 5;
+// The error signals of the program last ended (start-up clears the model):
+// a new layout of its session goes on with them.
+double KeptPosError = 0, KeptVelError = 0;
 std::string ApplyLink(const std::string& link, bool sameSession, long& count, std::string& note)
 {
     TQuorvel4& form = Program->Form;
@@ -305,6 +308,10 @@ std::string ApplyLink(const std::string& link, bool sameSession, long& count, st
         for (const TScriptStep& step : *steps)
             if (step.Kind != TScriptStep::Slider || step.Position != step.Bar->Position())
                 CarryOut(step);
+    if (sameSession && !SimState.Controlling) { // the open loop does not update them
+        SimState.PosError = KeptPosError;
+        SimState.VelError = KeptVelError;
+    }
     if (show.empty())
         return ignored;
     const TSignalPath& path = SignalPaths[SignalPathOf(show.front().Button->Name)];
@@ -402,6 +409,8 @@ EMSCRIPTEN_KEEPALIVE void q4_shutdown()
     if (!Program)
         return;
     Program->App.Stop();
+    KeptPosError = SimState.PosError;
+    KeptVelError = SimState.VelError;
     if (Quorvel4 == &Program->Form)
         Quorvel4 = nullptr;
     if (Application == &Program->App)

@@ -802,6 +802,16 @@ const Q4Page = (() => {
             Module._q4_hidden(document.hidden ? 1 : 0);
         });
         window.addEventListener('pagehide', updateLink);
+        // On a portrait phone a control focused under the plot (which one
+        // browser takes for seen there) comes out below it.
+        document.addEventListener('focusin', (event) => {
+            const e = event.target;
+            if (!document.body.classList.contains('portrait') || !client.contains(e) || e.closest('dialog'))
+                return;
+            const plot = plotView.getBoundingClientRect(), box = e.getBoundingClientRect();
+            if (box.top < plot.bottom - 0.5 || box.bottom > window.innerHeight + 0.5)
+                e.scrollIntoView({ block: 'nearest' });
+        });
         document.getElementById('copy-link').addEventListener('click', copyLink);
         document.getElementById('help-button').addEventListener('click', showHelp);
         createCommands();
