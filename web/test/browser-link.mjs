@@ -149,3 +149,166 @@ test('a hidden page runs nothing and goes on when shown', async () => {
     assert.ok(shown.runs >= hidden.runs + 3, `${shown.runs - hidden.runs} runs in 1 s after showing`);
     await page.close();
 });
+
+// The client area's pixels, a digest of each row.
+const rows = (page) => page.evaluate(() => {
+    const c = document.getElementById('surface');
+    const d = new Uint32Array(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.buffer);
+    const out = [];
+    for (let y = 0; y < c.height; ++y) {
+        let h = 2166136261;
+        for (let x = y * c.width; x < (y + 1) * c.width; ++x)
+            h = Math.imul(h ^ d[x], 16777619) >>> 0;
+        out.push(h);
+    }
+    return out;
+});
+const runs = (page) => page.evaluate(() => window.quorvel4.runLoop().runs);
+// Waits until the time plot has run n more times.
+async function runsMore(page, n) {
+    const from = await runs(page);
+    await page.waitForFunction((m) => window.quorvel4.runLoop().runs >= m, { timeout: 5000 }, from + n);
+}
+const asleep = (page) => page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 10000 });
+const errorShown = (page) => page.$eval('#error', (e) => (e.open ? e.textContent : ''));
+
+test('a link with a response shown gives the picture of the session it was copied from', async () => {
+    const cases = [
+        // what the session does (keys on sliders, clicks), the response
+        ['closed loop, Err --> Position', [['Gain2', 'ArrowRight', 3], ['Mass', 'ArrowLeft', 0]], 'ErrPos'],
+        ['closed loop, Err --> Force', [['Gain3', 'End', 1], ['Damp', 'PageUp', 1]], 'ErrForce'],
+        ['open loop, Target --> Position', [['Spring', 'PageUp', 2], ['#Button3']], 'TargetPos'],
+    ];
+    for (const [what, operations, response] of cases) {
+        const session = await open('');
+        await runsMore(session, 1);
+        for (const [control, key, times] of operations) {
+            if (control.startsWith('#')) {
+                await session.click(control);
+                continue;
+            }
+            await session.focus(`#${control}`);
+            for (let i = 0; i < times; ++i)
+                await session.keyboard.press(key);
+        }
+        await runsMore(session, 2); // the plot as the user saw it before the click
+        await session.click(`#${response}`);
+        await asleep(session);
+        const fragment = await hash(session);
+        assert.match(fragment, new RegExp(`show=${response}$`), what);
+        const link = await open(fragment);
+        await asleep(link);
+        assert.equal(await errorShown(link), '', what);
+        const [a, b] = [await rows(session), await rows(link)];
+        assert.equal(a.findIndex((h, y) => h !== b[y]), -1, `${what} (${fragment}): the first row that differs`);
+        await session.close();
+        await link.close();
+    }
+});
+
+test('with the controller off, a link to a response from the error says that it depends on what ran before', async () => {
+    for (const response of ['ErrPos', 'ErrForce']) {
+        const page = await open(`#Gain2=30&control=off&show=${response}`);
+        const caption = await text(page, response);
+        assert.notEqual(caption, 'TO TIME PLOT', `${response}: the time plot is shown`);
+        const n = await noteOf(page);
+        assert.match(n, /^Err --> (Position|Force) with the controller off .*depends on what ran before/, response);
+        assert.equal(await page.$eval('#note', (e) => e.closest('[role=status]') !== null && e.getBoundingClientRect().height > 0),
+                     true, `${response}: a visible status note`);
+        await runsMore(page, 2);
+        assert.equal(await errorShown(page), '', response);
+        // The button measures it from this setup: charts, no error.
+        await page.click(`#${response}`);
+        await asleep(page);
+        assert.equal(await errorShown(page), '', `${response} pressed`);
+        assert.equal(await text(page, response), 'TO TIME PLOT');
+        await page.close();
+    }
+});
+
+test('of a repeated key in a link the last item counts', async () => {
+    const cases = [
+        ['#control=off&control=on', 'Button3', 'Controlling'],
+        ['#control=on&control=off', 'Button3', 'Not Controlling'],
+        ['#show=ErrPos&show=time', 'ErrPos', 'Err ---> Position '], // the design's caption
+        ['#show=time&show=TargetPos', 'TargetPos', 'TO TIME PLOT'],
+        ['#Gain3=10&Gain3=40', 'Button1', '4.0'],
+    ];
+    for (const [fragment, id, expected] of cases) {
+        const page = await open(fragment);
+        assert.equal(await text(page, id), expected, fragment);
+        await page.close();
+    }
+});
+
+test('the note of what a link ignored names a few items and counts the rest, whole on a phone', async () => {
+    const page = await open(`#${'q=1&'.repeat(250000)}Gain3=40`);
+    assert.equal(await text(page, 'Button1'), '4.0');
+    const n = await noteOf(page);
+    assert.match(n, /^Ignored in the link: (q=1: unknown setting; ){4}q=1: unknown setting and 249,995 more\.$/);
+    await page.close();
+    const long = `${'x'.repeat(40)}=1`;
+    const phone = await open(`#${Array(7).fill(long).join('&')}`, { width: 390, height: 844, ratio: 3, touch: true });
+    assert.match(await noteOf(phone), / and 2 more\.$/);
+    const seen = await phone.evaluate(() => {
+        const note = document.getElementById('note').getBoundingClientRect();
+        const client = document.getElementById('client').getBoundingClientRect();
+        return { note: note.bottom, client: client.bottom };
+    });
+    assert.ok(seen.note <= seen.client, `the note within the client (${seen.note} > ${seen.client})`);
+    await phone.close();
+});
+
+test('the address follows the setup once a change settles, and is right before the page is left', async () => {
+    const page = await open('');
+    await page.evaluate(() => {
+        window.replaced = 0;
+        const replace = history.replaceState.bind(history);
+        history.replaceState = (...a) => { ++window.replaced; return replace(...a); };
+    });
+    // A burst of changes as a drag makes them: input events only.
+    const burst = (id, last) => page.evaluate((id, last) => {
+        const e = document.getElementById(id);
+        for (let v = 0; v <= last; ++v) {
+            e.value = v;
+            e.dispatchEvent(new Event('input', { bubbles: true }));
+        }
+        return window.replaced;
+    }, id, last);
+    const replacedBefore = await page.evaluate(() => window.replaced);
+    assert.equal(await burst('Gain2', 40), replacedBefore, 'no new address per step');
+    await page.waitForFunction(() => location.hash === '#Gain2=40', { timeout: 5000 });
+    // The end of a drag (change), the page hidden, the page left: at once.
+    const items = (h) => h.replace(/^#/, '').split('&').sort();
+    const expected = ['Gain2=40'];
+    for (const [what, id, last] of [['change', 'Gain3', 30], ['hidden', 'Mass', 20], ['pagehide', 'Damp', 7]]) {
+        await burst(id, last);
+        expected.push(`${id}=${last}`);
+        const now = await page.evaluate((what, id) => {
+            if (what === 'change') {
+                document.getElementById(id).dispatchEvent(new Event('change', { bubbles: true }));
+            } else if (what === 'hidden') {
+                Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+                document.dispatchEvent(new Event('visibilitychange'));
+                const seen = location.hash;
+                delete document.hidden;
+                document.dispatchEvent(new Event('visibilitychange'));
+                return seen;
+            } else {
+                window.dispatchEvent(new Event('pagehide'));
+            }
+            return location.hash;
+        }, what, id);
+        assert.deepEqual(items(now), expected.slice().sort(), what);
+    }
+    // A drag with the mouse: the address when the button is let go.
+    const box = await (await page.$('#Spring')).boundingBox();
+    await page.mouse.move(box.x + 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 10 });
+    await page.mouse.up();
+    const spring = await value(page, 'Spring');
+    assert.ok(spring > 0, 'the drag moved Spring');
+    assert.deepEqual(items(await hash(page)), [...expected, `Spring=${spring}`].sort(), 'after the drag');
+    await page.close();
+});

@@ -145,3 +145,99 @@ test('a vertical swipe over a horizontal slider leaves it alone; the vertical sl
     assert.equal(await page.$eval('#Mass', (e) => Number(e.value)), 0, `${engine}: Mass after a vertical swipe`);
     await page.close();
 });
+
+// The client area's pixels, a digest of each row.
+const rows = (page) => page.evaluate(() => {
+    const c = document.getElementById('surface');
+    const d = new Uint32Array(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.buffer);
+    const out = [];
+    for (let y = 0; y < c.height; ++y) {
+        let h = 2166136261;
+        for (let x = y * c.width; x < (y + 1) * c.width; ++x)
+            h = Math.imul(h ^ d[x], 16777619) >>> 0;
+        out.push(h);
+    }
+    return out;
+});
+async function runsMore(page, n) {
+    const from = await page.evaluate(() => window.quorvel4.runLoop().runs);
+    await page.waitForFunction((m) => window.quorvel4.runLoop().runs >= m, { timeout: 5000 }, from + n);
+}
+const asleep = (page) => page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 10000 });
+const errorShown = (page) => page.$eval('#error', (e) => (e.open ? e.textContent : ''));
+
+test('a new layout with a response shown draws what a session at the new size draws', async () => {
+    // A session: the controller switched off or not, the time plot run, the
+    // response button pressed.
+    async function session(page, controllerOff, response) {
+        await runsMore(page, 1);
+        if (controllerOff)
+            await page.click('#Button3');
+        await runsMore(page, 2);
+        await page.click(`#${response}`);
+        await asleep(page);
+    }
+    for (const [controllerOff, response] of [[false, 'ErrPos'], [true, 'TargetPos'], [false, 'ErrForce']]) {
+        const what = `${engine}: ${response}${controllerOff ? ' in open loop' : ''}`;
+        const page = await openTested({ width: 1280, height: 800 });
+        await session(page, controllerOff, response);
+        const layouts = await page.evaluate(() => window.quorvel4.layouts);
+        await page.setViewport({ width: 1000, height: 700 });
+        await page.waitForFunction((n) => window.quorvel4.layouts > n, { timeout: 5000 }, layouts);
+        await asleep(page);
+        const there = await openTested({ width: 1000, height: 700 });
+        await session(there, controllerOff, response);
+        const [a, b] = [await rows(page), await rows(there)];
+        assert.equal(a.length, b.length, what);
+        assert.equal(a.findIndex((h, y) => h !== b[y]), -1, `${what}: the first row that differs`);
+        await page.close();
+        await there.close();
+    }
+    // A response from the error in open loop depends on what ran before: a
+    // new layout goes on with the session's, measuring it (no error).
+    const page = await openTested({ width: 1280, height: 800 });
+    await session(page, true, 'ErrPos');
+    const layouts = await page.evaluate(() => window.quorvel4.layouts);
+    await page.setViewport({ width: 1000, height: 700 });
+    await page.waitForFunction((n) => window.quorvel4.layouts > n, { timeout: 5000 }, layouts);
+    await asleep(page);
+    assert.equal(await errorShown(page), '', `${engine}: ErrPos in open loop after a new layout`);
+    assert.equal(await page.$eval('#ErrPos', (e) => e.textContent), 'TO TIME PLOT');
+    assert.equal(await page.$eval('#note', (e) => (e.hidden ? '' : e.textContent)), '');
+    await page.close();
+});
+
+test('on a portrait phone the plot stays in view above the controls as they scroll', async () => {
+    for (const [width, height, ratio] of [[390, 844, 3], [320, 640, 2], [600, 960, 2]]) {
+        const what = `${engine}: ${width}x${height} at ${ratio}`;
+        const page = await openTested({ width, height, ratio, touch: true, mobile: !isFirefox });
+        const place = (id) => page.evaluate((id) => {
+            const plot = document.getElementById('plot-view').getBoundingClientRect();
+            const e = document.getElementById(id).getBoundingClientRect();
+            return { plotTop: plot.top, plotBottom: plot.bottom, top: e.top, bottom: e.bottom, height: innerHeight,
+                     scrolled: scrollY };
+        }, id);
+        const first = await place('Gain3');
+        assert.ok(Math.abs(first.plotTop) < 0.5 && first.plotBottom <= first.height, `${what}: the plot at the top`);
+        // The controls lower down, reached by the keyboard: each below the
+        // plot, and the plot whole at the top.
+        // (A control taller than the room below the plot, the vertical
+        // slider on the smallest screens, is seen in part.)
+        for (const id of ['Damp', 'Stepreference', 'copy-link']) {
+            await page.focus(`#${id}`);
+            const p = await place(id);
+            assert.ok(Math.abs(p.plotTop) < 0.5 && p.plotBottom <= p.height, `${what}: the plot in view with ${id} focused`);
+            const seen = Math.min(p.bottom, p.height) - Math.max(p.top, p.plotBottom);
+            assert.ok(seen >= Math.min(p.bottom - p.top, p.height - p.plotBottom) - 2.5,
+                      `${what}: ${id} in view below the plot (${p.top}..${p.bottom}, plot to ${p.plotBottom})`);
+        }
+        assert.ok((await place('copy-link')).scrolled > 0, `${what}: the controls scrolled`);
+        await page.close();
+    }
+    // A landscape narrow screen keeps the panel first and the plot below it.
+    const page = await openTested({ width: 640, height: 400, ratio: 2 });
+    const order = await page.evaluate(() => document.getElementById('plot-view').getBoundingClientRect().top >=
+                                            document.getElementById('client').getBoundingClientRect().bottom - 0.5);
+    assert.equal(order, true, `${engine}: 640x400, the plot below the panel`);
+    await page.close();
+});

@@ -88,7 +88,10 @@ void TWebApplication::Schedule(double milliseconds)
 
 void TWebApplication::ArmIdle()
 {
-    if (!Stopped && !Scheduled && !Waiting && !ErrorOpen)
+    // A wait that nothing goes on with (after a run outside the run loop, a
+    // link's at start-up) goes on from the next step; a step put off while
+    // hidden is taken when the page is shown.
+    if (!Stopped && !Scheduled && !ErrorOpen && !PutOff)
         Schedule(0);
 }
 

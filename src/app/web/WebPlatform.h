@@ -58,7 +58,8 @@ public:
     void ShowException(const std::string& text) override;
     void WaitAfterRun(long long start, long long period) override;
 
-    // Asks for an idle call unless one is due already.
+    // Asks for an idle call unless one is due already (or the wait after a
+    // run, when it is not going on).
     void ArmIdle();
     // The page's timer: the next step of the run loop.
     void Tick();

@@ -227,14 +227,33 @@ void CarryOut(const TScriptStep& step)
 // Each item becomes a script line for the core's reader; only values that
 // differ from the start-up's are carried out (so the SPRING and DAMPING
 // read-outs keep their captions when the link leaves them alone), the track
-// bars first, then the controller, then what is shown. Returns what was
-// ignored and why, one "ITEM: reason" line each.
-std::string ApplyLink(const std::string& link)
+// bars first, then the controller, then what is shown; of a repeated key the
+// last item counts. Returns what was ignored and why, one "ITEM: reason" line
+// each, for the first few of them (ShownIgnored), and in count how many
+// there were; a response the link cannot show as it was measured goes to note.
+//
+// A sweep is measured the way a user comes to it: after the time plot has
+// run with the setup (its run draws the panel's captions and leaves the model
+// as a sweep starts from), once, and in open loop twice (the first run of an
+// open loop starts with the force the controller left). With the controller
+// off, the error signal is not updated: a sweep from the error keeps the
+// value of the session's last step under control, which a link does not
+// carry. A new layout of the same session (sameSession) has it and measures
+// the sweep; a link shows the time plot and says so in note, after one run
+// under control so that the button then measures from this setup's error.
+constexpr long ShownIgnored = 5;
+// The error signals of the program last ended (start-up clears the model):
+// a new layout of its session goes on with them.
+double KeptPosError = 0, KeptVelError = 0;
+std::string ApplyLink(const std::string& link, bool sameSession, long& count, std::string& note)
 {
     TQuorvel4& form = Program->Form;
     std::vector<TScriptStep> bars, control, show;
     std::string ignored;
+    count = 0;
     auto ignore = [&](const std::string& item, const std::string& reason) {
+        if (++count > ShownIgnored)
+            return;
         std::string shown = item.size() > 40 ? item.substr(0, 40) + "..." : item;
         for (char& c : shown)
             if (static_cast<unsigned char>(c) < 0x20)
@@ -267,8 +286,8 @@ std::string ApplyLink(const std::string& link)
                 reason = ReadScriptLine("click Button3", form, step);
             else if (value != "on")
                 reason = "control is on or off";
-            if (reason.empty() && step.Kind != TScriptStep::Nothing)
-                control = {step};
+            if (reason.empty())
+                control = step.Kind == TScriptStep::Nothing ? std::vector<TScriptStep>{} : std::vector<TScriptStep>{step};
         } else if (key == "show") {
             bool known = value == "time";
             for (const TSignalPath& path : SignalPaths)
@@ -286,10 +305,33 @@ std::string ApplyLink(const std::string& link)
         if (!reason.empty())
             ignore(item, reason);
     }
-    for (const std::vector<TScriptStep>* steps : {&bars, &control, &show})
+    for (const std::vector<TScriptStep>* steps : {&bars, &control})
         for (const TScriptStep& step : *steps)
             if (step.Kind != TScriptStep::Slider || step.Position != step.Bar->Position())
                 CarryOut(step);
+    if (sameSession && !SimState.Controlling) { // the open loop does not update them
+        SimState.PosError = KeptPosError;
+        SimState.VelError = KeptVelError;
+    }
+    if (show.empty())
+        return ignored;
+    const TSignalPath& path = SignalPaths[SignalPathOf(show.front().Button->Name)];
+    const bool fromError = path.Input == &TSimState::PosError || path.Input == &TSimState::VelError;
+    TApplication& app = Program->App;
+    if (!SimState.Controlling && fromError && !sameSession) {
+        // Under control for one run, then the controller off as the link has it.
+        CarryOut(control.front());
+        app.DoIdle();
+        CarryOut(control.front());
+        note = std::string(path.Caption) + " with the controller off measures from the error the controller left " +
+               "when it was switched off, which depends on what ran before and is not in a link: the time plot is " +
+               "shown. Press " + path.Caption + " to measure it from this setup.";
+        return ignored;
+    }
+    app.DoIdle();
+    if (!SimState.Controlling)
+        app.DoIdle();
+    CarryOut(show.front());
     return ignored;
 }
 
@@ -318,10 +360,13 @@ extern "C" {
 // replays a script instead.
 // A link's setup (see ApplyLink) is carried out after start-up; what of it
 // was ignored is kept for q4_link_ignored.
-std::string LinkIgnored;
+// sameSession: the page starts again at a new size with the setup of the
+// program it ended (see q4_shutdown), whose model the new one goes on with.
+std::string LinkIgnored, LinkNote;
+long LinkIgnoredCount = 0;
 
 EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const char* separator, int runLoop,
-                                   const char* link)
+                                   const char* link, int sameSession)
 {
     if (Program)
         return;
@@ -340,9 +385,12 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
     for (TControl* c : form.Controls)
         if (auto* bar = dynamic_cast<TTrackBar*>(c))
             Program->Defaults.emplace_back(bar, bar->Position());
+    LinkIgnored.clear();
+    LinkIgnoredCount = 0;
+    LinkNote.clear();
     if (runLoop && *link) {
         try {
-            LinkIgnored = ApplyLink(link);
+            LinkIgnored = ApplyLink(link, sameSession != 0, LinkIgnoredCount, LinkNote);
         } catch (const EMathError& e) {
             Program->App.ShowException(std::string(e.what()) + ".");
         }
@@ -362,6 +410,8 @@ EMSCRIPTEN_KEEPALIVE void q4_shutdown()
     if (!Program)
         return;
     Program->App.Stop();
+    KeptPosError = SimState.PosError;
+    KeptVelError = SimState.VelError;
     if (Quorvel4 == &Program->Form)
         Quorvel4 = nullptr;
     if (Application == &Program->App)
@@ -447,8 +497,12 @@ EMSCRIPTEN_KEEPALIVE const char* q4_link()
     return result.c_str();
 }
 
-// What the start-up's link asked for that was ignored, "ITEM: reason" lines.
+// What the start-up's link asked for that was ignored: "ITEM: reason" lines
+// for the first few, and how many items were ignored in all.
 EMSCRIPTEN_KEEPALIVE const char* q4_link_ignored() { return LinkIgnored.c_str(); }
+EMSCRIPTEN_KEEPALIVE long q4_link_ignored_count() { return LinkIgnoredCount; }
+// Why the start-up's link did not show the response it names; empty when it did.
+EMSCRIPTEN_KEEPALIVE const char* q4_link_note() { return LinkNote.c_str(); }
 
 // What the plot area shows, in words: its name and its description.
 EMSCRIPTEN_KEEPALIVE const char* q4_plot_name()

@@ -222,13 +222,25 @@ const Q4Page = (() => {
 
     function slider(index, position) {
         Module._q4_slider(index, position);
-        updateLink();
+        linkSoon();
     }
 
     // The address follows the setup: its fragment is replaced (no new
-    // history entry per step) whenever it changes.
-    let shownLink = null;
+    // history entry per step) when a change settles: at the end of a drag or
+    // a key press, after a pause in a run of changes (a key held down), at
+    // once for a click, and before the page is left or hidden. Replacing it
+    // on every step of a drag costs the browser more than the plotting.
+    const LinkPause = 400; // ms
+    let shownLink = null, linkTimer = null;
+    function linkSoon() {
+        if (linkTimer !== null)
+            clearTimeout(linkTimer);
+        linkTimer = setTimeout(updateLink, LinkPause);
+    }
     function updateLink() {
+        if (linkTimer !== null)
+            clearTimeout(linkTimer);
+        linkTimer = null;
         if (replayMode)
             return;
         const link = Module.ccall('q4_link', 'string', [], []);
@@ -255,7 +267,14 @@ const Q4Page = (() => {
         n.hidden = !text;
         if (noteTimer !== null)
             clearTimeout(noteTimer);
-        noteTimer = keep || !text ? null : setTimeout(() => { n.textContent = ''; n.hidden = true; }, 8000);
+        noteTimer = keep || !text ? null : setTimeout(() => { n.textContent = ''; n.hidden = true; fitTools(); }, 8000);
+        fitTools();
+    }
+    // The page's tools under the panel's controls grow with a long note: the
+    // client grows with them, below its canvas, instead of cutting them off.
+    function fitTools() {
+        const tools = document.getElementById('page-tools');
+        client.style.height = `${Math.max(clientHeight, tools.offsetTop + tools.offsetHeight + 4)}px`;
     }
 
     async function copyLink() {
@@ -363,6 +382,9 @@ const Q4Page = (() => {
                 e.value = value;
                 slider(index, value);
             });
+            // The end of a drag, a tap or a key press: the address at once.
+            for (const type of ['change', 'pointerup', 'keyup'])
+                e.addEventListener(type, updateLink);
         } else if (c.kind === 'readout') {
             e = document.createElement('output');
             e.className = 'readout';
@@ -652,8 +674,10 @@ const Q4Page = (() => {
     // down). Where it does not, the panel comes first and the plot area below
     // it at the full width: the client is the panel and the width (at least
     // 720 px in all, so that a chart and its captions are seen whole and the
-    // time plot shows 2.3 s), the plot area on its own canvas scaled to the width.
-    // The core's geometry stays as it is; only the client size changes.
+    // time plot shows 2.3 s), the plot area on its own canvas scaled to the width;
+    // on a portrait screen the plot area comes first and stays at the top
+    // while the controls scroll beneath it, so it is in view while a slider
+    // is dragged. The core's geometry stays as it is; only the client size changes.
     function chooseLayout() {
         const r = window.devicePixelRatio || 1;
         if (replayMode) // fixed at load, as the test that compares pixels needs
@@ -662,12 +686,14 @@ const Q4Page = (() => {
         if (width >= PanelWidth + MinPlotWidth)
             return { compact: false, width, height: Math.max(window.innerHeight, MinHeight), ratio: r };
         return { compact: true, width: Math.max(MinCompactWidth, PanelWidth + width), height: MinHeight, ratio: r,
-                 shown: width };
+                 shown: width, portrait: window.innerHeight > width };
     }
 
-    function startProgram(layout, link) {
+    // sameSession: the program starts again at a new size (see relayout).
+    function startProgram(layout, link, sameSession) {
         ({ width: clientWidth, height: clientHeight, ratio, compact } = layout);
         document.body.classList.toggle('compact', compact);
+        document.body.classList.toggle('portrait', compact && layout.portrait);
         client.style.width = `${compact ? PanelWidth : clientWidth}px`;
         client.style.height = `${clientHeight}px`;
         const surface = canvases[0];
@@ -683,12 +709,15 @@ const Q4Page = (() => {
             plotView.style.height = `${clientHeight * scale}px`;
         }
         plotView.hidden = !compact;
-        Module.ccall('q4_start', null, ['number', 'number', 'number', 'string', 'number', 'string'],
-                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, link]);
+        // A control scrolled to (by the focus) comes out below the plot.
+        document.documentElement.style.scrollPaddingTop = compact && layout.portrait ? plotView.style.height : '';
+        Module.ccall('q4_start', null, ['number', 'number', 'number', 'string', 'number', 'string', 'number'],
+                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, link, sameSession ? 1 : 0]);
         if (document.hidden)
             Module._q4_hidden(1);
         // The page's own controls after the window's in the focus order.
         client.appendChild(document.getElementById('page-tools'));
+        fitTools();
         shownLink = null;
         updateLink();
     }
@@ -720,7 +749,7 @@ const Q4Page = (() => {
             canvases[1] = null;
             plotName = '';
             plotWords = '';
-            startProgram(layout, link);
+            startProgram(layout, link, true);
             if (focused && document.getElementById(focused))
                 document.getElementById(focused).focus();
             window.quorvel4.layouts += 1;
@@ -749,15 +778,40 @@ const Q4Page = (() => {
             palette.checked = true;
             Module.ccall('q4_palette', null, ['string'], ['distinct']);
         }
-        startProgram(shownLayout, replayMode ? '' : linkAtLoad());
+        startProgram(shownLayout, replayMode ? '' : linkAtLoad(), false);
         const ignored = Module.ccall('q4_link_ignored', 'string', [], []).trim();
+        const ignoredCount = Module._q4_link_ignored_count();
+        const linkNote = Module.ccall('q4_link_note', 'string', [], []);
         // The page's height may have brought a scroll bar that narrows it:
         // the layout for that width at once.
         if (!replayMode)
             relayout();
+        // The first few items ignored, and how many more.
+        const more = ignoredCount - ignored.split('\n').length;
+        const notes = [];
         if (ignored)
-            note(`Ignored in the link: ${ignored.split('\n').join('; ')}.`, true);
-        document.addEventListener('visibilitychange', () => Module._q4_hidden(document.hidden ? 1 : 0));
+            notes.push(`Ignored in the link: ${ignored.split('\n').join('; ')}` +
+                       `${more > 0 ? ` and ${more.toLocaleString('en-US')} more` : ''}.`);
+        if (linkNote)
+            notes.push(linkNote);
+        if (notes.length)
+            note(notes.join(' '), true);
+        document.addEventListener('visibilitychange', () => {
+            if (document.hidden)
+                updateLink();
+            Module._q4_hidden(document.hidden ? 1 : 0);
+        });
+        window.addEventListener('pagehide', updateLink);
+        // On a portrait phone a control focused under the plot (which one
+        // browser takes for seen there) comes out below it.
+        document.addEventListener('focusin', (event) => {
+            const e = event.target;
+            if (!document.body.classList.contains('portrait') || !client.contains(e) || e.closest('dialog'))
+                return;
+            const plot = plotView.getBoundingClientRect(), box = e.getBoundingClientRect();
+            if (box.top < plot.bottom - 0.5 || box.bottom > window.innerHeight + 0.5)
+                e.scrollIntoView({ block: 'nearest' });
+        });
         document.getElementById('copy-link').addEventListener('click', copyLink);
         document.getElementById('help-button').addEventListener('click', showHelp);
         createCommands();
@@ -772,7 +826,8 @@ const Q4Page = (() => {
         // Served with its manifest (not the single file): kept for offline use.
         if (/^https?:$/.test(location.protocol) && 'serviceWorker' in navigator &&
             document.querySelector('link[rel=manifest]'))
-            navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e.message));
+            navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
+                .catch((e) => console.warn('no offline copy:', e.message));
         window.quorvel4.started = true;
     }
 
