@@ -82,10 +82,14 @@ int main(int argc, char** argv)
     // only to read it).
     const TQuorvel4 design;
     for (const QScreen* screen : QGuiApplication::screens()) {
-        const QSize area = screen->availableGeometry().size();
-        const TScaleProblem p = DrawingScaleProblem(
-            screen->devicePixelRatio(), screen->logicalDotsPerInch(), std::max(area.width(), design.Width),
-            std::max(area.height(), design.Height), "the window");
+        // The size from the edges, as doubles: at a ratio far too small
+        // the area reaches past what an int holds.
+        const QRect area = screen->availableGeometry();
+        const double width = static_cast<double>(area.right()) - area.left() + 1;
+        const double height = static_cast<double>(area.bottom()) - area.top() + 1;
+        const TScaleProblem p = DrawingScaleProblem(screen->devicePixelRatio(), screen->logicalDotsPerInch(),
+                                                    std::max<double>(width, design.Width),
+                                                    std::max<double>(height, design.Height), "the window");
         if (p.Kind != TScaleProblem::TKind::None) {
             std::fprintf(stderr, "quorvel4: %s: %s\n", ScaleSettings().c_str(), p.Text.c_str());
             return 1;
