@@ -32,9 +32,14 @@ file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE
 set(violations "")
 foreach(file IN LISTS sources)
   layer_of("${file}" height name)
-  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+  # Both "…" and <…> includes; of the latter only the project's own headers,
+  # those under a layer folder (not <vector> or <QtWidgets/QWidget>).
+  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+/[^\">]+[\">]")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" header "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" header "${line}")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<" AND NOT header MATCHES "^(model|common|timeplot|frequency|app|replay)/")
+      continue()
+    endif()
     layer_of("${header}" to_height to_name)
     if(to_height GREATER height OR (to_height EQUAL height AND NOT to_name STREQUAL name))
       string(APPEND violations "  ${file} (${name}) includes ${header} (${to_name})\n")

@@ -3,25 +3,52 @@
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
+#include "frequency/SweepRecord.h"
 #include "model/SimState.h"
+#include "timeplot/RunRecord.h"
 #include "timeplot/TimeResponse.h"
+
+#include <iterator>
+#include <type_traits>
+
+namespace {
+
+// A variable as the program starts it: value-initialised (an array element
+// by element).
+template <auto& Variable>
+void StartAfresh()
+{
+    using T = std::remove_reference_t<decltype(Variable)>;
+    if constexpr (std::is_array_v<T>) {
+        for (auto& element : Variable)
+            element = std::remove_reference_t<decltype(element)>{};
+    } else {
+        Variable = T{};
+    }
+}
+
+#define QUORVEL4_FRESH(name) {#name, StartAfresh<name>}
+
+} // namespace
+
+const TProcessVariable ProcessVariables[] = {
+    QUORVEL4_FRESH(SimState),     QUORVEL4_FRESH(PlotGeometry),   QUORVEL4_FRESH(FormCanvas),
+    QUORVEL4_FRESH(PanelTops),    QUORVEL4_FRESH(DisplayMode),    QUORVEL4_FRESH(Selection),
+    QUORVEL4_FRESH(Running),      QUORVEL4_FRESH(TimePlotHeld),   QUORVEL4_FRESH(PerfFrequency),
+    QUORVEL4_FRESH(Application),  QUORVEL4_FRESH(Quorvel4),       QUORVEL4_FRESH(TraceLines),
+    QUORVEL4_FRESH(PrevColumn),   QUORVEL4_FRESH(TimePlotRecord), QUORVEL4_FRESH(SweepFreq),
+    QUORVEL4_FRESH(SweepTime),    QUORVEL4_FRESH(SweepRecord),
+};
+const int ProcessVariableCount = static_cast<int>(std::size(ProcessVariables));
+
+const char* const ProcessSettings[] = {"DecimalSeparator", "TracePaletteIndex", "KeepTimePlotRecord",
+                                       "ReplayFigure", "OnReplaySessionEnd"};
+const int ProcessSettingCount = static_cast<int>(std::size(ProcessSettings));
 
 void InitProcessState()
 {
-    SimState = TSimState{};
-    PlotGeometry = TPlotGeometry{};
-    FormCanvas = nullptr;
-    PanelTops = TPanelTops{};
-    DisplayMode = DisplayNothing;
-    Selection = 0;
-    Running = false;
-    TimePlotHeld = false;
-    PerfFrequency = 0;
-    for (TTraceLine& line : TraceLines)
-        line.LastY = 0;
-    PrevColumn = 0;
-    SweepFreq = 0;
-    SweepTime = 0;
+    for (const TProcessVariable& variable : ProcessVariables)
+        variable.StartAfresh();
 }
 
 void StartProgram(TQuorvel4& form, TApplication& app, TFormHost& host, TCanvas& formCanvas, TCanvas& imageCanvas)
