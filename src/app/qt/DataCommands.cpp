@@ -16,6 +16,7 @@
 
 #include "app/Commands.h"
 #include "app/DataExport.h"
+#include "app/OutputFormats.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/SaveName.h"
 #include "common/AtomicFile.h"
@@ -125,14 +126,15 @@ void TDataCommands::Save(const std::string& table)
     const TRunLoopHold hold(App);
     QFileDialog dialog(&Window, QStringLiteral("Save Data As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("CSV tables (*.csv)"));
+    const TOutputFormat& csv = OutputFormats[OutputCsv];
+    dialog.setNameFilter(QString::fromUtf8(csv.Filter));
     dialog.setDirectory(Folder.isEmpty() ? QDir::currentPath() : Folder);
-    dialog.selectFile(QString::fromStdString(CurrentFileStem()) + QStringLiteral(".csv"));
+    dialog.selectFile(QString::fromStdString(CurrentFileStem()) + QStringLiteral(".") + QString::fromUtf8(csv.Suffix));
     if (OnModal)
         OnModal(&dialog);
     // The suffix goes on after the name typed has been looked at (a device
     // is refused as such).
-    const QString path = ChosenSaveName(dialog, {QStringLiteral("csv")}, QString::fromStdString(App.Title), Window, OnModal);
+    const QString path = ChosenSaveName(dialog, {QString::fromUtf8(csv.Suffix)}, QString::fromStdString(App.Title), Window, OnModal);
     if (path.isEmpty())
         return;
     Folder = QFileInfo(path).absolutePath();

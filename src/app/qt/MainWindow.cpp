@@ -69,7 +69,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     // and data commands and the About box. It pops up without blocking: the
     // run loop goes on while it is open.
     Pictures = new TPictureCommands(*this, app);
-    Pictures->FigureMaker = [this](bool plotArea, bool pdf) { return FigureBytes(*this, FigureOps, plotArea, pdf); };
+    Pictures->FigureMaker = [this](bool plotArea, int format) { return FigureBytes(*this, FigureOps, plotArea, format); };
     Data = new TDataCommands(*this, app);
     About = new QAction(QString::fromUtf8(FindCommand("about")->MenuText), this);
     connect(About, &QAction::triggered, this, [this] { ShowAboutBox(this); });

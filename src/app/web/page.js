@@ -518,33 +518,40 @@ const Q4Page = (() => {
         setTimeout(() => URL.revokeObjectURL(a.href), 10000);
     }
     const stem = () => Module.ccall('q4_file_stem', 'string', [], []);
-    // The picture in the format chosen beside the commands: PNG (the
-    // canvas's pixels at the screen's resolution) or SVG (the drawing
-    // operations, the core's figure).
+    // The output formats of the core's table; the picture in the one chosen
+    // beside the commands: a picture format is the canvas's pixels at the
+    // screen's resolution, a figure the drawing operations (the core's
+    // figure, its bytes as made).
+    let outputFormats = [];
+    const pictureFormats = () => outputFormats.filter((f) => f.kind !== 'data');
     function savePicture(plotAreaOnly) {
         const name = `${stem()}${plotAreaOnly ? '-plot-area' : ''}`;
-        if (document.getElementById('picture-format').value === 'svg') {
-            const svg = Module.ccall('q4_figure_svg', 'string', ['number'], [plotAreaOnly ? 1 : 0]);
-            download(`${name}.svg`, new Blob([svg], { type: 'image/svg+xml' }));
-            note(`Saved ${name}.svg.`);
+        const chosen = document.getElementById('picture-format').value;
+        const f = pictureFormats().find((f) => f.suffix === chosen) || pictureFormats()[0];
+        if (f.kind === 'figure') {
+            const at = Module.ccall('q4_figure', 'number', ['number', 'number'], [plotAreaOnly ? 1 : 0, f.code]);
+            const bytes = HEAPU8.slice(at, at + Module.ccall('q4_figure_size', 'number', [], []));
+            download(`${name}.${f.suffix}`, new Blob([bytes], { type: f.mime }));
+            note(`Saved ${name}.${f.suffix}.`);
         } else {
-            picture(plotAreaOnly ? PlotLeft : 0, `${name}.png`);
+            picture(plotAreaOnly ? PlotLeft : 0, `${name}.${f.suffix}`, f.mime);
         }
     }
-    function picture(left, name) {
+    function picture(left, name, mime) {
         const surface = canvases[0], k = surface.width / clientWidth;
         const out = document.createElement('canvas');
         out.width = surface.width - Math.round(left * k);
         out.height = surface.height;
         out.getContext('2d').drawImage(surface, -Math.round(left * k), 0);
-        out.toBlob((blob) => { download(name, blob); note(`Saved ${name}.`); }, 'image/png');
+        out.toBlob((blob) => { download(name, blob); note(`Saved ${name}.`); }, mime);
     }
     const PageCommands = {
         'save-picture': () => savePicture(false),
         'save-plot-area': () => savePicture(true),
         'save-data': () => {
-            const name = `${stem()}.csv`;
-            download(name, new Blob([Module.ccall('q4_data_csv', 'string', [], [])], { type: 'text/csv' }));
+            const csv = outputFormats.find((f) => f.kind === 'data');
+            const name = `${stem()}.${csv.suffix}`;
+            download(name, new Blob([Module.ccall('q4_data_csv', 'string', [], [])], { type: csv.mime }));
             note(`Saved ${name}.`);
         },
         'copy-data': async () => {
@@ -582,6 +589,7 @@ const Q4Page = (() => {
     }
     function createCommands() {
         commands = JSON.parse(Module.ccall('q4_commands', 'string', [], [])).filter((c) => PageCommands[c.id]);
+        outputFormats = JSON.parse(Module.ccall('q4_output_formats', 'string', [], []));
         const bar = document.getElementById('commands');
         for (const c of commands) {
             if (c.id === 'distinct-colours' || c.id === 'keyboard-help')
@@ -601,8 +609,8 @@ const Q4Page = (() => {
                 label.append('Picture format ');
                 const select = document.createElement('select');
                 select.id = 'picture-format';
-                for (const [value, text] of [['png', 'PNG'], ['svg', 'SVG']])
-                    select.add(new Option(text, value));
+                for (const f of pictureFormats())
+                    select.add(new Option(f.name, f.suffix));
                 label.appendChild(select);
                 bar.appendChild(label);
             }
