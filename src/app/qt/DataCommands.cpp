@@ -19,6 +19,7 @@
 #include "app/OutputFormats.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/SaveName.h"
+#include "app/qt/WindowCommands.h"
 #include "common/AtomicFile.h"
 #include "common/NumberFormat.h"
 #include "common/RunLoop.h"
@@ -34,6 +35,7 @@ TDataCommands::TDataCommands(QWidget& window, TQtApplication& app) : QObject(&wi
     for (int c = 0; c < CommandCount; ++c) {
         const ::TCommand* row = FindCommand(Ids[c]);
         auto* action = new QAction(QString::fromUtf8(row->MenuText), &window);
+        action->setProperty(CommandProperty, QString::fromUtf8(row->Id));
         action->setShortcut(QKeySequence(QString::fromUtf8(row->Shortcut), QKeySequence::PortableText));
         action->setShortcutContext(Qt::WindowShortcut);
         action->setToolTip(QString::fromUtf8(row->Description));

@@ -19,6 +19,7 @@
 #include "app/qt/Picture.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/SaveName.h"
+#include "app/qt/WindowCommands.h"
 #include "common/AtomicFile.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
@@ -38,6 +39,7 @@ TPictureCommands::TPictureCommands(QWidget& window, TQtApplication& app) : QObje
     for (int c = 0; c < CommandCount; ++c) {
         const ::TCommand* row = FindCommand(ids[c]);
         auto* action = new QAction(QString::fromUtf8(row->MenuText), &window);
+        action->setProperty(CommandProperty, QString::fromUtf8(row->Id));
         action->setToolTip(QString::fromUtf8(row->Description));
         action->setStatusTip(QString::fromUtf8(row->Description));
         action->setShortcutContext(Qt::WindowShortcut);

@@ -587,15 +587,28 @@ EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
     return result.c_str();
 }
 
-// The user's commands, from the command table, as a JSON array of
-// {id, text, shortcut, description}.
+// The user's commands the page carries out, from the command table, as a
+// JSON array of {id, text, shortcut, description}.
 EMSCRIPTEN_KEEPALIVE const char* q4_commands()
 {
     static std::string result;
     result = "[";
     for (const TCommand& c : Commands)
-        result += std::string(result.size() > 1 ? "," : "") + "{\"id\":" + Json(c.Id) + ",\"text\":" + Json(c.MenuText) +
+        if (c.Platforms & OnPage)
+            result += std::string(result.size() > 1 ? "," : "") + "{\"id\":" + Json(c.Id) + ",\"text\":" + Json(c.MenuText) +
                   ",\"shortcut\":" + Json(c.Shortcut) + ",\"description\":" + Json(c.Description) + "}";
+    result += "]";
+    return result.c_str();
+}
+
+// The page's keyboard help from the command table, as a JSON array of
+// [keys, what].
+EMSCRIPTEN_KEEPALIVE const char* q4_key_help()
+{
+    static std::string result;
+    result = "[";
+    for (const auto& [keys, what] : KeyboardHelp(OnPage))
+        result += std::string(result.size() > 1 ? "," : "") + "[" + Json(keys.c_str()) + "," + Json(what.c_str()) + "]";
     result += "]";
     return result.c_str();
 }

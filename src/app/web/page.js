@@ -496,14 +496,6 @@ const Q4Page = (() => {
             `${plotName}: ${rows.length - 1} rows (${Module.ccall('q4_file_stem', 'string', [], [])}.csv)`;
     }
 
-    const HelpKeys = [
-        ['Tab, Shift+Tab', 'the next or the previous control'],
-        ['Arrow keys', 'move the focused slider one step'],
-        ['Page Up, Page Down', 'move it a fifth of its range'],
-        ['Home, End', 'move it to its ends'],
-        ['Space, Enter', 'press the focused button'],
-        ['Escape', 'close this help or the error box'],
-    ];
     // The commands of the command table that the page carries out, as the
     // desktop's menu does; the picture is the canvas's (the client area as
     // drawn, without the HTML controls over it).
@@ -588,7 +580,11 @@ const Q4Page = (() => {
                e.key.toUpperCase() === key.toUpperCase();
     }
     function createCommands() {
-        commands = JSON.parse(Module.ccall('q4_commands', 'string', [], [])).filter((c) => PageCommands[c.id]);
+        // The table's commands for the page, each carried out here.
+        commands = JSON.parse(Module.ccall('q4_commands', 'string', [], []));
+        for (const c of commands.filter((c) => !PageCommands[c.id]))
+            console.error(`the page has no handler for the command ${c.id}`);
+        commands = commands.filter((c) => PageCommands[c.id]);
         outputFormats = JSON.parse(Module.ccall('q4_output_formats', 'string', [], []));
         const bar = document.getElementById('commands');
         for (const c of commands) {
@@ -629,8 +625,7 @@ const Q4Page = (() => {
     function showHelp() {
         const list = document.getElementById('help-keys');
         if (!list.children.length)
-            for (const [keys, what] of [...HelpKeys, ...commands.filter((c) => c.shortcut)
-                                                   .map((c) => [c.shortcut, c.text.replace(/\u2026$/, '')])]) {
+            for (const [keys, what] of JSON.parse(Module.ccall('q4_key_help', 'string', [], []))) {
                 const li = document.createElement('li');
                 const k = document.createElement('kbd');
                 k.textContent = keys;
