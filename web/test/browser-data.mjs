@@ -94,6 +94,26 @@ test('Save Picture: the formats offered are the core\'s picture formats, those i
     await page.close();
 });
 
+test('The data table reads quoted CSV fields: commas, quotes and line breaks in them', async () => {
+    const page = await open('');
+    await sleep(450);
+    const cases = [
+        ['a,b\n1,2\n', [['a', 'b'], ['1', '2']]],
+        ['name,"x, y"\n"say ""hi""",2\n', [['name', 'x, y'], ['say "hi"', '2']]],
+        ['"two\nlines",,3\r\n\n4', [['two\nlines', '', '3'], ['4']]],
+        ['"",x', [['', 'x']]],
+    ];
+    for (const [csv, rows] of cases)
+        assert.deepEqual(await page.evaluate((t) => window.quorvel4.parseCsv(t), csv), rows, JSON.stringify(csv));
+    // The table shown is the core's CSV, read so: as many cells a row as the header.
+    await page.click('#data-details summary');
+    await page.waitForFunction(() => document.querySelectorAll('#data tbody tr').length > 10, { timeout: 5000 });
+    const csv = await page.evaluate(() => Module.ccall('q4_data_csv', 'string', [], []));
+    const shown = await page.$$eval('#data tr', (l) => l.map((tr) => [...tr.children].map((c) => c.textContent)));
+    assert.deepEqual(shown, await page.evaluate((t) => window.quorvel4.parseCsv(t), csv));
+    await page.close();
+});
+
 test('Copy Data: tab-separated with the language\'s decimal separator; Ctrl+Shift+C does the same', async () => {
     for (const [language, separator] of [['en-US', '.'], ['de-DE', ',']]) {
         const page = await open('', { language });

@@ -463,6 +463,45 @@ const Q4Page = (() => {
                                    document.getElementById('measurements-details').open))
             dataTimer = setTimeout(() => { dataTimer = null; showData(); }, 500);
     }
+    // The rows of a CSV table (RFC 4180): a field in double quotes may hold
+    // commas, line breaks and doubled quotes; a blank line is no row.
+    function parseCsv(text) {
+        const rows = [];
+        let row = [], field = '', quoted = false, any = false;
+        for (let i = 0; i < text.length; ++i) {
+            const ch = text[i];
+            if (quoted) {
+                if (ch === '"' && text[i + 1] === '"') {
+                    field += '"';
+                    ++i;
+                } else if (ch === '"') {
+                    quoted = false;
+                } else {
+                    field += ch;
+                }
+            } else if (ch === '"') {
+                quoted = true;
+                any = true;
+            } else if (ch === ',') {
+                row.push(field);
+                field = '';
+                any = true;
+            } else if (ch === '\n' || ch === '\r') {
+                if (ch === '\r' && text[i + 1] === '\n')
+                    ++i;
+                if (any || field)
+                    rows.push([...row, field]);
+                row = [];
+                field = '';
+                any = false;
+            } else {
+                field += ch;
+            }
+        }
+        if (any || field)
+            rows.push([...row, field]);
+        return rows;
+    }
     function showData() {
         document.getElementById('measurements').textContent = Module.ccall('q4_measurements', 'string', [], []);
         if (!document.getElementById('data-details').open)
@@ -472,9 +511,9 @@ const Q4Page = (() => {
             return;
         shownData = csv;
         const table = document.getElementById('data');
-        const rows = csv.split('\n').filter((l) => l);
+        const rows = parseCsv(csv);
         const head = document.createElement('tr');
-        for (const h of (rows[0] || '').split(',')) {
+        for (const h of rows[0] || []) {
             const th = document.createElement('th');
             th.scope = 'col';
             th.textContent = h;
@@ -484,7 +523,7 @@ const Q4Page = (() => {
         const body = document.createDocumentFragment();
         for (const line of rows.slice(1)) {
             const tr = document.createElement('tr');
-            for (const cell of line.split(',')) {
+            for (const cell of line) {
                 const td = document.createElement('td');
                 td.textContent = cell;
                 tr.appendChild(td);
@@ -844,6 +883,7 @@ const Q4Page = (() => {
 
     window.quorvel4 = {
         name: 'Quorvel4',
+        parseCsv, // the data table's reader, for the tests
         version: Q4_VERSION,
         started: false,
         layouts: 0, // how often the page started the program again at a new size
