@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "app/Commands.h"
 #include "app/qt/Accessibility.h"
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/MainWindow.h"
@@ -291,6 +292,42 @@ TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
     EXPECT_TRUE(help->informativeText().contains("F1: Keyboard Help"));
     EXPECT_TRUE(help->informativeText().contains("Shift+F10"));
     help->close();
+}
+
+// Every command of the table carried out on the desktop has its action with
+// the table's text and key, in the window (the key works with the focus on
+// any control), in the plot area's menu when it has a group, and its line in
+// F1's help; the help is the table's desktop lines, in order.
+TEST_F(Accessible, EveryCommandOfTheTableHasItsActionKeyMenuEntryAndHelpLine)
+{
+    QTest::keyClick(Widget(Form().Gain3), Qt::Key_F1);
+    auto* help = Program->Window.findChild<QMessageBox*>("KeyboardHelp");
+    ASSERT_NE(help, nullptr);
+    const QString text = help->informativeText();
+    const QStringList lines = text.split('\n');
+    help->close();
+    QStringList expected;
+    for (const auto& [keys, what] : KeyboardHelp(OnDesktop))
+        expected << QString::fromStdString(keys + ": " + what);
+    EXPECT_EQ(lines, expected);
+    const QList<QAction*> menu = Program->Window.PlotMenu()->actions();
+    for (const TCommand& c : Commands) {
+        SCOPED_TRACE(c.Id);
+        QAction* action = Program->Window.CommandAction(c.Id);
+        if (!(c.Platforms & OnDesktop)) {
+            EXPECT_EQ(action, nullptr);
+            continue;
+        }
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.MenuText));
+        const QKeySequence key(QString::fromUtf8(c.Shortcut), QKeySequence::PortableText);
+        EXPECT_TRUE(action->shortcuts().contains(key)) << action->shortcut().toString().toStdString();
+        EXPECT_TRUE(Program->Window.actions().contains(action)) << "the key works in the whole window";
+        EXPECT_EQ(menu.contains(action), c.Group != 0);
+        QString what = QString::fromUtf8(c.MenuText);
+        what.remove(QChar(0x2026));
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.Shortcut) + ": " + what)) << text.toStdString();
+    }
 }
 
 TEST_F(Accessible, TheFocusOutlineFollowsTheKeyboardOnly)

@@ -18,9 +18,11 @@
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "app/Commands.h"
 #include "app/DataExport.h"
+#include "app/OutputFormats.h"
 #include "app/qt/FigureExport.h"
 #include "app/qt/MainWindow.h"
 #include "common/Application.h"
@@ -260,6 +262,51 @@ std::pair<int, int> PlotAreaDifferences(const QImage& shown, const QImage& rende
             far += !(near(rendered, x, y, a) && near(shown, x, y, b));
         }
     return {differ, far};
+}
+
+// Every format of the output table is offered by its dialog (Save Picture As…
+// for pictures and figures, Save Data As… for data) under its filter, in
+// the table's order, and a name typed without a suffix under that filter is
+// saved with the format's suffix and bytes.
+TEST_F(DataCommands, EveryOutputFormatIsOfferedByItsDialogAndSavedWithItsSuffix)
+{
+    // How each format's files begin; a format added to the table needs its line.
+    const std::map<std::string, QByteArray> starts = {
+        {"png", "\x89PNG\r\n"}, {"svg", "<?xml"}, {"pdf", "%PDF-"}, {"csv", "time (s),"}};
+    TTempDir dir;
+    QStringList pictureFilters, dataFilters, pictureOffered, dataOffered;
+    for (const TOutputFormat& f : OutputFormats) {
+        SCOPED_TRACE(f.Name);
+        ASSERT_EQ(starts.count(f.Suffix), 1u) << "how a " << f.Name << " file begins";
+        const bool data = f.Kind == OutputData;
+        const QString path = QString::fromStdString(dir.File(std::string("typed-") + f.Suffix));
+        QStringList offered;
+        auto& hook = data ? Data().OnModal : Program->Window.PictureCommands().OnModal;
+        hook = [&, path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog)
+                return;
+            offered = dialog->nameFilters();
+            dialog->selectNameFilter(QString::fromUtf8(f.Filter));
+            QTimer::singleShot(0, dialog, [dialog, path] {
+                QLineEdit* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        };
+        Press(data ? "save-data" : "save-picture");
+        hook = nullptr;
+        (data ? dataFilters : pictureFilters) << QString::fromUtf8(f.Filter);
+        (data ? dataOffered : pictureOffered) = offered;
+        EXPECT_TRUE(offered.contains(QString::fromUtf8(f.Filter))) << offered.join("; ").toStdString();
+        const QByteArray saved = Read(path + "." + QString::fromUtf8(f.Suffix));
+        EXPECT_TRUE(saved.startsWith(starts.at(f.Suffix))) << saved.left(16).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path)) << "no file without the suffix";
+        ASSERT_TRUE(Reactivate());
+    }
+    // Nothing offered beyond the table, in its order.
+    EXPECT_EQ(pictureOffered, pictureFilters);
+    EXPECT_EQ(dataOffered, dataFilters);
 }
 
 // Save Picture As… under an .svg or .pdf name writes the vector figure; at

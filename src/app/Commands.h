@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The user's commands, one row each, in menu order: every platform builds its
 // menus, shortcuts and help from this table.
@@ -11,36 +14,42 @@
 //   Description what it does, for tooltips, help and accessible descriptions
 //   Group       the plot area's context menu separates groups; 0 keeps a
 //               command out of that menu
+//   Platforms   where it is carried out: OnDesktop, OnPage or both; the
+//               keyboard help of each lists its key there
+inline constexpr int OnDesktop = 1;
+inline constexpr int OnPage = 2;
+inline constexpr int OnBoth = OnDesktop | OnPage;
 struct TCommand {
     const char* Id;
     const char* MenuText;
     const char* Shortcut;
     const char* Description;
     int Group;
+    int Platforms;
 };
 
 inline constexpr TCommand Commands[] = {
     {"save-picture", "Save Picture As\u2026", "Ctrl+S",
-     "Save the window as it is drawn, control panel included, as a PNG, SVG or PDF file", 1},
+     "Save the window as it is drawn, control panel included, as a PNG, SVG or PDF file", 1, OnBoth},
     {"save-plot-area", "Save Plot Area As\u2026", "Ctrl+Alt+S",
-     "Save the plot area alone, right of the control panel, as a PNG, SVG or PDF file", 1},
+     "Save the plot area alone, right of the control panel, as a PNG, SVG or PDF file", 1, OnBoth},
     {"save-data", "Save Data As\u2026", "Ctrl+Shift+S",
      "Save the numbers behind the plot (the run's samples or the sweep's points, with the parameters and "
      "measurements) as a CSV file",
-     1},
-    {"copy-picture", "Copy Picture", "Ctrl+C", "Put the window's picture on the clipboard", 2},
-    {"copy-plot-area", "Copy Plot Area", "Ctrl+Alt+C", "Put the plot area's picture on the clipboard", 2},
+     1, OnBoth},
+    {"copy-picture", "Copy Picture", "Ctrl+C", "Put the window's picture on the clipboard", 2, OnDesktop},
+    {"copy-plot-area", "Copy Plot Area", "Ctrl+Alt+C", "Put the plot area's picture on the clipboard", 2, OnDesktop},
     {"copy-data", "Copy Data", "Ctrl+Shift+C",
      "Put the numbers behind the plot on the clipboard as tab-separated text with the locale's decimal separator",
-     2},
+     2, OnBoth},
     {"measurements", "Measurements\u2026", "Ctrl+M",
-     "Open a window with the step measurements of the time plot, or the sweep's table, kept up to date", 3},
+     "Open a window with the step measurements of the time plot, or the sweep's table, kept up to date", 3, OnBoth},
     {"distinct-colours", "Distinct Colours and Widths", "Ctrl+Alt+P",
      "Draw the traces in colours that stay apart for colour-blind eyes and on a washed-out projector, each in a "
      "line width of its own; again for the design's colours",
-     4},
-    {"keyboard-help", "Keyboard Help", "F1", "Show the keys that operate the program", 5},
-    {"about", "About Quorvel4", "Shift+F1", "Show the program's version and licence", 5},
+     4, OnBoth},
+    {"keyboard-help", "Keyboard Help", "F1", "Show the keys that operate the program", 5, OnBoth},
+    {"about", "About Quorvel4", "Shift+F1", "Show the program's version and licence", 5, OnDesktop},
 };
 inline constexpr int CommandCount = static_cast<int>(sizeof Commands / sizeof Commands[0]);
 
@@ -51,4 +60,42 @@ constexpr const TCommand* FindCommand(std::string_view id)
         if (id == c.Id)
             return &c;
     return nullptr;
+}
+
+// The keys that work anywhere, before the commands' own keys in the keyboard
+// help, and where (a platform's own keys: the desktop's menu, the page's
+// dialogs).
+struct TKeyHelp {
+    const char* Keys;
+    const char* What;
+    int Platforms;
+};
+inline constexpr TKeyHelp HelpKeys[] = {
+    {"Tab, Shift+Tab", "the next or the previous control", OnBoth},
+    {"Left, Right, Up, Down", "move the focused slider one step", OnBoth},
+    {"Page Up, Page Down", "move it a fifth of its range", OnBoth},
+    {"Home, End", "move it to its ends", OnBoth},
+    {"Space, Enter", "press the focused button", OnBoth},
+    {"Menu, Shift+F10", "open the plot area's menu", OnDesktop},
+    {"Escape", "close this help or the error box", OnPage},
+};
+
+// The keyboard help of a platform (OnDesktop or OnPage), one pair of keys
+// and what they do a line: the keys of HelpKeys there, then the key of every
+// command carried out there, named by its menu entry without its "…".
+inline std::vector<std::pair<std::string, std::string>> KeyboardHelp(int platform)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const TKeyHelp& k : HelpKeys)
+        if (k.Platforms & platform)
+            lines.emplace_back(k.Keys, k.What);
+    for (const TCommand& c : Commands)
+        if ((c.Platforms & platform) && *c.Shortcut) {
+            std::string what = c.MenuText;
+            const std::string_view ellipsis = "\u2026";
+            if (what.size() >= ellipsis.size() && what.compare(what.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+                what.resize(what.size() - ellipsis.size());
+            lines.emplace_back(c.Shortcut, what);
+        }
+    return lines;
 }

@@ -13,6 +13,7 @@
 // SIGPIPE is ignored, with status 3 and no message. Stopped by SIGINT, SIGTERM
 // or SIGHUP, it leaves no file behind: the output files are made only once
 // the script has run, and one being written then is removed.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "app/DataExport.h"
+#include "app/OutputFormats.h"
 #include "app/Replay.h"
 #include "common/AtomicFile.h"
 #include "common/Controls.h"
@@ -128,8 +130,15 @@ private:
     std::vector<char> Buffer = std::vector<char>(1 << 16);
 };
 
-const char* const UsageLine =
-    "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [--] [SCRIPT]\n";
+// "usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] … [--] [SCRIPT]",
+// an option for each output format.
+std::string UsageLine()
+{
+    std::string line = "usage: quorvel4-replay --client WIDTHxHEIGHT";
+    for (const TOutputFormat& f : OutputFormats)
+        line += std::string(" [") + f.Option + " FILE]";
+    return line + " [--] [SCRIPT]\n";
+}
 // The script file, closed when the run ends.
 struct TCloseAtEnd {
     int Fd;
@@ -142,7 +151,7 @@ struct TCloseAtEnd {
 
 int Usage(const std::string& message)
 {
-    std::cerr << "quorvel4-replay: " << message << "\n" << UsageLine;
+    std::cerr << "quorvel4-replay: " << message << "\n" << UsageLine();
     return ReplayBadScript;
 }
 
@@ -154,21 +163,45 @@ int Tell(const char* text)
     return std::cout ? 0 : ReplayOutputFailed;
 }
 
-const char* const HelpText =
-    "Runs a Quorvel4 session from a script and prints one line per drawing event.\n"
-    "  --client WIDTHxHEIGHT  the maximised window's client size (required)\n"
-    "  --png FILE             also save what the window shows at the end as a PNG\n"
-    "  --svg FILE, --pdf FILE the same picture as a vector figure\n"
-    "  --csv FILE             the data of the last run, with its parameters and\n"
-    "                         step measurements\n"
-    "  SCRIPT                 lines of: slider NAME POS, click NAME, idle\n"
-    "                         (standard input without it or when it is -)\n"
-    "  --                     the end of the options: the next word is the SCRIPT\n"
-    "A FILE is never an option nor -: standard output holds the draw log (name a\n"
-    "file that starts with - as ./-NAME).\n"
-    "  --help, --version      this text, the version\n"
-    "Exit status: 0 done; 2 a bad argument or script line; 3 the output could not be\n"
-    "written. See quorvel4-replay(1).\n";
+// The options, each format's from the table, words wrapped at 80 columns
+// under the option's column.
+std::string HelpText()
+{
+    constexpr std::size_t column = 25, width = 80;
+    const auto option = [&](std::string name, const std::string& words) {
+        name = "  " + name;
+        name.resize(std::max(column, name.size() + 1), ' ');
+        std::string text, line = name;
+        std::size_t start = 0;
+        while (start < words.size()) {
+            std::size_t end = words.find(' ', start);
+            if (end == std::string::npos)
+                end = words.size();
+            const std::string word = words.substr(start, end - start);
+            if (line.size() > column && line.size() + 1 + word.size() > width) {
+                text += line + "\n";
+                line = std::string(column, ' ');
+            } else if (line.size() > column) {
+                line += ' ';
+            }
+            line += word;
+            start = end + 1;
+        }
+        return text + line + "\n";
+    };
+    std::string text = "Runs a Quorvel4 session from a script and prints one line per drawing event.\n";
+    text += option("--client WIDTHxHEIGHT", "the maximised window's client size (required)");
+    for (const TOutputFormat& f : OutputFormats)
+        text += option(std::string(f.Option) + " FILE", f.Help);
+    text += option("SCRIPT", "lines of: slider NAME POS, click NAME, idle (standard input without it or when it "
+                             "is -)");
+    text += option("--", "the end of the options: the next word is the SCRIPT");
+    return text + "A FILE is never an option nor -: standard output holds the draw log (name a\n"
+                  "file that starts with - as ./-NAME).\n"
+                  "  --help, --version      this text, the version\n"
+                  "Exit status: 0 done; 2 a bad argument or script line; 3 the output could not be\n"
+                  "written. See quorvel4-replay(1).\n";
+}
 
 int CannotRead(const std::string& name, int error)
 {
@@ -211,8 +244,6 @@ int Run(int width, int height, std::istream& script, std::ostream& out, const ch
 // A file the replay writes besides its output: checked before anything
 // runs, made and written once the script is done.
 struct TOutputFile {
-    explicit TOutputFile(const char* option) : Option(option) {}
-    const char* Option;
     const char* Path = nullptr;
     std::unique_ptr<TAtomicFile> File;
 };
@@ -220,12 +251,11 @@ struct TOutputFile {
 // The figure of what the window shows at the end: its whole client, the
 // text boxes estimated from the window's face, the control panel's widgets
 // left out (their place in the window's colour).
-std::string FigureOf(const TFigureCanvas& figure, bool pdf)
+std::string FigureOf(const TFigureCanvas& figure, int format)
 {
     const TFigureArea area{0, 0, PlotGeometry.SavedClientWidth, PlotGeometry.SavedClientHeight};
     const TFigureBackground back{SystemColorRgb(TSysColor::ActiveBorder), {}, {}, 0};
-    return pdf ? FigurePdf(figure.Ops(), area, back, EstimateTextBox)
-               : FigureSvg(figure.Ops(), area, back, EstimateTextBox);
+    return OutputFormats[format].Figure(figure.Ops(), area, back, EstimateTextBox);
 }
 
 } // namespace
@@ -235,11 +265,11 @@ int ReplayToolMain(int argc, char** argv)
     int width = 0, height = 0;
     bool haveClient = false;
     const char* scriptPath = nullptr;
-    const char* pngPath = nullptr;
-    TOutputFile outputs[3] = {TOutputFile("--svg"), TOutputFile("--pdf"), TOutputFile("--csv")};
+    // One for each output format; the picture's is drawn by the window.
+    TOutputFile outputs[OutputFormatCount];
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0)
-            return Tell((std::string(UsageLine) + HelpText).c_str());
+            return Tell((UsageLine() + HelpText()).c_str());
         if (std::strcmp(argv[i], "--version") == 0)
             return Tell("quorvel4-replay " QUORVEL4_VERSION "\n");
         if (std::strcmp(argv[i], "--client") == 0) {
@@ -248,8 +278,7 @@ int ReplayToolMain(int argc, char** argv)
             if (!ParseClientSize(argv[++i], width, height))
                 return Usage("--client needs WIDTHxHEIGHT with two positive integers");
             haveClient = true;
-        } else if (std::strcmp(argv[i], "--png") == 0 || std::strcmp(argv[i], "--svg") == 0 ||
-                   std::strcmp(argv[i], "--pdf") == 0 || std::strcmp(argv[i], "--csv") == 0) {
+        } else if (const int format = FindOutputOption(argv[i]); format >= 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
                 return Usage(std::string(argv[i]) + " needs a FILE");
             if (const std::string problem = NotAFile(argv[i], argv[i + 1]); !problem.empty()) {
@@ -257,11 +286,7 @@ int ReplayToolMain(int argc, char** argv)
                 std::cerr << "quorvel4-replay: " << problem << "\n";
                 return ReplayBadScript;
             }
-            const char* const option = argv[i++];
-            if (option[2] == 'p' && option[3] == 'n')
-                pngPath = argv[i];
-            else
-                outputs[option[3] == 'v' ? 0 : option[2] == 'p' ? 1 : 2].Path = argv[i];
+            outputs[format].Path = argv[++i];
         } else if (std::strcmp(argv[i], "--") == 0) {
             // The end of the options: what follows is the script (a name
             // that starts with - too).
@@ -279,6 +304,8 @@ int ReplayToolMain(int argc, char** argv)
     }
     if (!haveClient)
         return Usage("--client WIDTHxHEIGHT is required");
+    // The window draws the picture as it ends (RunReplayToPng makes it).
+    const char* const pngPath = outputs[OutputPng].Path;
 #ifndef QUORVEL4_HAVE_GUI
     if (pngPath) {
         std::cerr << "quorvel4-replay: --png needs a build with the GUI (Qt); this one has none\n";
@@ -310,8 +337,9 @@ int ReplayToolMain(int argc, char** argv)
     // Each file exactly as named, bytes and all, checked before anything
     // runs (made only when it is written); a FIFO or a device is written in
     // place, as cp does.
-    for (TOutputFile& f : outputs) {
-        if (!f.Path)
+    for (int k = 0; k < OutputFormatCount; ++k) {
+        TOutputFile& f = outputs[k];
+        if (!f.Path || OutputFormats[k].Kind == OutputPicture)
             continue;
         f.File = std::make_unique<TAtomicFile>(f.Path, TAtomicFile::TSpecialFiles::WriteDirectly);
         if (!f.File->Create()) {
@@ -326,7 +354,11 @@ int ReplayToolMain(int argc, char** argv)
         ~TFigureScope() { ReplayFigure = nullptr; }
         TFigureScope(const TFigureScope&) = delete;
         TFigureScope& operator=(const TFigureScope&) = delete;
-    } figureScope(outputs[0].Path || outputs[1].Path ? &figure : nullptr);
+    };
+    bool figureWanted = false;
+    for (int k = 0; k < OutputFormatCount; ++k)
+        figureWanted = figureWanted || (outputs[k].Path && OutputFormats[k].Kind == OutputFigure);
+    const TFigureScope figureScope(figureWanted ? &figure : nullptr);
 
     TInputBuffer inBuffer(scriptFd);
     TOutputBuffer outBuffer(STDOUT_FILENO);
@@ -336,11 +368,11 @@ int ReplayToolMain(int argc, char** argv)
     if (!out.flush() || outBuffer.Error())
         return CannotWrite(outBuffer.Error());
     if (status == ReplayDone) {
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < OutputFormatCount; ++k) {
             TOutputFile& f = outputs[k];
             if (!f.File)
                 continue;
-            const std::string bytes = k == 2 ? CurrentDataCsv() : FigureOf(figure, k == 1);
+            const std::string bytes = OutputFormats[k].Kind == OutputData ? OutputFormats[k].Data() : FigureOf(figure, k);
             if (!f.File->Write(bytes) || !f.File->Commit()) {
                 std::cerr << "quorvel4-replay: cannot write " << ShownName(f.Path) << ": " << f.File->Error() << "\n";
                 return ReplayOutputFailed;

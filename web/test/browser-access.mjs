@@ -121,6 +121,37 @@ test('sliders: named from the control table, tied to their labels, valued as the
     await page.close();
 });
 
+test('every command of the table for the page: its button or control, its key, its line in the help', async () => {
+    const page = await open();
+    await sleep(450);
+    const commands = await page.evaluate(() => JSON.parse(Module.ccall('q4_commands', 'string', [], [])));
+    const keyHelp = await page.evaluate(() => JSON.parse(Module.ccall('q4_key_help', 'string', [], [])));
+    assert.ok(commands.length > 0);
+    // The palette and the help have their controls under the legend.
+    const underTheLegend = { 'distinct-colours': '#palette', 'keyboard-help': '#help-button' };
+    for (const c of commands) {
+        const selector = underTheLegend[c.id] || `#command-${c.id}`;
+        assert.ok(await page.$(selector), `${c.id}: ${selector}`);
+        if (!underTheLegend[c.id]) {
+            assert.equal(await page.$eval(selector, (e) => e.textContent), c.text, c.id);
+            assert.equal(await page.$eval(selector, (e) => e.getAttribute('aria-keyshortcuts')),
+                         c.shortcut ? c.shortcut.replace('Ctrl', 'Control') : null, c.id);
+            assert.equal(await page.$eval(selector, (e) => document.getElementById(e.getAttribute('aria-describedby'))
+                                                                 .textContent), c.description, c.id);
+        }
+    }
+    // The help: the table's lines for the page, in order, with each command's
+    // key in the desktop's words (its menu entry without the "…").
+    await page.click('#help-button');
+    await page.waitForSelector('#help[open]');
+    const shown = await page.$$eval('#help-keys li', (l) => l.map((li) => li.textContent));
+    assert.deepEqual(shown, keyHelp.map(([keys, what]) => `${keys}: ${what}`));
+    for (const c of commands.filter((c) => c.shortcut))
+        assert.ok(shown.includes(`${c.shortcut}: ${c.text.replace(/\u2026$/, '')}`), c.id);
+    await page.keyboard.press('Escape');
+    await page.close();
+});
+
 test('the page\'s structure: main landmark, heading, the plot as a described image, help, palette', async () => {
     const page = await open();
     assert.equal(await page.$$eval('main', (l) => l.length), 1);

@@ -66,6 +66,54 @@ test('Save Data: the CSV of the time plot and of a sweep, named after what is sh
     await page.close();
 });
 
+test('Save Picture: the formats offered are the core\'s picture formats, those its description names, each saved', async () => {
+    const page = await open('');
+    await sleep(450);
+    const formats = await page.evaluate(() => JSON.parse(Module.ccall('q4_output_formats', 'string', [], [])));
+    const pictures = formats.filter((f) => f.kind !== 'data');
+    const offered = await page.$$eval('#picture-format option', (os) => os.map((o) => [o.value, o.textContent]));
+    assert.deepEqual(offered, pictures.map((f) => [f.suffix, f.name]));
+    // The description says what the list offers: "PNG, SVG or PDF".
+    const names = pictures.map((f) => f.name);
+    const said = names.length > 1 ? `${names.slice(0, -1).join(', ')} or ${names.at(-1)}` : names[0];
+    for (const id of ['save-picture', 'save-plot-area'])
+        assert.ok((await page.$eval(`#command-${id}-description`, (e) => e.textContent)).includes(` ${said} `), id);
+    // Each one saved under its suffix, its bytes what the format's files begin with.
+    const magic = { png: '\x89PNG', svg: '<svg', pdf: '%PDF-' };
+    let n = 0;
+    for (const f of pictures) {
+        await page.select('#picture-format', f.suffix);
+        await page.click('#command-save-picture');
+        const file = await saved(page, ++n);
+        assert.equal(file.name, `quorvel4-time-plot.${f.suffix}`);
+        assert.ok(f.suffix in magic, `a check for ${f.suffix}`);
+        assert.ok(file.data.toString('latin1').replace(/^<\?xml[^>]*>\s*/, '').startsWith(magic[f.suffix]), f.suffix);
+        if (f.suffix === 'pdf')
+            assert.match(file.data.toString('latin1').trimEnd(), /%%EOF$/);
+    }
+    await page.close();
+});
+
+test('The data table reads quoted CSV fields: commas, quotes and line breaks in them', async () => {
+    const page = await open('');
+    await sleep(450);
+    const cases = [
+        ['a,b\n1,2\n', [['a', 'b'], ['1', '2']]],
+        ['name,"x, y"\n"say ""hi""",2\n', [['name', 'x, y'], ['say "hi"', '2']]],
+        ['"two\nlines",,3\r\n\n4', [['two\nlines', '', '3'], ['4']]],
+        ['"",x', [['', 'x']]],
+    ];
+    for (const [csv, rows] of cases)
+        assert.deepEqual(await page.evaluate((t) => window.quorvel4.parseCsv(t), csv), rows, JSON.stringify(csv));
+    // The table shown is the core's CSV, read so: as many cells a row as the header.
+    await page.click('#data-details summary');
+    await page.waitForFunction(() => document.querySelectorAll('#data tbody tr').length > 10, { timeout: 5000 });
+    const csv = await page.evaluate(() => Module.ccall('q4_data_csv', 'string', [], []));
+    const shown = await page.$$eval('#data tr', (l) => l.map((tr) => [...tr.children].map((c) => c.textContent)));
+    assert.deepEqual(shown, await page.evaluate((t) => window.quorvel4.parseCsv(t), csv));
+    await page.close();
+});
+
 test('Copy Data: tab-separated with the language\'s decimal separator; Ctrl+Shift+C does the same', async () => {
     for (const [language, separator] of [['en-US', '.'], ['de-DE', ',']]) {
         const page = await open('', { language });

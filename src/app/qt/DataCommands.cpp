@@ -16,8 +16,10 @@
 
 #include "app/Commands.h"
 #include "app/DataExport.h"
+#include "app/OutputFormats.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/SaveName.h"
+#include "app/qt/WindowCommands.h"
 #include "common/AtomicFile.h"
 #include "common/NumberFormat.h"
 #include "common/RunLoop.h"
@@ -33,6 +35,7 @@ TDataCommands::TDataCommands(QWidget& window, TQtApplication& app) : QObject(&wi
     for (int c = 0; c < CommandCount; ++c) {
         const ::TCommand* row = FindCommand(Ids[c]);
         auto* action = new QAction(QString::fromUtf8(row->MenuText), &window);
+        action->setProperty(CommandProperty, QString::fromUtf8(row->Id));
         action->setShortcut(QKeySequence(QString::fromUtf8(row->Shortcut), QKeySequence::PortableText));
         action->setShortcutContext(Qt::WindowShortcut);
         action->setToolTip(QString::fromUtf8(row->Description));
@@ -125,14 +128,15 @@ void TDataCommands::Save(const std::string& table)
     const TRunLoopHold hold(App);
     QFileDialog dialog(&Window, QStringLiteral("Save Data As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("CSV tables (*.csv)"));
+    const TOutputFormat& csv = OutputFormats[OutputCsv];
+    dialog.setNameFilter(QString::fromUtf8(csv.Filter));
     dialog.setDirectory(Folder.isEmpty() ? QDir::currentPath() : Folder);
-    dialog.selectFile(QString::fromStdString(CurrentFileStem()) + QStringLiteral(".csv"));
+    dialog.selectFile(QString::fromStdString(CurrentFileStem()) + QStringLiteral(".") + QString::fromUtf8(csv.Suffix));
     if (OnModal)
         OnModal(&dialog);
     // The suffix goes on after the name typed has been looked at (a device
     // is refused as such).
-    const QString path = ChosenSaveName(dialog, {QStringLiteral("csv")}, QString::fromStdString(App.Title), Window, OnModal);
+    const QString path = ChosenSaveName(dialog, {QString::fromUtf8(csv.Suffix)}, QString::fromStdString(App.Title), Window, OnModal);
     if (path.isEmpty())
         return;
     Folder = QFileInfo(path).absolutePath();

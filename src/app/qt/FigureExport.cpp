@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "app/OutputFormats.h"
 #include "app/qt/QtCanvas.h"
 #include "common/Figure.h"
 #include "common/PlotGeometry.h"
@@ -22,7 +23,7 @@ TTextBox WindowTextBox(const std::string& text, bool inPoints, int size)
     return {fm.horizontalAdvance(s), fm.height(), fm.ascent(), font.pixelSize()};
 }
 
-QByteArray FigureBytes(QWidget& window, const TFigureCanvas& figure, bool plotAreaOnly, bool pdf)
+QByteArray FigureBytes(QWidget& window, const TFigureCanvas& figure, bool plotAreaOnly, int format)
 {
     const int height = window.height();
     const int left = plotAreaOnly ? PlotLeft : 0;
@@ -36,7 +37,8 @@ QByteArray FigureBytes(QWidget& window, const TFigureCanvas& figure, bool plotAr
         QImage image = window.grab(QRect(0, 0, panel, height)).toImage().convertToFormat(QImage::Format_RGB888);
         image = image.scaled(panel, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         back.PanelWidth = panel;
-        if (pdf) {
+        // The PDF embeds rows of RGB, the SVG a PNG.
+        if (format == OutputPdf) {
             back.PanelRgb.reserve(static_cast<std::size_t>(panel) * height * 3);
             for (int y = 0; y < height; ++y)
                 back.PanelRgb.append(reinterpret_cast<const char*>(image.constScanLine(y)),
@@ -49,7 +51,6 @@ QByteArray FigureBytes(QWidget& window, const TFigureCanvas& figure, bool plotAr
             back.PanelPng.assign(png.constData(), static_cast<std::size_t>(png.size()));
         }
     }
-    const std::string bytes = pdf ? FigurePdf(figure.Ops(), area, back, WindowTextBox)
-                                  : FigureSvg(figure.Ops(), area, back, WindowTextBox);
+    const std::string bytes = OutputFormats[format].Figure(figure.Ops(), area, back, WindowTextBox);
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

@@ -69,9 +69,10 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     // and data commands and the About box. It pops up without blocking: the
     // run loop goes on while it is open.
     Pictures = new TPictureCommands(*this, app);
-    Pictures->FigureMaker = [this](bool plotArea, bool pdf) { return FigureBytes(*this, FigureOps, plotArea, pdf); };
+    Pictures->FigureMaker = [this](bool plotArea, int format) { return FigureBytes(*this, FigureOps, plotArea, format); };
     Data = new TDataCommands(*this, app);
     About = new QAction(QString::fromUtf8(FindCommand("about")->MenuText), this);
+    About->setProperty(CommandProperty, QStringLiteral("about"));
     connect(About, &QAction::triggered, this, [this] { ShowAboutBox(this); });
     PlotContextMenu = new QMenu(this);
     PlotContextMenu->setObjectName("PlotMenu");
@@ -81,7 +82,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     CommandsOf = new TWindowCommands(*this, form, app, *PlotContextMenu, Image);
     int group = 0;
     for (const ::TCommand& c : Commands) {
-        QAction* action = CommandAction(c.Id);
+        QAction* action = (c.Platforms & OnDesktop) ? CommandAction(c.Id) : nullptr;
         if (!action)
             continue;
         // Every command has the table's key, in the whole window.
@@ -370,25 +371,11 @@ void TMainWindow::resizeEvent(QResizeEvent* event)
 
 QAction* TMainWindow::CommandAction(const char* id) const
 {
-    const std::string_view name(id);
-    const struct {
-        const char* Id;
-        QAction* Action;
-    } actions[] = {
-        {"save-picture", Pictures->Action(TPictureCommands::SavePicture)},
-        {"save-plot-area", Pictures->Action(TPictureCommands::SavePlotArea)},
-        {"copy-picture", Pictures->Action(TPictureCommands::CopyPicture)},
-        {"copy-plot-area", Pictures->Action(TPictureCommands::CopyPlotArea)},
-        {"save-data", Data->Action(TDataCommands::SaveData)},
-        {"copy-data", Data->Action(TDataCommands::CopyData)},
-        {"measurements", Data->Action(TDataCommands::Measurements)},
-        {"distinct-colours", CommandsOf ? CommandsOf->PaletteAction() : nullptr},
-        {"keyboard-help", CommandsOf ? CommandsOf->HelpAction() : nullptr},
-        {"about", About},
-    };
-    for (const auto& a : actions)
-        if (name == a.Id)
-            return a.Action;
+    // Each command's action carries its id (CommandProperty).
+    const QString name = QString::fromUtf8(id);
+    for (QAction* a : findChildren<QAction*>())
+        if (a->property(CommandProperty).toString() == name)
+            return a;
     return nullptr;
 }
 

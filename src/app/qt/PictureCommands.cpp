@@ -15,9 +15,11 @@
 
 #include "app/Commands.h"
 #include "app/DataExport.h"
+#include "app/OutputFormats.h"
 #include "app/qt/Picture.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/SaveName.h"
+#include "app/qt/WindowCommands.h"
 #include "common/AtomicFile.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
@@ -37,6 +39,7 @@ TPictureCommands::TPictureCommands(QWidget& window, TQtApplication& app) : QObje
     for (int c = 0; c < CommandCount; ++c) {
         const ::TCommand* row = FindCommand(ids[c]);
         auto* action = new QAction(QString::fromUtf8(row->MenuText), &window);
+        action->setProperty(CommandProperty, QString::fromUtf8(row->Id));
         action->setToolTip(QString::fromUtf8(row->Description));
         action->setStatusTip(QString::fromUtf8(row->Description));
         action->setShortcutContext(Qt::WindowShortcut);
@@ -61,7 +64,26 @@ QString TPictureCommands::DefaultFileName()
 {
     // What the plot area shows: the charts of a sweep stay until the user
     // goes back to the time plot, also those of a sweep that failed.
-    return QString::fromStdString(CurrentFileStem()) + QStringLiteral(".png");
+    return QString::fromStdString(CurrentFileStem()) + QStringLiteral(".") +
+           QString::fromUtf8(OutputFormats[OutputPng].Suffix);
+}
+
+QStringList TPictureCommands::PictureFilters()
+{
+    QStringList filters;
+    for (const TOutputFormat& f : OutputFormats)
+        if (IsPictureFormat(f.Code))
+            filters << QString::fromUtf8(f.Filter);
+    return filters;
+}
+
+QStringList TPictureCommands::PictureSuffixes()
+{
+    QStringList suffixes;
+    for (const TOutputFormat& f : OutputFormats)
+        if (IsPictureFormat(f.Code))
+            suffixes << QString::fromUtf8(f.Suffix);
+    return suffixes;
 }
 
 void TPictureCommands::Give(TCommand command)
@@ -89,10 +111,9 @@ void TPictureCommands::Save(const QImage& picture, bool plotArea)
     const TRunLoopHold hold(App);
     QFileDialog dialog(&Window, plotArea ? QStringLiteral("Save Plot Area As") : QStringLiteral("Save Picture As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A PNG of the pixels, or a vector figure of the same drawing.
-    const QStringList filters = {QStringLiteral("PNG images (*.png)"), QStringLiteral("SVG drawings (*.svg)"),
-                                 QStringLiteral("PDF documents (*.pdf)")};
-    const QStringList suffixes = {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("pdf")};
+    // A PNG of the pixels, or a vector figure of the same drawing: the
+    // picture formats of the output table.
+    const QStringList filters = PictureFilters(), suffixes = PictureSuffixes();
     dialog.setNameFilters(filters);
     dialog.setDirectory(Folder.isEmpty() ? QDir::currentPath() : Folder);
     dialog.selectFile(DefaultFileName());
@@ -110,9 +131,9 @@ void TPictureCommands::Save(const QImage& picture, bool plotArea)
     // something reads it).
     TAtomicFile file(QFile::encodeName(path).toStdString());
     QString reason;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool vector = (suffix == QLatin1String("svg") || suffix == QLatin1String("pdf")) && FigureMaker;
-    const QByteArray png = vector ? FigureMaker(plotArea, suffix == QLatin1String("pdf")) : PngBytes(picture, reason);
+    const int format = FindOutputSuffix(QFileInfo(path).suffix().toStdString());
+    const bool vector = format >= 0 && OutputFormats[format].Kind == OutputFigure && FigureMaker;
+    const QByteArray png = vector ? FigureMaker(plotArea, format) : PngBytes(picture, reason);
     if (!png.isEmpty() && file.Create() && file.Write(png.constData(), static_cast<std::size_t>(png.size())) &&
         file.Commit())
         return;

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -36,10 +37,15 @@ public:
     void AddTo(QMenu& menu);
     // The name a saved picture is offered: what the plot area shows.
     static QString DefaultFileName();
+    // The Save dialog's name filters and their suffixes, one for each picture
+    // format of the output table, in its order.
+    static QStringList PictureFilters();
+    static QStringList PictureSuffixes();
 
-    // The vector figure (SVG, or PDF when true) of the window or of its plot
-    // area, for a picture saved under such a name.
-    std::function<QByteArray(bool plotArea, bool pdf)> FigureMaker;
+    // The vector figure of the window or of its plot area in that format (a
+    // code of the output table of kind OutputFigure), for a picture saved
+    // under such a name.
+    std::function<QByteArray(bool plotArea, int format)> FigureMaker;
 
     // For tests: every file dialog and message box before it opens.
     std::function<void(QWidget*)> OnModal;

@@ -54,21 +54,6 @@ protected:
     }
 };
 
-// The keys that work anywhere, for the help; the commands' own keys follow
-// them from the command table.
-struct TKeyHelp {
-    const char* Keys;
-    const char* What;
-};
-constexpr TKeyHelp HelpKeys[] = {
-    {"Tab, Shift+Tab", "next or previous control"},
-    {"Left, Right, Up, Down", "move a slider one step"},
-    {"Page Up, Page Down", "move a slider one page"},
-    {"Home, End", "move a slider to its ends"},
-    {"Space, Enter", "press the focused button"},
-    {"Menu, Shift+F10", "open the plot area's menu"},
-};
-
 QKeySequence KeyOf(const char* id)
 {
     const TCommand* c = FindCommand(id);
@@ -81,9 +66,11 @@ QString MenuTextOf(const char* id)
     return c ? QString::fromUtf8(c->MenuText) : QString();
 }
 
-QAction* WindowAction(QWidget& window, const QString& text, const QKeySequence& key)
+QAction* WindowAction(QWidget& window, const char* id)
 {
-    auto* a = new QAction(text, &window);
+    auto* a = new QAction(MenuTextOf(id), &window);
+    a->setProperty(CommandProperty, QString::fromUtf8(id));
+    const QKeySequence key = KeyOf(id);
     a->setShortcut(key);
     a->setShortcutContext(Qt::WindowShortcut);
     window.addAction(a);
@@ -95,11 +82,8 @@ QAction* WindowAction(QWidget& window, const QString& text, const QKeySequence& 
 QString KeyboardHelpText()
 {
     QString text;
-    for (const TKeyHelp& k : HelpKeys)
-        text += QStringLiteral("%1: %2\n").arg(QString::fromUtf8(k.Keys), QString::fromUtf8(k.What));
-    for (const TCommand& c : Commands)
-        if (*c.Shortcut)
-            text += QStringLiteral("%1: %2\n").arg(QString::fromUtf8(c.Shortcut), QString::fromUtf8(c.MenuText).remove(QChar(0x2026)));
+    for (const auto& [keys, what] : KeyboardHelp(OnDesktop))
+        text += QStringLiteral("%1: %2\n").arg(QString::fromStdString(keys), QString::fromStdString(what));
     return text.trimmed();
 }
 
@@ -109,7 +93,7 @@ TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplicatio
 {
     Outline = new TFocusOutline(&window);
 
-    Palette = WindowAction(window, MenuTextOf("distinct-colours"), KeyOf("distinct-colours"));
+    Palette = WindowAction(window, "distinct-colours");
     Palette->setObjectName("PaletteAction");
     Palette->setCheckable(true);
     Palette->setChecked(TracePaletteIndex == 1);
@@ -118,10 +102,12 @@ TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplicatio
         if (OnPaletteChosen)
             OnPaletteChosen(TracePaletteIndex);
     });
-    Help = WindowAction(window, MenuTextOf("keyboard-help"), KeyOf("keyboard-help"));
+    Help = WindowAction(window, "keyboard-help");
     Help->setObjectName("HelpAction");
     connect(Help, &QAction::triggered, this, [this] { ShowKeyboardHelp(); });
-    MenuKey = WindowAction(window, QStringLiteral("Menu"), QKeySequence(Qt::Key_Menu));
+    MenuKey = new QAction(QStringLiteral("Menu"), &window);
+    MenuKey->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(MenuKey);
     MenuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
     connect(MenuKey, &QAction::triggered, this, [this] { PopUpMenu(); });
 

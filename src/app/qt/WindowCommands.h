@@ -57,5 +57,9 @@ private:
     QAction* MenuKey = nullptr;
 };
 
-// The shortcut of each command as portable text, and the keyboard's help.
+// The keyboard's help: the desktop's lines of the command table's help.
 QString KeyboardHelpText();
+
+// The property that names the command of the table (its Id) an action
+// carries out; the window finds each command's action by it.
+inline constexpr const char* CommandProperty = "quorvel4Command";

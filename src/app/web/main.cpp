@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/OutputFormats.h"
 #include "app/DataExport.h"
 #include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
@@ -364,6 +365,8 @@ extern "C" {
 // program it ended (see q4_shutdown), whose model the new one goes on with.
 std::string LinkIgnored, LinkNote;
 long LinkIgnoredCount = 0;
+// The length of the last figure q4_figure made.
+long FigureSize = 0;
 
 EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const char* separator, int runLoop,
                                    const char* link, int sameSession)
@@ -546,32 +549,66 @@ EMSCRIPTEN_KEEPALIVE const char* q4_file_stem()
     return result.c_str();
 }
 
-// What the client area shows (or its plot area alone) as an SVG figure from
-// its drawing operations; the control panel's widgets, which have none, are
-// left out (their place in the window's colour), the text boxes estimated
-// from the window's face.
-EMSCRIPTEN_KEEPALIVE const char* q4_figure_svg(int plotAreaOnly)
+// What the client area shows (or its plot area alone) as a figure from its
+// drawing operations, in a figure format of the output table (its code); the
+// control panel's widgets, which have none, are left out (their place in the
+// window's colour), the text boxes estimated from the window's face. The
+// bytes are result's (a PDF holds no NUL, but may hold any other byte: the
+// page reads them with q4_figure_size from q4_figure's address).
+EMSCRIPTEN_KEEPALIVE const char* q4_figure(int plotAreaOnly, int format)
 {
     static std::string result;
     result.clear();
-    if (!Program)
+    FigureSize = 0;
+    if (!Program || format < 0 || format >= OutputFormatCount || OutputFormats[format].Kind != OutputFigure)
         return "";
     const int left = plotAreaOnly ? PlotLeft : 0;
     const TFigureArea area{left, 0, std::max(0, PlotGeometry.SavedClientWidth - left), PlotGeometry.SavedClientHeight};
     const TFigureBackground back{SystemColorRgb(TSysColor::ActiveBorder), {}, {}, 0};
-    result = FigureSvg(Program->Figure.Ops(), area, back, EstimateTextBox);
+    result = OutputFormats[format].Figure(Program->Figure.Ops(), area, back, EstimateTextBox);
+    FigureSize = static_cast<long>(result.size());
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE long q4_figure_size() { return FigureSize; }
+
+// The output formats the page saves, from the output table, as a JSON array
+// of {code, name, suffix, mime, kind} (kind: "picture", "figure" or "data").
+EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
+{
+    static std::string result;
+    result = "[";
+    for (const TOutputFormat& f : OutputFormats) {
+        const char* kind = f.Kind == OutputPicture ? "picture" : f.Kind == OutputFigure ? "figure" : "data";
+        result += std::string(result.size() > 1 ? "," : "") + "{\"code\":" + std::to_string(f.Code) +
+                  ",\"name\":" + Json(f.Name) + ",\"suffix\":" + Json(f.Suffix) + ",\"mime\":" + Json(f.Mime) +
+                  ",\"kind\":" + Json(kind) + "}";
+    }
+    result += "]";
     return result.c_str();
 }
 
-// The user's commands, from the command table, as a JSON array of
-// {id, text, shortcut, description}.
+// The user's commands the page carries out, from the command table, as a
+// JSON array of {id, text, shortcut, description}.
 EMSCRIPTEN_KEEPALIVE const char* q4_commands()
 {
     static std::string result;
     result = "[";
     for (const TCommand& c : Commands)
-        result += std::string(result.size() > 1 ? "," : "") + "{\"id\":" + Json(c.Id) + ",\"text\":" + Json(c.MenuText) +
+        if (c.Platforms & OnPage)
+            result += std::string(result.size() > 1 ? "," : "") + "{\"id\":" + Json(c.Id) + ",\"text\":" + Json(c.MenuText) +
                   ",\"shortcut\":" + Json(c.Shortcut) + ",\"description\":" + Json(c.Description) + "}";
+    result += "]";
+    return result.c_str();
+}
+
+// The page's keyboard help from the command table, as a JSON array of
+// [keys, what].
+EMSCRIPTEN_KEEPALIVE const char* q4_key_help()
+{
+    static std::string result;
+    result = "[";
+    for (const auto& [keys, what] : KeyboardHelp(OnPage))
+        result += std::string(result.size() > 1 ? "," : "") + "[" + Json(keys.c_str()) + "," + Json(what.c_str()) + "]";
     result += "]";
     return result.c_str();
 }

@@ -463,6 +463,45 @@ const Q4Page = (() => {
                                    document.getElementById('measurements-details').open))
             dataTimer = setTimeout(() => { dataTimer = null; showData(); }, 500);
     }
+    // The rows of a CSV table (RFC 4180): a field in double quotes may hold
+    // commas, line breaks and doubled quotes; a blank line is no row.
+    function parseCsv(text) {
+        const rows = [];
+        let row = [], field = '', quoted = false, any = false;
+        for (let i = 0; i < text.length; ++i) {
+            const ch = text[i];
+            if (quoted) {
+                if (ch === '"' && text[i + 1] === '"') {
+                    field += '"';
+                    ++i;
+                } else if (ch === '"') {
+                    quoted = false;
+                } else {
+                    field += ch;
+                }
+            } else if (ch === '"') {
+                quoted = true;
+                any = true;
+            } else if (ch === ',') {
+                row.push(field);
+                field = '';
+                any = true;
+            } else if (ch === '\n' || ch === '\r') {
+                if (ch === '\r' && text[i + 1] === '\n')
+                    ++i;
+                if (any || field)
+                    rows.push([...row, field]);
+                row = [];
+                field = '';
+                any = false;
+            } else {
+                field += ch;
+            }
+        }
+        if (any || field)
+            rows.push([...row, field]);
+        return rows;
+    }
     function showData() {
         document.getElementById('measurements').textContent = Module.ccall('q4_measurements', 'string', [], []);
         if (!document.getElementById('data-details').open)
@@ -472,9 +511,9 @@ const Q4Page = (() => {
             return;
         shownData = csv;
         const table = document.getElementById('data');
-        const rows = csv.split('\n').filter((l) => l);
+        const rows = parseCsv(csv);
         const head = document.createElement('tr');
-        for (const h of (rows[0] || '').split(',')) {
+        for (const h of rows[0] || []) {
             const th = document.createElement('th');
             th.scope = 'col';
             th.textContent = h;
@@ -484,7 +523,7 @@ const Q4Page = (() => {
         const body = document.createDocumentFragment();
         for (const line of rows.slice(1)) {
             const tr = document.createElement('tr');
-            for (const cell of line.split(',')) {
+            for (const cell of line) {
                 const td = document.createElement('td');
                 td.textContent = cell;
                 tr.appendChild(td);
@@ -496,14 +535,6 @@ const Q4Page = (() => {
             `${plotName}: ${rows.length - 1} rows (${Module.ccall('q4_file_stem', 'string', [], [])}.csv)`;
     }
 
-    const HelpKeys = [
-        ['Tab, Shift+Tab', 'the next or the previous control'],
-        ['Arrow keys', 'move the focused slider one step'],
-        ['Page Up, Page Down', 'move it a fifth of its range'],
-        ['Home, End', 'move it to its ends'],
-        ['Space, Enter', 'press the focused button'],
-        ['Escape', 'close this help or the error box'],
-    ];
     // The commands of the command table that the page carries out, as the
     // desktop's menu does; the picture is the canvas's (the client area as
     // drawn, without the HTML controls over it).
@@ -518,33 +549,40 @@ const Q4Page = (() => {
         setTimeout(() => URL.revokeObjectURL(a.href), 10000);
     }
     const stem = () => Module.ccall('q4_file_stem', 'string', [], []);
-    // The picture in the format chosen beside the commands: PNG (the
-    // canvas's pixels at the screen's resolution) or SVG (the drawing
-    // operations, the core's figure).
+    // The output formats of the core's table; the picture in the one chosen
+    // beside the commands: a picture format is the canvas's pixels at the
+    // screen's resolution, a figure the drawing operations (the core's
+    // figure, its bytes as made).
+    let outputFormats = [];
+    const pictureFormats = () => outputFormats.filter((f) => f.kind !== 'data');
     function savePicture(plotAreaOnly) {
         const name = `${stem()}${plotAreaOnly ? '-plot-area' : ''}`;
-        if (document.getElementById('picture-format').value === 'svg') {
-            const svg = Module.ccall('q4_figure_svg', 'string', ['number'], [plotAreaOnly ? 1 : 0]);
-            download(`${name}.svg`, new Blob([svg], { type: 'image/svg+xml' }));
-            note(`Saved ${name}.svg.`);
+        const chosen = document.getElementById('picture-format').value;
+        const f = pictureFormats().find((f) => f.suffix === chosen) || pictureFormats()[0];
+        if (f.kind === 'figure') {
+            const at = Module.ccall('q4_figure', 'number', ['number', 'number'], [plotAreaOnly ? 1 : 0, f.code]);
+            const bytes = HEAPU8.slice(at, at + Module.ccall('q4_figure_size', 'number', [], []));
+            download(`${name}.${f.suffix}`, new Blob([bytes], { type: f.mime }));
+            note(`Saved ${name}.${f.suffix}.`);
         } else {
-            picture(plotAreaOnly ? PlotLeft : 0, `${name}.png`);
+            picture(plotAreaOnly ? PlotLeft : 0, `${name}.${f.suffix}`, f.mime);
         }
     }
-    function picture(left, name) {
+    function picture(left, name, mime) {
         const surface = canvases[0], k = surface.width / clientWidth;
         const out = document.createElement('canvas');
         out.width = surface.width - Math.round(left * k);
         out.height = surface.height;
         out.getContext('2d').drawImage(surface, -Math.round(left * k), 0);
-        out.toBlob((blob) => { download(name, blob); note(`Saved ${name}.`); }, 'image/png');
+        out.toBlob((blob) => { download(name, blob); note(`Saved ${name}.`); }, mime);
     }
     const PageCommands = {
         'save-picture': () => savePicture(false),
         'save-plot-area': () => savePicture(true),
         'save-data': () => {
-            const name = `${stem()}.csv`;
-            download(name, new Blob([Module.ccall('q4_data_csv', 'string', [], [])], { type: 'text/csv' }));
+            const csv = outputFormats.find((f) => f.kind === 'data');
+            const name = `${stem()}.${csv.suffix}`;
+            download(name, new Blob([Module.ccall('q4_data_csv', 'string', [], [])], { type: csv.mime }));
             note(`Saved ${name}.`);
         },
         'copy-data': async () => {
@@ -581,7 +619,12 @@ const Q4Page = (() => {
                e.key.toUpperCase() === key.toUpperCase();
     }
     function createCommands() {
-        commands = JSON.parse(Module.ccall('q4_commands', 'string', [], [])).filter((c) => PageCommands[c.id]);
+        // The table's commands for the page, each carried out here.
+        commands = JSON.parse(Module.ccall('q4_commands', 'string', [], []));
+        for (const c of commands.filter((c) => !PageCommands[c.id]))
+            console.error(`the page has no handler for the command ${c.id}`);
+        commands = commands.filter((c) => PageCommands[c.id]);
+        outputFormats = JSON.parse(Module.ccall('q4_output_formats', 'string', [], []));
         const bar = document.getElementById('commands');
         for (const c of commands) {
             if (c.id === 'distinct-colours' || c.id === 'keyboard-help')
@@ -601,8 +644,8 @@ const Q4Page = (() => {
                 label.append('Picture format ');
                 const select = document.createElement('select');
                 select.id = 'picture-format';
-                for (const [value, text] of [['png', 'PNG'], ['svg', 'SVG']])
-                    select.add(new Option(text, value));
+                for (const f of pictureFormats())
+                    select.add(new Option(f.name, f.suffix));
                 label.appendChild(select);
                 bar.appendChild(label);
             }
@@ -621,8 +664,7 @@ const Q4Page = (() => {
     function showHelp() {
         const list = document.getElementById('help-keys');
         if (!list.children.length)
-            for (const [keys, what] of [...HelpKeys, ...commands.filter((c) => c.shortcut)
-                                                   .map((c) => [c.shortcut, c.text.replace(/\u2026$/, '')])]) {
+            for (const [keys, what] of JSON.parse(Module.ccall('q4_key_help', 'string', [], []))) {
                 const li = document.createElement('li');
                 const k = document.createElement('kbd');
                 k.textContent = keys;
@@ -841,6 +883,7 @@ const Q4Page = (() => {
 
     window.quorvel4 = {
         name: 'Quorvel4',
+        parseCsv, // the data table's reader, for the tests
         version: Q4_VERSION,
         started: false,
         layouts: 0, // how often the page started the program again at a new size

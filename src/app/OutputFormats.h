@@ -1,0 +1,87 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/DataExport.h"
+#include "common/Figure.h"
+
+// The files the program writes, one row each: the replay's options and its
+// --help, the window's Save Picture and Save Data dialogs (their filters and
+// the suffix a typed name is given) and the page's save commands all read
+// this table.
+//   Code     the row's index, the small integer the platforms pass around
+//   Name     what the user reads ("PNG")
+//   Option   quorvel4-replay's option for it ("--png FILE")
+//   Suffix   the file's suffix, without the dot
+//   Mime     the media type the page hands to the browser
+//   Filter   the file dialog's name filter
+//   Kind     OutputPicture: the pixels of what is shown (the platform draws
+//            them); OutputFigure: a vector figure of the drawing operations;
+//            OutputData: the numbers behind the plot
+//   Help     the replay's --help line for its option
+//   Figure   for a figure, what makes its bytes
+//   Data     for data, what makes its bytes
+inline constexpr int OutputPicture = 0;
+inline constexpr int OutputFigure = 1;
+inline constexpr int OutputData = 2;
+
+inline constexpr int OutputPng = 0;
+inline constexpr int OutputSvg = 1;
+inline constexpr int OutputPdf = 2;
+inline constexpr int OutputCsv = 3;
+
+using TFigureWriter = std::string (*)(const std::vector<TFigureOp>&, const TFigureArea&, const TFigureBackground&,
+                                      const TTextMeasure&);
+using TDataWriter = std::string (*)();
+
+struct TOutputFormat {
+    int Code;
+    const char* Name;
+    const char* Option;
+    const char* Suffix;
+    const char* Mime;
+    const char* Filter;
+    int Kind;
+    const char* Help;
+    TFigureWriter Figure;
+    TDataWriter Data;
+};
+
+inline constexpr TOutputFormat OutputFormats[] = {
+    {OutputPng, "PNG", "--png", "png", "image/png", "PNG images (*.png)", OutputPicture,
+     "also save what the window shows at the end as a PNG", nullptr, nullptr},
+    {OutputSvg, "SVG", "--svg", "svg", "image/svg+xml", "SVG drawings (*.svg)", OutputFigure,
+     "the same picture as an SVG drawing of what was drawn", FigureSvg, nullptr},
+    {OutputPdf, "PDF", "--pdf", "pdf", "application/pdf", "PDF documents (*.pdf)", OutputFigure,
+     "the same picture as a PDF document of what was drawn", FigurePdf, nullptr},
+    {OutputCsv, "CSV", "--csv", "csv", "text/csv", "CSV tables (*.csv)", OutputData,
+     "the data of the last run (or the sweep's points), with its parameters and step measurements", nullptr,
+     CurrentDataCsv},
+};
+inline constexpr int OutputFormatCount = static_cast<int>(sizeof OutputFormats / sizeof OutputFormats[0]);
+
+constexpr bool OutputCodesAreIndexes()
+{
+    for (int i = 0; i < OutputFormatCount; ++i)
+        if (OutputFormats[i].Code != i)
+            return false;
+    return true;
+}
+static_assert(OutputCodesAreIndexes(), "a format's code is its row");
+
+// A picture is saved as PNG pixels or as a figure.
+constexpr bool IsPictureFormat(int code)
+{
+    return code >= 0 && code < OutputFormatCount &&
+           (OutputFormats[code].Kind == OutputPicture || OutputFormats[code].Kind == OutputFigure);
+}
+
+// The code of the format of that option ("--svg") or suffix ("svg", any
+// case), or -1.
+int FindOutputOption(std::string_view option);
+int FindOutputSuffix(std::string_view suffix);
+
+// The names of the formats of those kinds, as a user reads them: "PNG, SVG
+// or PDF".
+std::string OutputFormatNames(bool pictures, bool data);

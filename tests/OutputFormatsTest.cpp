@@ -1,0 +1,74 @@
+// The output table against the replay that reads it: every format's option
+// in the usage line and in --help, accepted, and its file written with the
+// format's bytes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "app/Commands.h"
+#include "app/OutputFormats.h"
+#include "support/ReplayRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(OutputFormats, EveryFormatIsAnOptionOfTheReplayInItsHelpAndWritesItsBytes)
+{
+    // How each format's files begin; a format added to the table needs its line.
+    const std::map<std::string, std::string> starts = {
+        {"png", "\x89PNG\r\n"}, {"svg", "<?xml"}, {"pdf", "%PDF-"}, {"csv", "time (s),"}};
+    const TReplayResult help = ReplayProgram("", std::vector<std::string>{"--help"});
+    ASSERT_EQ(help.Status, 0);
+    const std::string usage = help.Out.substr(0, help.Out.find('\n'));
+    TTempDir dir;
+    for (const TOutputFormat& f : OutputFormats) {
+        SCOPED_TRACE(f.Name);
+        const std::string option = f.Option;
+        EXPECT_NE(usage.find("[" + option + " FILE]"), std::string::npos) << usage;
+        EXPECT_NE(help.Out.find("\n  " + option + " FILE "), std::string::npos) << help.Out;
+        EXPECT_EQ(FindOutputOption(option), f.Code);
+        EXPECT_EQ(FindOutputSuffix(f.Suffix), f.Code);
+        ASSERT_EQ(starts.count(f.Suffix), 1u) << "how a " << f.Name << " file begins";
+        if (f.Kind == OutputPicture && !QUORVEL4_REPLAY_HAS_GUI)
+            continue; // refused without the GUI (ReplayPicture.*)
+        const std::string path = dir.File(std::string("out.") + f.Suffix);
+        const TReplayResult r = ReplayProgram("idle\nidle\n", {"--client", "700x560", option, path});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(ReadAll(path).rfind(starts.at(f.Suffix), 0), 0u) << ReadAll(path).substr(0, 16);
+        // Each format's bytes from its own maker.
+        EXPECT_EQ(f.Kind == OutputFigure, f.Figure != nullptr);
+        EXPECT_EQ(f.Kind == OutputData, f.Data != nullptr);
+    }
+    // No option in the usage line that the table does not have.
+    std::size_t options = 0;
+    for (std::size_t at = usage.find(" FILE]"); at != std::string::npos; at = usage.find(" FILE]", at + 1))
+        ++options;
+    EXPECT_EQ(options, static_cast<std::size_t>(OutputFormatCount)) << usage;
+}
+
+// The save commands say what they offer: "as a PNG, SVG or PDF file" is the
+// list of the picture formats, "as a CSV file" the data's.
+TEST(OutputFormats, TheSaveCommandsNameTheFormatsTheyOffer)
+{
+    const struct {
+        const char* Id;
+        bool Pictures;
+    } saves[] = {{"save-picture", true}, {"save-plot-area", true}, {"save-data", false}};
+    for (const auto& s : saves) {
+        const std::string description = FindCommand(s.Id)->Description;
+        const std::string names = OutputFormatNames(s.Pictures, !s.Pictures);
+        EXPECT_NE(description.find(" as a " + names + " file"), std::string::npos) << s.Id << ": " << description;
+    }
+    EXPECT_EQ(OutputFormatNames(true, false).find(OutputFormats[OutputCsv].Name), std::string::npos);
+}
+
+} // namespace
