@@ -38,9 +38,6 @@ std::string Measure(const char* name, const TMeasure& m, const char* unit)
     return std::string(name) + " " + (m.Exists ? Number(m.Value) + unit : m.Missing);
 }
 
-// The plants as a student calls them.
-constexpr const char* PlantNames[3] = {"Spring", "Damper", "Free mass"};
-
 std::string StepWords()
 {
     const TRunRecord& r = TimePlotRecord;
@@ -66,7 +63,7 @@ std::string SweepWords()
     if (!r.Started || r.Path != Selection || (!r.Complete && r.Error.empty()))
         return "Measuring.";
     std::string t;
-    for (int chart = 0; chart < 3; ++chart) {
+    for (int chart = 0; chart < TestPlantCount; ++chart) {
         std::string row;
         for (int index : {1, 7, 13})
             for (const TSweepPoint& p : r.Points)
@@ -74,7 +71,7 @@ std::string SweepWords()
                     row += std::string(row.empty() ? "" : "; ") + "at " + Number(p.AngularFrequency) + " rad/s gain " +
                            Number(p.Gain) + ", lag " + Number(p.PhaseLag) + " degrees";
         if (!row.empty())
-            t += std::string(t.empty() ? "" : " ") + PlantNames[chart] + ": " + row + ".";
+            t += std::string(t.empty() ? "" : " ") + TestPlants[chart].Spoken + ": " + row + ".";
     }
     if (!r.Complete)
         t += std::string(t.empty() ? "" : " ") + "The sweep stopped: " + r.Error;

@@ -13,7 +13,7 @@ void DrawChartFrame(int x0, int y0, int row)
 
     canvas.FontColor = clBlack;
     canvas.SetFontHeight(10);
-    canvas.TextOut(x0 + 485, y0 + 80, row >= 0 && row <= 2 ? TestPlants[row].Title : "");
+    canvas.TextOut(x0 + 485, y0 + 80, row >= 0 && row < TestPlantCount ? TestPlants[row].Title : "");
     canvas.SetFontHeight(10);
 
     canvas.FontColor = clBlue;

@@ -179,7 +179,7 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
     record.Complete = false;
     record.Error.clear();
     record.Points.clear();
-    record.Points.reserve(3 * 13);
+    record.Points.reserve(TestPlantCount * 13);
     record.Path = Selection >= 0 && Selection < SignalPathCount ? Selection : -1;
     record.PathTitle = title;
     record.PosGain = SimState.PosGain;
@@ -187,7 +187,7 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
     record.Controlling = SimState.Controlling;
     try {
 
-        for (int row = 0; row <= 2; ++row) {
+        for (int row = 0; row < TestPlantCount; ++row) {
             DrawChartFrame(100, 195 * row + 10, row);
             SimState.DampingRate = TestPlants[row].DampingRate;
             SimState.LoadMass = TestPlants[row].LoadMass;
