@@ -174,6 +174,10 @@ void TMainWindow::CorrectRestoredClient()
     if (!CorrectRestoredGeometry || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ||
         size() != AskedRestoredClient.size())
         return;
+    // Nor one the manager is maximising again: the frame it has changed
+    // first is the maximised window's.
+    if (ManagerMaximized(windowHandle()))
+        return;
     const QMarginsF frame = FrameMargins(windowHandle());
     const QRect client = QRectF(RestoredFrame()).marginsRemoved(frame).toRect();
     if (client != AskedRestoredClient) {
@@ -191,7 +195,10 @@ void TMainWindow::CorrectRestoredClient()
 
 void TMainWindow::NoteFrame()
 {
-    if (windowState() & Qt::WindowMaximized)
+    // Maximised for the manager as well: the frame it changes with a
+    // restore, handled before the toolkit's state follows, is not the
+    // maximised window's.
+    if ((windowState() & Qt::WindowMaximized) && ManagerMaximized(windowHandle()))
         MaximizedFrame = FrameMargins(windowHandle());
 }
 
