@@ -35,6 +35,27 @@ else()
   set(QUORVEL4_COPYRIGHT_SOURCE "")
 endif()
 
+# The package's version: the project's with the Debian release it is built
+# on, ~debNN from VERSION_ID in /etc/os-release (1.0~deb12 on Debian 12,
+# 1.0~deb13 on 13), so that an admin tells the two builds apart and apt ranks
+# them as two versions. The tilde sorts below the bare version: 1.0~deb12 <
+# 1.0~deb13 < 1.0 < 1.1~deb12, so a move to the next release upgrades the
+# package, a newer upstream version always wins, and a plain 1.0 (a
+# distribution's own, one built elsewhere) replaces these builds rather than
+# ranking below them, as +debNN would have it; +debNNuM also means a stable
+# update of a Debian package, which this is not. On a release with no
+# VERSION_ID (testing, unstable) or not Debian, the bare version.
+set(QUORVEL4_PACKAGE_VERSION ${PROJECT_VERSION})
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release os_id REGEX "^ID=")
+  file(STRINGS /etc/os-release os_version REGEX "^VERSION_ID=")
+  string(REGEX REPLACE "^ID=\"?([^\"]*)\"?$" "\\1" os_id "${os_id}")
+  string(REGEX REPLACE "^VERSION_ID=\"?([^\"]*)\"?$" "\\1" os_version "${os_version}")
+  if(os_id STREQUAL "debian" AND os_version MATCHES "^[0-9]+$")
+    set(QUORVEL4_PACKAGE_VERSION "${PROJECT_VERSION}~deb${os_version}")
+  endif()
+endif()
+
 # The Debian changelog wants the date in RFC 2822 form.
 execute_process(COMMAND date -u -R -d "${QUORVEL4_RELEASE_DATE} 12:00:00"
                 OUTPUT_VARIABLE QUORVEL4_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -88,6 +109,7 @@ add_custom_target(quorvel4-data ALL DEPENDS ${QUORVEL4_DATA_FILES})
 if(TARGET quorvel4)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME quorvel4)
+  set(CPACK_DEBIAN_PACKAGE_VERSION ${QUORVEL4_PACKAGE_VERSION})
   set(CPACK_PACKAGE_VENDOR "The Quorvel4 developers")
   set(CPACK_PACKAGE_CONTACT ${QUORVEL4_CONTACT})
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control engineering simulator for teaching")

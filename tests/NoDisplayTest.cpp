@@ -59,6 +59,32 @@ TEST_F(NoDisplay, SaysWhatIsMissingAndExitsWithStatus1)
     }
 }
 
+// --help and --version are answered before any display is needed, as a
+// command's are: on standard output, status 0 (before, the toolkit was
+// started first and said "no display", status 1).
+TEST_F(NoDisplay, HelpAndVersionAreAnsweredWithoutADisplay)
+{
+    const struct {
+        std::vector<std::string> Args;
+        const char* Starts; // what standard output starts with
+        const char* Has;    // and holds
+    } cases[] = {
+        {{"--version"}, "quorvel4 " QUORVEL4_VERSION "\n", ""},
+        {{"--help"}, "Usage: quorvel4 [--help | --version]", "See quorvel4(1)."},
+        {{"-platform", "xcb", "--version"}, "quorvel4 " QUORVEL4_VERSION "\n", ""},
+    };
+    for (const auto& c : cases) {
+        TProcessRun run = Program({{"DISPLAY", DeadDisplay}}, {});
+        run.Args.insert(run.Args.end(), c.Args.begin(), c.Args.end());
+        const TProcessResult r = RunProcess(run);
+        EXPECT_TRUE(r.Exited && r.Status == 0) << c.Args.back() << ": status " << r.Status << "\n" << r.Err;
+        EXPECT_EQ(r.Out.rfind(c.Starts, 0), 0u) << c.Args.back() << ": " << r.Out;
+        EXPECT_NE(r.Out.find(c.Has), std::string::npos) << c.Args.back() << ": " << r.Out;
+        EXPECT_EQ(r.Err, "") << c.Args.back();
+    }
+    EXPECT_EQ(RunProcess(Program({{"DISPLAY", DeadDisplay}}, {})).Status, 1) << "without them: still no display";
+}
+
 TEST_F(NoDisplay, OffscreenStillStarts)
 {
     TProcessRun run = Program({{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", DeadDisplay}}, {});

@@ -14,7 +14,11 @@ done
 grep -qx 'Exec=quorvel4' "$prefix/share/applications/quorvel4.desktop"
 grep -qx 'Icon=quorvel4' "$prefix/share/applications/quorvel4.desktop"
 if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$prefix/share/applications/quorvel4.desktop"
+    # Its hints too (more than one main category: the program in the menu
+    # twice), which leave its status 0.
+    report=$(desktop-file-validate "$prefix/share/applications/quorvel4.desktop" 2>&1) ||
+        { echo "$report"; exit 1; }
+    [ -z "$report" ] || { echo "desktop-file-validate: $report"; exit 1; }
 elif [ "${CI:-}" = true ]; then
     echo "desktop-file-validate is missing (Debian: desktop-file-utils)"; exit 1
 else

@@ -65,8 +65,16 @@ deb)
     [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single quorvel4_*.deb: ${debs[*]}"
     deb=${debs[0]}
 
+    # Each Debian release's build its own version: ~debNN of this machine's
+    # release on the project's (the bare one where the release has no
+    # number), in the control file, the file name and the changelog.
+    upstream=$version
+    version=$(. /etc/os-release && if [ "${ID:-}" = debian ] && [[ "${VERSION_ID:-}" =~ ^[0-9]+$ ]]; then
+        echo "$upstream~deb$VERSION_ID"; else echo "$upstream"; fi)
     [ "$(dpkg-deb -f "$deb" Package)" = quorvel4 ] || fail "package name"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
+    [ "$(basename "$deb")" = "quorvel4_${version}_$(dpkg --print-architecture).deb" ] ||
+        fail "the package file is $(basename "$deb"), not quorvel4_${version}_$(dpkg --print-architecture).deb"
     depends=$(dpkg-deb -f "$deb" Depends)
     for d in libqt6widgets6 libc6; do
         [[ ", $depends," == *", $d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
@@ -88,8 +96,8 @@ deb)
         [ -f "$png" ] || fail "the package lacks the ${size}x${size} icon"
         [ "$(png_size "$png")" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $(png_size "$png")"
     done
-    grep -q "<release version=\"$version\"" "$r/usr/share/metainfo/org.quorvel4.quorvel4.metainfo.xml" ||
-        fail "the metainfo's release is not $version"
+    grep -q "<release version=\"$upstream\"" "$r/usr/share/metainfo/org.quorvel4.quorvel4.metainfo.xml" ||
+        fail "the metainfo's release is not $upstream"
     # (Whole outputs into variables first: with pipefail, grep -q ending a
     # pipe early would fail the writer.)
     changelog=$(zcat "$r/usr/share/doc/quorvel4/changelog.gz")

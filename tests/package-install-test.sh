@@ -75,6 +75,13 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-re
 rm "$root/tmp/$(basename "$deb")"
 phase "package installed with its dependencies"
 
+# Built for this root's release: its version says which (~debNN).
+release=$(. "$root/etc/os-release" && echo "${VERSION_ID:-}")
+installed=$(in_root dpkg-query -W -f='${Version}' quorvel4)
+if [[ "$release" =~ ^[0-9]+$ ]]; then
+    [[ "$installed" == *"~deb$release" ]] || fail "version $installed is not marked ~deb$release, the root's release"
+    [[ "$(basename "$deb")" == "quorvel4_${installed}_"*.deb ]] || fail "$(basename "$deb") does not name version $installed"
+fi
 in_root dpkg -L quorvel4 | sort >"$root/tmp/files-before"
 grep -qx /usr/bin/quorvel4 "$root/tmp/files-before" || fail "dpkg -L lists no /usr/bin/quorvel4"
 

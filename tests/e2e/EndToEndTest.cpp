@@ -438,6 +438,55 @@ TEST(UnderFluxbox, RestoresToTheDesignsOuterSize)
     EXPECT_EQ(program.WaitForExit(5000), 0);
 }
 
+// Under a window manager that maximises the window as it maps it and tells
+// the frame only after that, never in answer to the request before mapping,
+// and after a restore tells the restored window's frame only once the window
+// has been configured (tests/e2e/maximising-wm.py): the first restore gets
+// the design's outer rectangle whichever comes first, the state or the
+// configure, and whatever frame the maximised window has (before: the
+// restored client stayed 588 x 480, the outer rectangle 598 x 508).
+TEST(UnderLateFrame, FirstRestoreGetsTheDesignsOuterSize)
+{
+    REQUIRE_TOOLS(TXServer::Missing(TXServer::TManager::Maximising));
+    // The frame as the manager's argument: left, right, top, bottom.
+    const auto extents = [](const QMargins& m) {
+        return std::to_string(m.left()) + "," + std::to_string(m.right()) + "," + std::to_string(m.top()) + "," +
+               std::to_string(m.bottom());
+    };
+    const QMargins frame(5, 23, 5, 5);
+    const struct {
+        const char* Order;
+        QMargins MaximisedFrame;
+    } cases[] = {
+        {"state-first", QMargins()},          {"configure-first", QMargins()},
+        {"state-first", QMargins(0, 23, 0, 0)}, {"configure-first", QMargins(0, 23, 0, 0)},
+        {"state-first", frame},               {"configure-first", frame},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Order) + ", maximised frame " + extents(c.MaximisedFrame));
+        TXServer x(1280, 800, 24, TXServer::TManager::Maximising, 0,
+                   {extents(frame), extents(c.MaximisedFrame), c.Order, "300"});
+        ASSERT_TRUE(x.Started());
+        TProgramProcess program(x, ProgramPath());
+        const std::string win = program.WindowId();
+        ASSERT_FALSE(win.empty());
+        ASSERT_TRUE(WaitUntil([&] { return Maximised(x, win); })) << "not maximised";
+        const QRect maximised = QRect(0, 0, 1280, 800).marginsRemoved(c.MaximisedFrame);
+        ASSERT_TRUE(WaitUntil([&] { return ClientRect(x, win) == maximised; })) << "not the maximised client";
+        x.Run({"wmctrl", "-i", "-r", win, "-b", "remove,maximized_vert,maximized_horz"});
+        QRect outer;
+        EXPECT_TRUE(WaitUntil([&] {
+            outer = ClientRect(x, win).marginsAdded(FrameExtents(x, win));
+            return outer == QRect(154, 191, 588, 480) && FrameExtents(x, win) == frame;
+        })) << "restored to " << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+        // Maximised again: the maximised client as before.
+        x.Run({"wmctrl", "-i", "-r", win, "-b", "add,maximized_vert,maximized_horz"});
+        EXPECT_TRUE(WaitUntil([&] { return ClientRect(x, win) == maximised; })) << "a different maximised client";
+        Xdo(x, "windowclose " + win);
+        EXPECT_EQ(program.WaitForExit(5000), 0);
+    }
+}
+
 TEST_F(UnderOpenbox, OnePagePerTrackClickAndThePictureSurvivesBeingCovered)
 {
     TXServer x(1280, 800, 24, TXServer::TManager::Openbox);

@@ -70,6 +70,11 @@ std::string TXServer::Missing(TManager manager)
         tools.insert(tools.end(), {"openbox", "xprop", "xwininfo", "wmctrl"});
     if (manager == TManager::Fluxbox)
         tools.insert(tools.end(), {"fluxbox", "xprop", "xwininfo", "wmctrl"});
+    if (manager == TManager::Maximising) {
+        tools.insert(tools.end(), {"xprop", "xwininfo", "wmctrl"});
+        if (RunProgram({"/usr/bin/python3", "-c", "import Xlib"}, {}, nullptr) != 0)
+            tools.push_back("python3-xlib");
+    }
     std::string missing;
     for (const std::string& t : tools)
         if (!HaveCommand(t))
@@ -77,7 +82,8 @@ std::string TXServer::Missing(TManager manager)
     return missing;
 }
 
-TXServer::TXServer(int width, int height, int depth, TManager manager, int bottomMargin) : Manager(manager)
+TXServer::TXServer(int width, int height, int depth, TManager manager, int bottomMargin, const TArgs& managerArgs)
+    : Manager(manager)
 {
     // The server picks a free display number itself and writes it into the
     // pipe once it accepts clients.
@@ -105,10 +111,15 @@ TXServer::TXServer(int width, int height, int depth, TManager manager, int botto
     Name = ":" + number;
     if (Pid < 0 || manager == TManager::None)
         return;
-    if (manager == TManager::Fluxbox) {
-        // Its own configuration made afresh in the scratch folder; it keeps
-        // the bottom rows for its toolbar.
-        ManagerPid = Spawn({"fluxbox"}, {"DISPLAY=" + Name, "HOME=" + Scratch.Path()});
+    if (manager == TManager::Fluxbox || manager == TManager::Maximising) {
+        // Fluxbox: its own configuration made afresh in the scratch folder;
+        // it keeps the bottom rows for its toolbar.
+        TArgs command = {"fluxbox"};
+        if (manager == TManager::Maximising) {
+            command = {"/usr/bin/python3", QUORVEL4_TEST_WM};
+            command.insert(command.end(), managerArgs.begin(), managerArgs.end());
+        }
+        ManagerPid = Spawn(command, {"DISPLAY=" + Name, "HOME=" + Scratch.Path()});
         for (int i = 0; i < 100; ++i) {
             if (Output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos &&
                 Output({"xprop", "-root", "_NET_WORKAREA"}).find(" = ") != std::string::npos)

@@ -22,7 +22,8 @@ void Stop(int pid);
 // screenshots read back with xwd.
 class TXServer {
 public:
-    enum class TManager { None, Openbox, Fluxbox };
+    // Maximising: tests/e2e/maximising-wm.py, with the arguments given.
+    enum class TManager { None, Openbox, Fluxbox, Maximising };
     // The tools a server needs: Xvfb, xdotool and xwd; for a window manager
     // also openbox, xprop, xwininfo and wmctrl. Empty when all are there,
     // else what is missing.
@@ -30,7 +31,8 @@ public:
 
     // bottomMargin: screen rows the window manager keeps free at the bottom,
     // as a panel would, so that the available area is smaller than the screen.
-    TXServer(int width, int height, int depth = 24, TManager manager = TManager::None, int bottomMargin = 0);
+    TXServer(int width, int height, int depth = 24, TManager manager = TManager::None, int bottomMargin = 0,
+             const TArgs& managerArgs = {});
     ~TXServer();
     bool Started() const { return Pid > 0 && (Manager == TManager::None || ManagerPid > 0); }
     std::string Display() const { return Name; }

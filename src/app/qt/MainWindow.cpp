@@ -175,14 +175,32 @@ void TMainWindow::CorrectRestoredClient()
     if (!CorrectRestoredGeometry || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ||
         size() != AskedRestoredClient.size())
         return;
-    // Once: a frame change that comes with a later maximise must not move
-    // the window.
-    CorrectRestoredGeometry = false;
-    const QRect client = RestoredClientRect();
+    // Nor one the manager is maximising again: the frame it has changed
+    // first is the maximised window's.
+    if (ManagerMaximized(windowHandle()))
+        return;
+    const QMarginsF frame = FrameMargins(windowHandle());
+    const QRect client = QRectF(RestoredFrame()).marginsRemoved(frame).toRect();
     if (client != AskedRestoredClient) {
         AskedRestoredClient = client;
         setGeometry(client);
     }
+    // Once the restored window's frame is known: a frame change that comes
+    // with a later maximise must not move the window. The frame still the
+    // maximised window's may be a frame the manager has not yet told anew
+    // (some tell it only after the configure, some put none or a smaller one
+    // around a maximised window): its change corrects the window again.
+    if (!MaximizedFrame || frame != *MaximizedFrame)
+        CorrectRestoredGeometry = false;
+}
+
+void TMainWindow::NoteFrame()
+{
+    // Maximised for the manager as well: the frame it changes with a
+    // restore, handled before the toolkit's state follows, is not the
+    // maximised window's.
+    if ((windowState() & Qt::WindowMaximized) && ManagerMaximized(windowHandle()))
+        MaximizedFrame = FrameMargins(windowHandle());
 }
 
 bool TMainWindow::MaximizedConfigureSeen() const
@@ -226,13 +244,18 @@ void TMainWindow::ShowMaximizedAndCapture()
         }
     }
     SetClientSize(size());
+    if (WindowManagerActs())
+        NoteFrame();
     update();
     // Destroyed from outside (for example by a task manager's "close"
     // without asking): the program ends as on a normal close.
     DestroyWatch = WatchForDestruction(windowHandle(), [] { QCoreApplication::exit(0); });
     // The frame of the restored window, once the window manager sets it
     // after a restore (some change the frame with the state).
-    FrameWatch = WatchFrameExtents(windowHandle(), [this] { CorrectRestoredClient(); });
+    FrameWatch = WatchFrameExtents(windowHandle(), [this] {
+        NoteFrame();
+        CorrectRestoredClient();
+    });
 }
 
 void TMainWindow::SetClientSize(QSize client)

@@ -1,4 +1,6 @@
 #pragma once
+#include <QMargins>
+#include <optional>
 #include <QLocale>
 #include <QWidget>
 #include <memory>
@@ -76,6 +78,9 @@ private:
     // frame as far as it is known.
     QRect RestoredClientRect() const;
     void CorrectRestoredClient();
+    // The frame told while the window is maximised, kept as the one it
+    // has then.
+    void NoteFrame();
     void SetTabOrder();
     // Where the client is lower than the control panel: the panel's
     // controls and captions in a scroll area left of the plot.
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<QAbstractNativeEventFilter> DestroyWatch;
     std::unique_ptr<QAbstractNativeEventFilter> FrameWatch;
     bool CorrectRestoredGeometry = false; // restored since the last maximise
+    std::optional<QMarginsF> MaximizedFrame; // the frame around the maximised window
     TPictureCommands* Pictures = nullptr; // a child of the window
     TDataCommands* Data = nullptr;        // a child of the window
     QAction* About = nullptr;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -162,6 +163,20 @@ QMarginsF FrameMargins(QWindow* window)
     }
 #endif
     return window ? QMarginsF(window->frameMargins()) : QMarginsF();
+}
+
+bool ManagerMaximized(QWindow* window)
+{
+#ifdef QUORVEL4_HAVE_XCB
+    xcb_connection_t* c = OnX11() ? Connection() : nullptr;
+    if (c && window) {
+        const std::vector<uint32_t> states = Property(c, static_cast<xcb_window_t>(window->winId()),
+                                                      Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+        const auto has = [&](xcb_atom_t a) { return std::find(states.begin(), states.end(), a) != states.end(); };
+        return has(Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT")) && has(Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    }
+#endif
+    return window && (window->windowStates() & Qt::WindowMaximized);
 }
 
 std::unique_ptr<QAbstractNativeEventFilter> WatchForDestruction(QWindow* window, std::function<void()> onDestroyed)

@@ -27,6 +27,13 @@ void RequestFrameExtents(QWindow* window);
 // does not divide the frame, fractions of them.
 QMarginsF FrameMargins(QWindow* window);
 
+// Whether the window manager has the window maximised now: on X11 its
+// _NET_WM_STATE as the server has it, ahead of the toolkit's state, which
+// follows a change of the manager's only once its event is handled (a frame
+// change the manager makes with a maximise or a restore may be handled
+// first); elsewhere the toolkit's state.
+bool ManagerMaximized(QWindow* window);
+
 // Calls onDestroyed once when the window system reports the window destroyed
 // (X11's DestroyNotify), for as long as the returned watch lives: end it
 // before the program destroys the window itself. Null where nothing can be

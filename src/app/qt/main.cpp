@@ -32,10 +32,39 @@ void WithoutBufferIntegrationNote(QtMsgType type, const QMessageLogContext& cont
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
+const char* const HelpText =
+    "Usage: quorvel4 [--help | --version] [the toolkit's options]\n"
+    "Opens the Quorvel4 window: a mass on a spring and a damper under a cascaded\n"
+    "position and velocity controller, its step response redrawn as the sliders move,\n"
+    "and frequency responses measured by simulation.\n"
+    "  --help      this text\n"
+    "  --version   the version\n"
+    "The toolkit's options, such as -platform NAME and -display DISPLAY, are accepted.\n"
+    "Exit status: 0 the window was closed; 1 no display to open it on, or a scale\n"
+    "setting it cannot be drawn at. See quorvel4(1).\n";
+
+// --help and --version, answered before anything needs a display: on
+// standard output, status 0 (1 when it cannot be written). -1 for neither.
+int AnswerOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* text = std::strcmp(argv[i], "--help") == 0      ? HelpText
+                           : std::strcmp(argv[i], "--version") == 0 ? "quorvel4 " QUORVEL4_VERSION "\n"
+                                                                     : nullptr;
+        if (text) {
+            const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+            return written ? 0 : 1;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int status = AnswerOption(argc, argv); status >= 0)
+        return status;
     // Without a display the toolkit would abort with a generic text.
     if (const std::string missing = MissingDisplay(argc, argv); !missing.empty()) {
         std::fprintf(stderr, "quorvel4: %s\n", missing.c_str());
