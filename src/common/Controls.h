@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +96,11 @@ public:
 private:
     int Pos = 0;
 };
+
+// A page of a track bar (Page Up and Page Down, a click on the track): a
+// fifth of its range, at least one step; the desktop's sliders and the
+// page's alike.
+inline int TrackBarPageStep(const TTrackBar& bar) { return std::max(1, (bar.Max - bar.Min) / 5); }
 
 class TImage : public TControl {
 public:

@@ -158,7 +158,7 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication&
         auto* slider = new TTrackBarSlider(bar->Vertical ? Qt::Vertical : Qt::Horizontal, parent);
         slider->setRange(bar->Min, bar->Max);
         slider->setSingleStep(1);
-        slider->setPageStep(std::max(1, (bar->Max - bar->Min) / 5));
+        slider->setPageStep(TrackBarPageStep(*bar));
         slider->setTickInterval(1);
         slider->setTickPosition(bar->Vertical ? QSlider::TicksRight : QSlider::TicksBelow);
         slider->setTracking(true);

@@ -145,6 +145,7 @@ void CreateElement(TControl& c)
         const TSliderRow* row = FindSliderRow(c.Name);
         field("kind", Json("slider"));
         field("max", Json(bar->Max));
+        field("page", Json(TrackBarPageStep(*bar)));
         field("position", Json(bar->Position()));
         field("vertical", Json(bar->Vertical));
         field("accessibleName", Json(row ? row->AccessibleName : c.Name.c_str()));
@@ -508,6 +509,9 @@ EMSCRIPTEN_KEEPALIVE long q4_link_ignored_count() { return LinkIgnoredCount; }
 EMSCRIPTEN_KEEPALIVE const char* q4_link_note() { return LinkNote.c_str(); }
 
 // What the plot area shows, in words: its name and its description.
+// Where the plot area starts: the control panel's width.
+EMSCRIPTEN_KEEPALIVE int q4_plot_left() { return PlotLeft; }
+
 EMSCRIPTEN_KEEPALIVE const char* q4_plot_name()
 {
     static std::string result;

@@ -30,7 +30,10 @@ const Q4Page = (() => {
     let clientWidth = window.innerWidth, clientHeight = window.innerHeight;
     let ratio = window.devicePixelRatio || 1;
     let compact = false;
-    const PanelWidth = 250, MinPlotWidth = 500, MinHeight = 600, MinCompactWidth = 720;
+    // The control panel's width, where the plot area starts: the core's, read
+    // once the module is ready.
+    let PanelWidth = 0;
+    const MinPlotWidth = 500, MinHeight = 600, MinCompactWidth = 720;
 
     const client = document.getElementById('client');
     const canvases = [document.getElementById('surface'), null];
@@ -202,11 +205,10 @@ const Q4Page = (() => {
         return `rgb(${(rgb >> 16) & 0xFF}, ${(rgb >> 8) & 0xFF}, ${rgb & 0xFF})`;
     }
 
-    // Keys of a track bar as on the desktop: one step, a page of a fifth of
-    // the range, the ends; the vertical one has its minimum at the top, so
-    // down moves the thumb down.
-    function keyStep(e, max, vertical) {
-        const page = Math.max(1, Math.floor(max / 5));
+    // Keys of a track bar as on the desktop: one step, a page (the core's,
+    // as the desktop's slider has it), the ends; the vertical one has its
+    // minimum at the top, so down moves the thumb down.
+    function keyStep(e, max, page, vertical) {
         switch (e.key) {
         case 'ArrowRight': return 1;
         case 'ArrowLeft': return -1;
@@ -316,7 +318,7 @@ const Q4Page = (() => {
         const { index, name, left, top, width, height, font: fontPx } = c;
         let e;
         if (c.kind === 'slider') {
-            const { max, vertical } = c;
+            const { max, page, vertical } = c;
             e = document.createElement('input');
             e.type = 'range';
             e.min = 0;
@@ -374,7 +376,7 @@ const Q4Page = (() => {
                     slider(index, Number(e.value));
             });
             e.addEventListener('keydown', (event) => {
-                const step = keyStep(event, max, vertical);
+                const step = keyStep(event, max, page, vertical);
                 if (!step || event.altKey || event.ctrlKey || event.metaKey)
                     return;
                 event.preventDefault();
@@ -538,7 +540,6 @@ const Q4Page = (() => {
     // The commands of the command table that the page carries out, as the
     // desktop's menu does; the picture is the canvas's (the client area as
     // drawn, without the HTML controls over it).
-    const PlotLeft = PanelWidth;
     function download(name, blob) {
         const a = document.createElement('a');
         a.href = URL.createObjectURL(blob);
@@ -565,7 +566,7 @@ const Q4Page = (() => {
             download(`${name}.${f.suffix}`, new Blob([bytes], { type: f.mime }));
             note(`Saved ${name}.${f.suffix}.`);
         } else {
-            picture(plotAreaOnly ? PlotLeft : 0, `${name}.${f.suffix}`, f.mime);
+            picture(plotAreaOnly ? PanelWidth : 0, `${name}.${f.suffix}`, f.mime);
         }
     }
     function picture(left, name, mime) {
@@ -906,7 +907,11 @@ const Q4Page = (() => {
 
     return {
         flush, renderText, schedule, showError, createControl, setCaption, setPosition, setValueText, afterFrame,
-        runtimeReady() { runtimeReady = true; start(); },
+        runtimeReady() {
+            runtimeReady = true;
+            PanelWidth = Module._q4_plot_left();
+            start();
+        },
     };
 })();
 
