@@ -5,6 +5,7 @@
 #include "common/Rounding.h"
 #include "model/SimState.h"
 #include "timeplot/Palettes.h"
+#include "timeplot/PanelCaptions.h"
 #include "timeplot/RunRecord.h"
 
 TTraceLine TraceLines[4] = {{Traces[0].Color, 0}, {Traces[1].Color, 0}, {Traces[2].Color, 0}, {Traces[3].Color, 0}};
@@ -63,17 +64,9 @@ void RunTimeResponse()
 
     // Captions of the control panel, in the canvas's current font colour.
     canvas.SetFontSize(8);
-    const TPanelTops& tops = PanelTops;
-    canvas.TextOut(205, 0, "ADJUST");
-    canvas.TextOut(215, 15, "REF");
-    canvas.TextOut(160, 30, "ADJUST");
-    canvas.TextOut(162, 70, " GAINS");
-    canvas.TextOut(160, tops.Button4 + 10, "ADJUST");
-    canvas.TextOut(165, tops.Button5, "LOAD");
-    canvas.TextOut(140, tops.Button6 - 10, "PARAMETERS");
-    canvas.TextOut(200, tops.ErrForce, "FIND");
-    canvas.TextOut(180, tops.ErrPos + 5, "FREQUENCY");
-    canvas.TextOut(180, tops.TargetPos + 10, "RESPONSES");
+    for (const TPanelGroup& group : PanelGroups)
+        for (int i = 0; i < group.LineCount; ++i)
+            canvas.TextOut(group.Lines[i].Left, PanelCaptionTop(group.Lines[i], PanelTops), group.Lines[i].Text);
 
     const long long steps = (static_cast<long long>(g.SavedClientWidth) - 251) * 10;
     const bool keep = KeepTimePlotRecord;

@@ -14,6 +14,7 @@
 #include "app/qt/QtApplication.h"
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
+#include "timeplot/PanelCaptions.h"
 
 namespace {
 
@@ -428,17 +429,17 @@ TWindowAccessibility::TWindowAccessibility(QWidget& window, TQuorvel4& form, TQt
     auto button = [&](TNode& parent, TButton& b) { Add(TNode::Button, &parent, widgetOf(b)).Control = &b; };
 
     // In the panel's order, each group named by the caption beside it.
-    TNode& gains = group("Adjust gains");
+    TNode& gains = group(PanelGroups[GainsGroup].Name);
     slider(gains, &form.Label1, form.Gain3, &form.Button1);
     slider(gains, &form.Label2, form.Gain2, &form.Button2);
-    TNode& load = group("Adjust load parameters");
+    TNode& load = group(PanelGroups[LoadGroup].Name);
     slider(load, &form.Label4, form.Mass, &form.Button4);
     slider(load, &form.Label5, form.Spring, &form.Button5);
     slider(load, &form.Label7, form.Damp, &form.Button6);
-    TNode& reference = group("Adjust reference");
+    TNode& reference = group(PanelGroups[ReferenceGroup].Name);
     slider(reference, nullptr, form.Stepreference, nullptr);
     button(*Root, form.Button3);
-    TNode& responses = group("Find frequency responses");
+    TNode& responses = group(PanelGroups[ResponsesGroup].Name);
     button(responses, form.ErrForce);
     button(responses, form.ErrPos);
     button(responses, form.TargetPos);
