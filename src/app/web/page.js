@@ -201,6 +201,20 @@ const Q4Page = (() => {
         dialog.querySelector('button').focus();
     }
 
+    // Calls f with a copy of the text on the module's heap, not on its stack
+    // as ccall would put it: a link or a script may be far larger than the
+    // stack (64 KB with newer toolchains).
+    function withHeapString(text, f) {
+        const size = Module.lengthBytesUTF8(text) + 1;
+        const at = Module._malloc(size);
+        try {
+            Module.stringToUTF8(text, at, size);
+            return f(at);
+        } finally {
+            Module._free(at);
+        }
+    }
+
     function css(rgb) {
         return `rgb(${(rgb >> 16) & 0xFF}, ${(rgb >> 8) & 0xFF}, ${rgb & 0xFF})`;
     }
@@ -754,8 +768,9 @@ const Q4Page = (() => {
         plotView.hidden = !compact;
         // A control scrolled to (by the focus) comes out below the plot.
         document.documentElement.style.scrollPaddingTop = compact && layout.portrait ? plotView.style.height : '';
-        Module.ccall('q4_start', null, ['number', 'number', 'number', 'string', 'number', 'string', 'number'],
-                     [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, link, sameSession ? 1 : 0]);
+        withHeapString(link, (at) => Module.ccall('q4_start', null,
+            ['number', 'number', 'number', 'string', 'number', 'number', 'number'],
+            [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, at, sameSession ? 1 : 0]));
         if (document.hidden)
             Module._q4_hidden(1);
         // The page's own controls after the window's in the focus order.
@@ -895,7 +910,7 @@ const Q4Page = (() => {
         get compact() { return compact; },
         // Replay script lines in a page opened with ?replay; an empty string
         // or "line N: reason" for the refused line.
-        replay: (script) => Module.ccall('q4_replay', 'string', ['string'], [script]),
+        replay: (script) => withHeapString(script, (at) => Module.ccall('q4_replay', 'string', ['number'], [at])),
         // The client area's opaque text boxes drawn by replay, "L T R B" lines.
         textBoxes: () => Module.ccall('q4_text_boxes', 'string', [], []),
         // What the run loop does now, its runs and its steps so far.
