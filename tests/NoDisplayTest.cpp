@@ -119,7 +119,12 @@ TEST_F(NoDisplay, AScaleThatLeavesNoSoundWindowIsOneLineAndStatus1)
         {"QT_SCALE_FACTOR", "1e-5", "a device pixel ratio of 1e-05 is below the least the window is drawn at (0.25)"},
         {"QT_SCALE_FACTOR", "0.001", "below the least the window is drawn at"},
         {"QT_SCALE_FACTOR", "1e-300", "below the least the window is drawn at"},
+#if QUORVEL4_QT_MINOR < 8
+        // Qt 6.8 ignores a screen factor below one (and draws at one).
         {"QT_SCREEN_SCALE_FACTORS", "0.001", "a device pixel ratio of 0.001 is below"},
+#endif
+        // The design's 588 pixels are 8232 at 14.
+        {"QT_SCREEN_SCALE_FACTORS", "14", "device pixels, more than 8192x8192"},
         {"QT_FONT_DPI", "100000", "a device pixel ratio of 1041.67 makes the window"},
         {"QT_FONT_DPI", "1", "a font resolution of 1 dots per inch is outside the 36 to 576"},
     };
@@ -149,7 +154,7 @@ TEST_F(NoDisplay, TheScaleVariablesBytesAreEscapedInTheLine)
     } cases[] = {
         {"QT_SCALE_FACTOR", "\x1b[2J", "QT_SCALE_FACTOR must be a number above zero, not \"\\033[2J\""},
         // The toolkit takes the first screen's factor and ignores the rest.
-        {"QT_SCREEN_SCALE_FACTORS", "0.001;\x1b[2J", "QT_SCREEN_SCALE_FACTORS=0.001;\\033[2J: "},
+        {"QT_SCREEN_SCALE_FACTORS", "14;\x1b[2J", "QT_SCREEN_SCALE_FACTORS=14;\\033[2J: "},
     };
     for (const auto& c : cases) {
         TProcessRun run = Program({{"QT_QPA_PLATFORM", "offscreen"}, {c.Variable, c.Value}}, ScaleVariables);

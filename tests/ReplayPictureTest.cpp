@@ -190,9 +190,12 @@ TEST(ReplayPicture, AScaleFactorIsANumberAboveZeroAndTheCapCountsDevicePixels)
         {"QT_SCREEN_SCALE_FACTORS", "12", "700x560",
          cap + " (at QT_SCREEN_SCALE_FACTORS=12: 8400x6720 device pixels)\n"},
         {"QT_FONT_DPI", "100000", "700x560", cap + " (at QT_FONT_DPI=100000: 729167x583333 device pixels)\n"},
+#if QUORVEL4_QT_MINOR < 8
+        // Qt 6.8 ignores a screen factor below one (and draws at one).
         {"QT_SCREEN_SCALE_FACTORS", "0.001", "700x560",
          "quorvel4-replay: QT_SCREEN_SCALE_FACTORS=0.001: a device pixel ratio of 0.001 is below the least the "
          "picture is drawn at (0.25)\n"},
+#endif
         {"QT_SCALE_FACTOR", "0.01", "700x560",
          "quorvel4-replay: QT_SCALE_FACTOR=0.01: a device pixel ratio of 0.01 is below the least the picture is "
          "drawn at (0.25)\n"},
@@ -219,7 +222,7 @@ TEST(ReplayPicture, AScaleFactorIsANumberAboveZeroAndTheCapCountsDevicePixels)
     } sound[] = {
         {"QT_SCALE_FACTOR", "2", 1400, 1120},       {"QT_SCALE_FACTOR", "1.25", 875, 700},
         {"QT_SCALE_FACTOR", "1.5", 1050, 840},      {"QT_SCALE_FACTOR", "3", 2100, 1680},
-        {"QT_SCREEN_SCALE_FACTORS", "2", 1400, 1120}, {"QT_SCREEN_SCALE_FACTORS", "0.5", 350, 280},
+        {"QT_SCREEN_SCALE_FACTORS", "2", 1400, 1120}, {"QT_SCREEN_SCALE_FACTORS", "0.5", QUORVEL4_QT_MINOR < 8 ? 350u : 700u, QUORVEL4_QT_MINOR < 8 ? 280u : 560u},
         {"QT_FONT_DPI", "72", 700, 560},           {"QT_FONT_DPI", "144", 1050, 840},
         {"QT_FONT_DPI", "288", 2100, 1680},
     };
