@@ -13,7 +13,7 @@
 # on a 1920 x 1080 screen at scale 1 and on a 3840 x 2160 screen at
 # QT_SCALE_FACTOR=2 (the same window in the program's pixels); then on a
 # headless weston (Wayland) at rest: its CPU and peak memory (NO_WAYLAND=1
-# leaves it out).
+# leaves it out). First it says how many fonts the system has (fc-list).
 #   bench/cpu-idle.sh [path/to/quorvel4]
 # SCREENS="1920x1080:1" (or any list of WIDTHxHEIGHT:SCALE) picks the screens;
 # SECONDS_PER_STATE sets the measuring time.
@@ -143,6 +143,13 @@ run_weston() {
     rm -rf "$runtime"
 }
 
+# The fonts the system has: the window reads none of them (only its own
+# typeface), so its memory should not follow this number.
+if command -v fc-list >/dev/null; then
+    echo "fonts installed (fc-list | wc -l): $(fc-list | wc -l)"
+else
+    echo "fonts installed: fc-list is not there"
+fi
 for s in $screens; do
     run_screen "${s%:*}" "${s#*:}"
 done

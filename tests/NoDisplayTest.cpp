@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,3 +220,93 @@ TEST_F(NoDisplay, AWaylandCompositorIsADisplay)
 }
 
 } // namespace
+
+// Every variable that names a locale, a font configuration or the
+// platform: none of the test environment's reaches these runs.
+const std::vector<std::string> LocaleVariables = {
+    "LANG",           "LANGUAGE",          "LC_ALL",      "LC_CTYPE",       "LC_NUMERIC", "LC_COLLATE",
+    "LC_MONETARY",    "LC_TIME",           "LC_MESSAGES", "LC_PAPER",       "LC_NAME",    "LC_ADDRESS",
+    "LC_TELEPHONE",   "LC_MEASUREMENT",    "LC_IDENTIFICATION", "FONTCONFIG_FILE", "FONTCONFIG_PATH"};
+
+TEST_F(NoDisplay, WithoutAUtf8LocaleTheOneLineStaysOneLine)
+{
+    // LANG unset, LC_ALL unset or C: the toolkit (6.8) printed four lines
+    // about switching to UTF-8 before the program's one.
+    const std::vector<std::pair<std::string, std::string>> locales[] = {
+        {}, {{"LC_ALL", "C"}}, {{"LANG", "C"}}, {{"LC_ALL", "POSIX"}}, {{"LC_ALL", "C"}, {"LANG", "C"}}};
+    for (const auto& locale : locales) {
+        std::string shown;
+        for (const auto& [name, value] : locale)
+            shown += name + "=" + value + " ";
+        if (shown.empty())
+            shown = "LANG and LC_ALL unset";
+        auto set = locale;
+        set.emplace_back("QT_QPA_PLATFORM", "offscreen");
+        set.emplace_back("QT_FONT_DPI", "1"); // refused once the toolkit has started
+        std::vector<std::string> unset = LocaleVariables;
+        unset.insert(unset.end(), ScaleVariables.begin(), ScaleVariables.end());
+        TProcessRun run = Program(set, unset);
+        run.MemoryLimit = WindowMemoryLimit;
+        const TProcessResult r = RunProcess(run);
+        EXPECT_TRUE(r.Exited && r.Status == 1) << shown << ": status " << r.Status << "\n" << r.Err;
+        EXPECT_EQ(r.Err.rfind("quorvel4: QT_FONT_DPI=1", 0), 0u) << shown << ": " << r.Err;
+        EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << shown << ": one line, not\n" << r.Err;
+    }
+}
+
+// The probe's "NAME: value" lines.
+std::string ProbeItem(const std::string& out, const std::string& name)
+{
+    const std::size_t at = out.find(name + ": ");
+    if (at == std::string::npos)
+        return "(missing)";
+    const std::size_t from = at + name.size() + 2;
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+TEST_F(NoDisplay, TheToolkitGetsUtf8TextTheUsersNumbersAndOnlyTheProgramsTypeface)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Set;
+        const char* Point;   // the read-outs' separator
+        bool OwnFontsOnly;   // no system font family listed
+    } cases[] = {
+        {"nothing set", {}, ".", true},
+        {"LC_ALL=C", {{"LC_ALL", "C"}}, ".", true},
+        {"LANG=C, German numbers", {{"LANG", "C"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, ",", true},
+        {"German numbers alone", {{"LC_NUMERIC", "de_DE.UTF-8"}}, ",", true},
+        {"LC_ALL=de_DE.UTF-8", {{"LC_ALL", "de_DE.UTF-8"}}, ",", true},
+        // U+066B is not in the program's typeface: a system font draws it.
+        {"LANG=C, Arabic numbers", {{"LANG", "C"}, {"LC_NUMERIC", "ar_EG.UTF-8"}}, "\u066B", false},
+        // The user's own font configuration stands.
+        {"FONTCONFIG_FILE set", {{"FONTCONFIG_FILE", "/etc/fonts/fonts.conf"}}, ".", false},
+    };
+    const TTempDir temporary;
+    for (const auto& c : cases) {
+        TProcessRun run;
+        run.Args = {QUORVEL4_TOOLKIT_PROBE};
+        run.Set = c.Set;
+        run.Set.emplace_back("XDG_RUNTIME_DIR", Runtime.Path());
+        run.Set.emplace_back("TMPDIR", temporary.Path());
+        run.Unset = LocaleVariables;
+        run.TimeLimitSeconds = 20;
+        const TProcessResult r = RunProcess(run);
+        ASSERT_TRUE(r.Exited && r.Status == 0) << c.Name << ": status " << r.Status << "\n" << r.Err;
+        EXPECT_EQ(r.Err, "") << c.Name;
+        EXPECT_EQ(ProbeItem(r.Out, "decimal point"), c.Point) << c.Name;
+        EXPECT_EQ(ProbeItem(r.Out, "codeset"), "UTF-8") << c.Name;
+        // The toolkit's generic names are always listed.
+        const std::string families = ProbeItem(r.Out, "families");
+        if (c.OwnFontsOnly)
+            EXPECT_EQ(families, "Monospace|Sans Serif|Serif") << c.Name << ": the system's fonts were read";
+        else
+            EXPECT_NE(families, "Monospace|Sans Serif|Serif") << c.Name << ": no system font";
+        // The generated configuration is gone, and with it its name.
+        EXPECT_EQ(ProbeItem(r.Out, "FONTCONFIG_FILE"), c.Set.size() && c.Set[0].first == "FONTCONFIG_FILE"
+                                                           ? c.Set[0].second
+                                                           : std::string("(unset)"))
+            << c.Name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path())) << "a generated font configuration was left in TMPDIR";
+}

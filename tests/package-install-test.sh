@@ -14,7 +14,8 @@
 # (the archive's URL). When the root cannot be made this stops with a
 # message and status 0 (it did not run); with CI=true that is a failure.
 # Nothing is kept between runs.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "package-test: FAILED (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/debian-sources.sh"

@@ -22,6 +22,18 @@ PLATFORM, PROGRAM = sys.argv[1], sys.argv[2]
 FAILURES = []
 
 
+class Missing(Exception):
+    """An object a check needs is not on the bus: the checks stop there."""
+
+
+def need(obj, what):
+    """The object, or a failure naming what is missing."""
+    if obj is None:
+        check(False, what)
+        raise Missing(what)
+    return obj
+
+
 def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
@@ -80,6 +92,12 @@ def find(acc, name, role=None):
         if found is not None:
             return found
     return None
+
+
+def find_on_bus(acc, name, role=None, seconds=15):
+    """The object once it is on the bus (a tree read while the program
+    builds it may lack it), or None."""
+    return wait_for(lambda: find(acc, name, role), seconds)
 
 
 def start_display(scratch):
@@ -166,17 +184,15 @@ def main():
             check(find(frame, name) is not None, "a group named %r" % name)
         check(find(frame, "Position Gain", "label") is not None, "the label without its trailing space")
 
-        gain3 = find(frame, "Position Gain", "slider")
+        gain3 = need(find_on_bus(frame, "Position Gain", "slider"), "a slider named 'Position Gain'")
         readout = gain3.getChildAtIndex(0) if gain3.childCount else None
         if check(readout is not None and readout.getRoleName() == "label", "the read-out is a part of its slider"):
             check(readout.name == "1.5", "the read-out says 1.5 (%r)" % readout.name)
             check(not readout.getState().contains(pyatspi.STATE_FOCUSABLE), "the read-out is no Tab stop")
-        spring = find(frame, "Spring", "slider")
+        spring = need(find_on_bus(frame, "Spring", "slider"), "a slider named 'Spring'")
         check(spring.getChildAtIndex(0).name == "0.0", "the spring's read-out is heard as 0.0 before it is moved")
 
-        plot = find(frame, "Step response", "chart")
-        if not check(plot is not None, "the plot is a chart named 'Step response'"):
-            return
+        plot = need(find_on_bus(frame, "Step response", "chart"), "the plot is a chart named 'Step response'")
         first = wait_for(lambda: "final value" in fresh(plot).description and plot.description)
         check(bool(first), "the plot's description holds the measurements (%r)" % plot.description)
 
@@ -201,24 +217,40 @@ def main():
         # A value set over AT-SPI goes through the handler: the read-out and
         # the plot follow.
         before = fresh(plot).description
-        gain2 = find(frame, "Velocity gain", "slider")
+        gain2 = need(find_on_bus(frame, "Velocity gain", "slider"), "a slider named 'Velocity gain'")
         gain2.queryValue().currentValue = 100.0
         check(wait_for(lambda: abs(fresh(gain2).queryValue().currentValue - 100) < 1e-9, 5) is not None,
               "Velocity gain set to 100 over AT-SPI")
         check(wait_for(lambda: fresh(gain2.getChildAtIndex(0)).name == "100.0", 5) is not None,
               "its read-out says 100.0 (%r)" % gain2.getChildAtIndex(0).name)
-        changed = wait_for(lambda: fresh(plot).description != before and plot.description, 5)
+        changed = wait_for(lambda: fresh(plot).description != before and "final value" in plot.description
+                           and plot.description, 30)
         check(bool(changed), "the plot's description follows (%r)" % plot.description)
-        pump(1.5)
-        check(len(descriptions) >= 1, "a description-changed event came (%d)" % len(descriptions))
+        # The event that tells the new words, however late the bus brings it.
+        check(wait_for(lambda: any(words == changed for _, words in descriptions), 30) is not None,
+              "a description-changed event came with the new words (%d events)" % len(descriptions))
 
         # Many changes in a moment: told at most once a second.
         descriptions.clear()
         start = time.monotonic()
-        for i in range(10):
+        # Nine gains, then the step's height: only the last change's run
+        # has a step of another height, which its words name.
+        step = need(find_on_bus(frame, "Reference step height", "slider"), "a slider named 'Reference step height'")
+        old_step = fresh(plot).description.split(":")[0]  # "Position after a step of N px"
+        for i in range(9):
             gain3.queryValue().currentValue = 2.0 + 0.5 * i
             pump(0.1)
-        pump(2.5)
+        step.queryValue().currentValue = 40.0
+        pump(0.1)
+
+        # Until the last change's run has finished and its words were told.
+        def settled():
+            words = fresh(plot).description
+            return ("final value" in words and not words.startswith(old_step + ":")
+                    and descriptions and descriptions[-1][1] == words)
+
+        check(wait_for(settled, 30) is not None, "the words of the last change were told (%r, %d events)"
+              % (plot.description, len(descriptions)))
         elapsed = time.monotonic() - start
         check(1 <= len(descriptions) <= 1 + elapsed, "%d description events in %.1f s for ten changes"
               % (len(descriptions), elapsed))
@@ -227,7 +259,8 @@ def main():
         check(len(descriptions) == 0, "none while the words stay (%d)" % len(descriptions))
 
         # A sweep, pressed over AT-SPI.
-        button = find(frame, "Target to position response", "push button")
+        button = need(find_on_bus(frame, "Target to position response", "push button"),
+                      "a button named 'Target to position response' to press")
         action = button.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
         check("Press" in names, "the button's actions: %r" % names)
@@ -236,6 +269,8 @@ def main():
                          and fresh(plot).description.startswith("Spring: at"), 20)
         check(bool(swept), "after a sweep: %r, %r" % (plot.name, plot.description))
         check("Free mass: " in plot.description, "the sweep's words name each plant")
+    except Missing as missing:
+        print("     stopped: %s is not on the bus" % missing, flush=True)
     finally:
         program.terminate()
         try:

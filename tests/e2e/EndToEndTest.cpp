@@ -189,6 +189,9 @@ TEST_F(EndToEnd, AStudentSessionInARealWindow)
 
     // Button3: open loop. From column 31 on the traces leave the zero line,
     // so the black axis shows along it; the position rises away from it.
+    // The open-loop run is drawn in parts: the frame waited for is the one
+    // that has the position's rise drawn (a frame before it may show the
+    // black line with the rise still to come).
     const QRect button3(0, 280, 75, 25);
     Xdo(x, "mousemove 37 292 click 1");
     QImage open = WaitForScreen(
@@ -199,10 +202,10 @@ TEST_F(EndToEnd, AStudentSessionInARealWindow)
             for (int px = 290; px < 1280; ++px)
                 if (Px(img, px, 240) != Black)
                     return false;
-            return true;
+            return Count(img, Red, 282, 100, 400, 238) > 20;
         },
         held);
-    EXPECT_TRUE(held) << "no caption change on Button3, or no black zero line from x = 290";
+    EXPECT_TRUE(held) << "no caption change on Button3, no black zero line from x = 290, or no rise after column 31";
     EXPECT_EQ(Count(open, Red, 250, 200, 281, 238), 0) << "the position leaves the zero line only after column 31";
     EXPECT_GT(Count(open, Red, 282, 100, 400, 238), 20) << "the position rising after column 31";
     SaveScreenshot(open, "timeplot-open-loop.png");
@@ -211,10 +214,16 @@ TEST_F(EndToEnd, AStudentSessionInARealWindow)
     // TargetPos: three charts with their light red grid and the red gain and
     // blue phase polylines between x = 350 and 509.
     Xdo(x, "mousemove 128 356 click 1");
-    QImage charts = WaitForScreen(x, ChartsShown, held);
+    // The charts, with the sweep's polylines drawn in full: the frame that
+    // has the last point at 509 in row 0.
+    QImage charts = WaitForScreen(
+        x,
+        [](const QImage& img) {
+            return ChartsShown(img) && Count(img, Red, 351, 10, 510, 600) > 100 &&
+                   Count(img, Blue, 351, 10, 510, 600) > 100;
+        },
+        held);
     ASSERT_TRUE(held) << "no charts";
-    Sleep(300);
-    charts = x.Screenshot();
     EXPECT_GT(Count(charts, Red, 351, 10, 510, 600), 100);
     EXPECT_GT(Count(charts, Blue, 351, 10, 510, 600), 100);
     EXPECT_EQ(Count(charts, Red, 520, 10, 575, 170) + Count(charts, Blue, 520, 10, 575, 170), 0)
@@ -237,8 +246,7 @@ TEST_F(EndToEnd, AStudentSessionInARealWindow)
     Xdo(x, "mousemove 128 356 click 1");
     QImage back = WaitForScreen(x, [](const QImage& img) { return TimePlotShown(img) && !ChartsShown(img); }, held);
     EXPECT_TRUE(held) << "the time plot did not come back";
-    Sleep(500);
-    SaveScreenshot(x.Screenshot(), "timeplot.png");
+    SaveScreenshot(back, "timeplot.png");
     EXPECT_TRUE(program.Running());
 }
 

@@ -14,6 +14,7 @@
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/Picture.h"
+#include "app/qt/ToolkitEnvironment.h"
 #include "common/AtomicFile.h"
 
 int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err,
@@ -73,7 +74,9 @@ int RunReplayToPng(int clientWidth, int clientHeight, std::istream& script, std:
     int argc = 1;
     char name[] = "quorvel4-replay";
     char* argv[] = {name, nullptr};
+    PrepareToolkitEnvironment();
     QApplication qapp(argc, argv);
+    ToolkitStarted();
     // The scale the toolkit has settled on, checked before any surface is
     // made: QT_SCREEN_SCALE_FACTORS and QT_FONT_DPI reach the picture as a
     // device pixel ratio too, and the font resolution sizes its text.

@@ -11,6 +11,7 @@
 #include "app/Quorvel4.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
+#include "app/qt/ToolkitEnvironment.h"
 #include "app/qt/WindowCommands.h"
 #include "timeplot/Palettes.h"
 
@@ -88,7 +89,9 @@ int main(int argc, char** argv)
         qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
         ToolkitMessages = qInstallMessageHandler(WithoutBufferIntegrationNote);
     }
+    PrepareToolkitEnvironment();
     QApplication qapp(argc, argv);
+    ToolkitStarted();
     // The window's icon (the title bar's, the task switcher's): the PNGs
     // built into the program, every size of them.
     QIcon icon;
