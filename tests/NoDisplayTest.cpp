@@ -279,6 +279,9 @@ TEST_F(NoDisplay, TheToolkitGetsUtf8TextTheUsersNumbersAndOnlyTheProgramsTypefac
         {"LC_ALL=de_DE.UTF-8", {{"LC_ALL", "de_DE.UTF-8"}}, ",", true},
         // U+066B is not in the program's typeface: a system font draws it.
         {"LANG=C, Arabic numbers", {{"LANG", "C"}, {"LC_NUMERIC", "ar_EG.UTF-8"}}, "\u066B", false},
+        // A language the typeface does not write: the file dialog shows its
+        // names in a system font.
+        {"LANG=ja_JP.UTF-8", {{"LANG", "ja_JP.UTF-8"}}, ".", false},
         // The user's own font configuration stands.
         {"FONTCONFIG_FILE set", {{"FONTCONFIG_FILE", "/etc/fonts/fonts.conf"}}, ".", false},
     };

@@ -88,6 +88,12 @@ void UseOnlyTheProgramsTypeface()
     const QString point = QLocale::system().decimalPoint();
     if (point.size() != 1 || point.at(0).unicode() < 0x20 || point.at(0).unicode() > 0x17F)
         return;
+    // A user whose language the face does not write (its own name has
+    // letters past Latin Extended-A) keeps the system's fonts too: the file
+    // dialog's names and what is typed there are in that script.
+    for (const QChar c : QLocale::system().nativeLanguageName())
+        if (c.unicode() > 0x17F)
+            return;
     const char* tmp = std::getenv("TMPDIR");
     std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel4-fonts-XXXXXX.conf";
     const int fd = mkstemps(name.data(), 5);
