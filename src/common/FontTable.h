@@ -55,3 +55,13 @@ constexpr int WindowFontPixelsOfCell(int height)
 // A size in points at 96 pixels per inch, whatever the screen's density: 8,
 // 10 and 12 points are 11, 13 and 16 px.
 inline int WindowFontPixelsOfPoints(int points) { return WindowFontPixels(static_cast<int>(std::lround(points * 96.0 / 72.0))); }
+
+// The pixel size a surface's font setting draws at (TCanvas::FontInPoints
+// and FontSize): points at 96 pixels per inch; a negative height the
+// characters' height in pixels, a positive one the whole cell's.
+inline int WindowFontPixelsOf(bool inPoints, int size)
+{
+    if (inPoints)
+        return WindowFontPixelsOfPoints(size);
+    return size < 0 ? WindowFontPixels(-size) : WindowFontPixelsOfCell(size);
+}

@@ -116,7 +116,7 @@ const QFont& TQtCanvas::CurrentFont()
     const auto key = std::make_pair(FontInPoints, FontSize);
     auto it = Fonts.find(key);
     if (it == Fonts.end()) {
-        const QFont f = FontInPoints ? FontOfPixelSize(WindowFontPixelsOfPoints(FontSize)) : WindowFont(FontSize);
+        const QFont f = FontOfPixelSize(WindowFontPixelsOf(FontInPoints, FontSize));
         it = Fonts.emplace(key, f).first;
     }
     return it->second;

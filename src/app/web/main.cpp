@@ -18,6 +18,7 @@
 #include "common/Figure.h"
 #include "common/MathError.h"
 #include "common/NumberFormat.h"
+#include "common/FontTable.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
@@ -509,6 +510,13 @@ EMSCRIPTEN_KEEPALIVE long q4_link_ignored_count() { return LinkIgnoredCount; }
 EMSCRIPTEN_KEEPALIVE const char* q4_link_note() { return LinkNote.c_str(); }
 
 // What the plot area shows, in words: its name and its description.
+// The window's typeface for the text the page draws itself (what the glyph
+// table has no images for): the pixel size of a font setting, and the
+// ascent and the height of a pixel size's cell.
+EMSCRIPTEN_KEEPALIVE int q4_font_pixels(int inPoints, int size) { return WindowFontPixelsOf(inPoints != 0, size); }
+EMSCRIPTEN_KEEPALIVE int q4_font_ascent(int pixels) { return WindowFontCell(pixels).Ascent; }
+EMSCRIPTEN_KEEPALIVE int q4_font_height(int pixels) { return WindowFontCell(pixels).Height(); }
+
 // Where the plot area starts: the control panel's width.
 EMSCRIPTEN_KEEPALIVE int q4_plot_left() { return PlotLeft; }
 

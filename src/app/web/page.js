@@ -41,28 +41,13 @@ const Q4Page = (() => {
     let created = []; // the elements of the program's controls, removed when it starts again
     const plotView = document.getElementById('plot-view');
 
-    // The window's font as the desktop's toolkit measures it (Liberation Sans
-    // Narrow with full hinting): ascent and descent by pixel size, 5 to 40.
-    const Metrics = {
-        5: [5, 1], 6: [6, 1], 7: [6, 1], 8: [7, 2], 9: [8, 2], 10: [9, 2], 11: [10, 2], 12: [11, 3], 13: [12, 3],
-        14: [13, 3], 15: [14, 3], 16: [15, 3], 17: [16, 4], 18: [17, 4], 19: [18, 4], 20: [18, 4], 21: [19, 4],
-        22: [20, 5], 23: [21, 5], 24: [22, 5], 25: [23, 5], 26: [24, 5], 27: [25, 6], 28: [26, 6], 29: [27, 6],
-        30: [28, 6], 31: [29, 7], 32: [30, 7], 33: [30, 7], 34: [31, 7], 35: [32, 7], 36: [33, 8], 37: [34, 8],
-        38: [35, 8], 39: [36, 8], 40: [37, 8],
-    };
+    // The window's font as the desktop draws it: the core's table of the
+    // face's cells, and the pixel size of a font setting.
     function metrics(px) {
-        const m = Metrics[px] || [Math.ceil(px * 0.905), Math.ceil(px * 0.212)];
-        return { ascent: m[0], height: m[0] + m[1] };
+        return { ascent: Module._q4_font_ascent(px), height: Module._q4_font_height(px) };
     }
-    // A font size in points at 96 pixels per inch; a cell height in pixels
-    // is the largest font whose cell fits.
     function fontPixels(inPoints, size) {
-        if (inPoints)
-            return Math.max(1, Math.round(size * 96 / 72));
-        let px = Math.max(1, size);
-        while (px > 1 && metrics(px).height > size)
-            --px;
-        return px;
+        return Module._q4_font_pixels(inPoints ? 1 : 0, size);
     }
 
     const scratch = document.createElement('canvas');
