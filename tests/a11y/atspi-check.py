@@ -254,9 +254,19 @@ def main():
         elapsed = time.monotonic() - start
         check(1 <= len(descriptions) <= 1 + elapsed, "%d description events in %.1f s for ten changes"
               % (len(descriptions), elapsed))
+        # No event while the words stay: each one told after this says
+        # something new. (The run after a change starts with the force the
+        # run before it left, so the next run's numbers may still move, and
+        # their new words are told then.)
+        told = descriptions[-1][1]
         descriptions.clear()
         pump(2.2)
-        check(len(descriptions) == 0, "none while the words stay (%d)" % len(descriptions))
+        repeats = 0
+        for _, words in list(descriptions):
+            repeats += words == told
+            told = words
+        check(repeats == 0, "none while the words stay (%d of %d events repeat the words told before)"
+              % (repeats, len(descriptions)))
 
         # A sweep, pressed over AT-SPI.
         button = need(find_on_bus(frame, "Target to position response", "push button"),
