@@ -2,9 +2,9 @@
 // process starts as the program does, with nothing of the first one, and
 // every process-wide variable is either started afresh or a setting kept.
 #include <gtest/gtest.h>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -69,6 +69,45 @@ INSTANTIATE_TEST_SUITE_P(Sessions, ProcessState, testing::ValuesIn(FirstSessions
 // Every variable the core's headers declare extern (not const) is in the
 // table InitProcessState walks or among the settings kept, so a variable
 // added to the program cannot be left out of the reset unnoticed.
+// The name a header's line declares as a variable of the process ("extern
+// T Name;", "extern T Name[N];", "extern R (*Name)(...);"), or none: not a
+// declaration, a constant, a C linkage block. (Read by hand: GCC 12 warns
+// inside std::regex in the sanitizer build.)
+std::string ExternVariableName(const std::string& line)
+{
+    auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, 7, "extern ") != 0)
+        return {};
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] == '"' || (line.compare(at, 6, "const ") == 0))
+        return {};
+    const std::size_t end = line.find(';', at);
+    if (end == std::string::npos)
+        return {};
+    std::string d = line.substr(at, end - at);
+    // A pointer to a function: the name after "(*".
+    if (const std::size_t open = d.find('('); open != std::string::npos) {
+        std::size_t p = d.find_first_not_of(" \t", open + 1);
+        if (p == std::string::npos || d[p] != '*')
+            return {};
+        p = d.find_first_not_of(" \t", p + 1);
+        std::size_t q = p;
+        while (q < d.size() && ident(d[q]))
+            ++q;
+        return p == std::string::npos ? std::string() : d.substr(p, q - p);
+    }
+    // An array's bounds, then the last word.
+    if (const std::size_t bracket = d.find('['); bracket != std::string::npos)
+        d.erase(bracket);
+    while (!d.empty() && (d.back() == ' ' || d.back() == '\t'))
+        d.pop_back();
+    std::size_t q = d.size();
+    while (q > 0 && ident(d[q - 1]))
+        --q;
+    return q < d.size() && q > 0 ? d.substr(q) : std::string();
+}
+
 TEST(ProcessStateTable, EveryVariableIsStartedOrKept)
 {
     std::set<std::string> listed;
@@ -77,9 +116,6 @@ TEST(ProcessStateTable, EveryVariableIsStartedOrKept)
     for (int i = 0; i < ProcessSettingCount; ++i)
         EXPECT_TRUE(listed.insert(ProcessSettings[i]).second) << ProcessSettings[i] << " twice";
 
-    const std::regex externLine(R"(^\s*extern\s+(?!"C")(?!const\b)(.*);)");
-    const std::regex pointerName(R"(\(\s*\*\s*([A-Za-z_]\w*)\s*\))");
-    const std::regex plainName(R"(([A-Za-z_]\w*)\s*(\[[^\]]*\])?\s*$)");
     int found = 0;
     const std::filesystem::path src = QUORVEL4_SOURCE_DIR "/src";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
@@ -87,17 +123,12 @@ TEST(ProcessStateTable, EveryVariableIsStartedOrKept)
             continue;
         std::ifstream in(entry.path());
         for (std::string line; std::getline(in, line);) {
-            std::smatch m;
-            if (!std::regex_search(line, m, externLine))
-                continue;
-            std::smatch n;
-            const std::string declaration = m[1].str();
-            if (!std::regex_search(declaration, n, pointerName) && !std::regex_search(declaration, n, plainName))
+            const std::string name = ExternVariableName(line);
+            if (name.empty())
                 continue;
             ++found;
-            EXPECT_TRUE(listed.count(n[1].str()))
-                << n[1] << " (" << std::filesystem::relative(entry.path(), src).string()
-                << ") is neither started afresh by InitProcessState nor a setting kept";
+            EXPECT_TRUE(listed.count(name)) << name << " (" << std::filesystem::relative(entry.path(), src).string()
+                                            << ") is neither started afresh by InitProcessState nor a setting kept";
         }
     }
     EXPECT_GE(found, ProcessVariableCount + ProcessSettingCount) << "the scan of the headers found too few";
