@@ -198,8 +198,11 @@ def main():
 
         # The description's change events.
         def on_description(event):
+            # The words the event carries: the description read back when
+            # a loaded bus hands the event over may be a later run's.
             if event.source == plot:
-                descriptions.append((time.monotonic(), event.source.description))
+                words = event.any_data if isinstance(event.any_data, str) and event.any_data else None
+                descriptions.append((time.monotonic(), words if words is not None else event.source.description))
 
         pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
         pump(0.5)
