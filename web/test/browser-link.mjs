@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { testBrowser, webDir } from './browsers.mjs';
+import { surfaceRows as rows, testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
 const url = (fragment) => pathToFileURL(file).href + fragment;
@@ -150,19 +150,6 @@ test('a hidden page runs nothing and goes on when shown', async () => {
     await page.close();
 });
 
-// The client area's pixels, a digest of each row.
-const rows = (page) => page.evaluate(() => {
-    const c = document.getElementById('surface');
-    const d = new Uint32Array(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.buffer);
-    const out = [];
-    for (let y = 0; y < c.height; ++y) {
-        let h = 2166136261;
-        for (let x = y * c.width; x < (y + 1) * c.width; ++x)
-            h = Math.imul(h ^ d[x], 16777619) >>> 0;
-        out.push(h);
-    }
-    return out;
-});
 const runs = (page) => page.evaluate(() => window.quorvel4.runLoop().runs);
 // Waits until the time plot has run n more times.
 async function runsMore(page, n) {

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { join, resolve } from 'node:path';
 import { test } from 'node:test';
-import { engine, isFirefox, testBrowser, webDir } from './browsers.mjs';
+import { engine, isFirefox, surfaceRows as rows, testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
 const shots = process.env.QUORVEL4_SCREENSHOT_DIR;
@@ -146,19 +146,6 @@ test('a vertical swipe over a horizontal slider leaves it alone; the vertical sl
     await page.close();
 });
 
-// The client area's pixels, a digest of each row.
-const rows = (page) => page.evaluate(() => {
-    const c = document.getElementById('surface');
-    const d = new Uint32Array(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.buffer);
-    const out = [];
-    for (let y = 0; y < c.height; ++y) {
-        let h = 2166136261;
-        for (let x = y * c.width; x < (y + 1) * c.width; ++x)
-            h = Math.imul(h ^ d[x], 16777619) >>> 0;
-        out.push(h);
-    }
-    return out;
-});
 async function runsMore(page, n) {
     const from = await page.evaluate(() => window.quorvel4.runLoop().runs);
     await page.waitForFunction((m) => window.quorvel4.runLoop().runs >= m, { timeout: 5000 }, from + n);

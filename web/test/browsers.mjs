@@ -91,6 +91,20 @@ export function testBrowser(file) {
     };
 }
 
+// The client area's pixels, a digest of each row.
+export const surfaceRows = (page) => page.evaluate(() => {
+    const c = document.getElementById('surface');
+    const d = new Uint32Array(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.buffer);
+    const out = [];
+    for (let y = 0; y < c.height; ++y) {
+        let h = 2166136261;
+        for (let x = y * c.width; x < (y + 1) * c.width; ++x)
+            h = Math.imul(h ^ d[x], 16777619) >>> 0;
+        out.push(h);
+    }
+    return out;
+});
+
 export function webDir() {
     return option('web-dir', join(process.cwd(), 'build-web'));
 }
