@@ -88,8 +88,7 @@ void TFigureCanvas::Add(TFigureOp op)
                 }
             }
             // What an earlier line left beside the fill, this one may cover.
-            if (op.Kind == TFigureOp::TKind::Line && SurfaceWidth != std::numeric_limits<int>::max() &&
-                SurfaceHeight != std::numeric_limits<int>::max()) {
+            if (op.Kind == TFigureOp::TKind::Line && HasSurfaceSize()) {
                 const std::vector<TRun> runs = LineRuns(op, SurfaceWidth, SurfaceHeight);
                 for (std::size_t i = 0; i < LastFill;) {
                     const TFigureOp& k = Kept[i];
@@ -173,7 +172,7 @@ void TFigureCanvas::DrawFill(int left, int top, int right, int bottom)
             }
             return false;
         });
-        if (SurfaceWidth != std::numeric_limits<int>::max() && SurfaceHeight != std::numeric_limits<int>::max())
+        if (HasSurfaceSize())
             KeepUncovered(left, top, right, bottom);
         Kept.push_back({TFigureOp::TKind::Fill, left, top, right, bottom, BrushColor, 0, 0, false, {}});
         LastFill = Kept.size() - 1;

@@ -48,6 +48,11 @@ private:
     void PassOn();
     void Add(TFigureOp op);
     void KeepUncovered(int left, int top, int right, int bottom);
+    // Whether SetSurfaceSize has been told the surface's edges.
+    bool HasSurfaceSize() const
+    {
+        return SurfaceWidth != std::numeric_limits<int>::max() && SurfaceHeight != std::numeric_limits<int>::max();
+    }
     TCanvas* Next;
     std::vector<TFigureOp> Kept;
     int SurfaceWidth = std::numeric_limits<int>::max(), SurfaceHeight = std::numeric_limits<int>::max();
