@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "ScriptBudget.h"
 #include "replay/ReplayTool.h"
 
@@ -43,21 +44,6 @@ constexpr int MaxWidth = 1600, MaxHeight = 1200;
 {
     std::fprintf(stderr, "replay picture contract broken: %s\n%s\n", what.c_str(), detail.c_str());
     std::abort();
-}
-
-const std::string& Scratch()
-{
-    static const std::string* const dir = [] {
-        auto* pattern = new std::string((fs::temp_directory_path() / "quorvel4-gui-fuzz-XXXXXX").string());
-        if (!mkdtemp(pattern->data()))
-            Broken("no scratch folder", std::strerror(errno));
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(*dir, ignored);
-        });
-        return pattern;
-    }();
-    return *dir;
 }
 
 std::set<std::string> Entries()
@@ -91,9 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 6)
         return 0;
-    const int started = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (started < 0 || chdir(Scratch().c_str()) != 0)
-        Broken("cannot enter the scratch folder", std::strerror(errno));
+    const TInScratch inScratch("quorvel4-gui-fuzz");
     std::error_code ignored;
     for (const auto& e : fs::directory_iterator(".", ignored))
         fs::remove_all(e.path(), ignored);
@@ -153,8 +137,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (Entries() != expected)
         Broken("files left that should not be", err.str());
-    if (fchdir(started) != 0)
-        Broken("cannot go back to the starting folder", std::strerror(errno));
-    ::close(started);
     return 0;
 }

@@ -44,6 +44,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "ScriptBudget.h"
 #include "app/Replay.h"
 #include "common/AtomicFile.h"
@@ -62,45 +63,8 @@ constexpr std::size_t MaxWords = 8;
     std::abort();
 }
 
-// The scratch folder, the current folder while an input runs (and only
-// then: the fuzzer's own paths, a corpus named relative to where it was
-// started, stay as they were); removed at exit.
-const std::string& Scratch()
-{
-    // Never destroyed: the exit handler that removes the folder needs it.
-    static const std::string* const dir = [] {
-        auto* pattern = new std::string((fs::temp_directory_path() / "quorvel4-tool-fuzz-XXXXXX").string());
-        if (!mkdtemp(pattern->data()))
-            Broken("no scratch folder", std::strerror(errno));
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(*dir, ignored);
-        });
-        return pattern;
-    }();
-    return *dir;
-}
-
-// In the scratch folder for the life of the object, then back where it was.
-class TInScratch {
-public:
-    TInScratch() : Started(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (Started < 0 || chdir(Scratch().c_str()) != 0)
-            Broken("cannot enter the scratch folder", std::strerror(errno));
-    }
-    ~TInScratch()
-    {
-        if (fchdir(Started) != 0)
-            Broken("cannot go back to the starting folder", std::strerror(errno));
-        ::close(Started);
-    }
-    TInScratch(const TInScratch&) = delete;
-    TInScratch& operator=(const TInScratch&) = delete;
-
-private:
-    int Started;
-};
+// The scratch folder's name (ScratchFolder.h).
+constexpr const char* ScratchName = "quorvel4-tool-fuzz";
 
 void WriteFile(const std::string& name, const std::string& content)
 {
@@ -112,7 +76,7 @@ void WriteFile(const std::string& name, const std::string& content)
 void MakeFixtures(const std::string& script, bool fifo)
 {
     std::error_code ignored;
-    for (const auto& e : fs::directory_iterator(Scratch(), ignored))
+    for (const auto& e : fs::directory_iterator(ScratchFolder(ScratchName), ignored))
         fs::remove_all(e.path(), ignored);
     WriteFile("script", script);
     fs::create_directory("dir");
@@ -331,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const TInScratch inScratch;
+    const TInScratch inScratch(ScratchName);
     const unsigned flags = data[0];
     const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (flags & 1) {
