@@ -313,10 +313,16 @@ int FigureFontPixels(bool inPoints, int size)
 TTextBox EstimateTextBox(const std::string& text, bool inPoints, int size)
 {
     const int px = FigureFontPixels(inPoints, size);
-    // Liberation Sans Narrow: advances about 0.46 of the pixel size, the
-    // line 1.15 of it, the ascent 0.905.
-    return {static_cast<int>(std::lround(0.46 * px * static_cast<double>(text.size()))),
-            static_cast<int>(std::lround(1.15 * px)), static_cast<int>(std::lround(0.905 * px)), px};
+    // The advances of the face's glyphs; Liberation Sans Narrow's line is
+    // 1.15 of the pixel size, its ascent 0.905.
+    const TTrueTypeFace& face = WindowFace();
+    long advance = 0;
+    for (char32_t c : Utf8Characters(text))
+        advance += face.Advance(face.Glyph(c));
+    const double width = face.UnitsPerEm > 0 ? static_cast<double>(advance) * px / face.UnitsPerEm
+                                             : 0.46 * px * static_cast<double>(text.size());
+    return {static_cast<int>(std::lround(width)), static_cast<int>(std::lround(1.15 * px)),
+            static_cast<int>(std::lround(0.905 * px)), px};
 }
 
 namespace {

@@ -71,8 +71,8 @@ using TTextMeasure = std::function<TTextBox(const std::string& text, bool inPoin
 // inch; a positive height is a whole character cell, a negative one the
 // characters' height.
 int FigureFontPixels(bool inPoints, int size);
-// A box estimated from the window's face (Liberation Sans Narrow), for
-// builds that have no font machinery.
+// A box measured with the window's face (Liberation Sans Narrow, its
+// glyphs' advances), for builds that have no font machinery.
 TTextBox EstimateTextBox(const std::string& text, bool inPoints, int size);
 // The face named in figures, and the one they carry (a subset of the
 // window's face, under the face's own family name).
