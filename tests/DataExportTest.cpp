@@ -135,7 +135,10 @@ TEST(ReplayData, WritesTheFilesAndTheSameDrawLog)
     EXPECT_NE(ReadFile(svg).find("shape-rendering=\"crispEdges\""), std::string::npos);
     EXPECT_NE(ReadFile(svg).find(">TARGET TO POSITION</text>"), std::string::npos);
     EXPECT_EQ(ReadFile(pdf).rfind("%PDF-1.4", 0), 0u);
-    EXPECT_NE(ReadFile(pdf).find("(TARGET TO POSITION) Tj"), std::string::npos);
+    // The text in the embedded subset of the window's face (read back by
+    // pdftotext in DataExport.Figures).
+    EXPECT_NE(ReadFile(pdf).find("/FontFile2"), std::string::npos);
+    EXPECT_NE(ReadFile(pdf).find("/ToUnicode"), std::string::npos);
 
     const std::string empty = dir.File("none.csv");
     ASSERT_EQ(ReplayProgram("# no run\n", {"--client", "700x560", "--csv", empty}).Status, 0);

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -327,7 +328,7 @@ TEST_F(DataCommands, PicturesAreSavedAsSvgAndPdf)
             EXPECT_TRUE(saved.contains(">ADJUST</text>")) << "text as text";
         } else {
             EXPECT_TRUE(saved.startsWith("%PDF-1.4")) << name;
-            EXPECT_TRUE(saved.contains("(ADJUST) Tj"));
+            EXPECT_TRUE(saved.contains("/FontFile2")) << "the window's face embedded";
             EXPECT_TRUE(saved.contains("/Subtype /Image"));
         }
         ASSERT_TRUE(Reactivate());
@@ -349,6 +350,59 @@ TEST_F(DataCommands, PicturesAreSavedAsSvgAndPdf)
         EXPECT_GT(ink, 1000);
         EXPECT_LE(differ, ink / 200) << name;
         EXPECT_EQ(far, 0) << name;
+    }
+}
+
+// What a tool prints for a file; empty (a skip, a failure with CI=true) when
+// the tool is missing.
+QString ToolOutput(const QStringList& command)
+{
+    if (QStandardPaths::findExecutable(command[0]).isEmpty()) {
+        if (qgetenv("CI") == "true")
+            ADD_FAILURE() << command[0].toStdString() << " is missing (Debian: poppler-utils)";
+        else
+            std::printf("skipping: %s is missing\n", qPrintable(command[0]));
+        return {};
+    }
+    QProcess p;
+    p.start(command[0], command.mid(1));
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        ADD_FAILURE() << command.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The PDF of the window after a sweep, with the control panel's image: its
+// streams compressed (small enough for a report), its text in the window's
+// face embedded as a subset, and read back as text.
+TEST_F(DataCommands, ThePdfOfASweepIsSmallAndEmbedsTheWindowsFace)
+{
+    TTempDir dir;
+    QTest::mouseClick(Program->Window.ControlWidget(Program->Form.TargetPos), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([] { return DisplayMode == 3; }));
+    const QString path = QString::fromStdString(dir.File("sweep.pdf"));
+    Answer(Program->Window.PictureCommands().OnModal, path);
+    QTest::keyClick(&Program->Window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !Read(path).isEmpty(); }));
+    ASSERT_TRUE(Reactivate());
+    const QByteArray saved = Read(path);
+    ASSERT_TRUE(saved.startsWith("%PDF-1.4"));
+    EXPECT_TRUE(saved.contains("/Subtype /Image"));
+    std::printf("the sweep's PDF with the panel: %lld bytes\n", static_cast<long long>(saved.size()));
+    EXPECT_LE(saved.size(), 50 * 1024);
+    const QString fonts = ToolOutput({"pdffonts", path});
+    if (!fonts.isEmpty()) {
+        // One font: a subset (ABCDEF+), embedded, with a Unicode map.
+        const QStringList lines = fonts.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3) << fonts.toStdString();
+        EXPECT_TRUE(QRegularExpression("^[A-Z]{6}\\+LiberationSansNarrow +CID TrueType +Identity-H +yes yes yes ")
+                        .match(lines[2])
+                        .hasMatch())
+            << fonts.toStdString();
+    }
+    const QString text = ToolOutput({"pdftotext", path, "-"});
+    if (!text.isEmpty()) {
+        for (const char* word : {"TARGET TO POSITION", "ADJUST", "PROPORTIONAL", "Degrees vs Rad/Sec"})
+            EXPECT_TRUE(text.contains(word)) << word << " in " << text.toStdString();
     }
 }
 

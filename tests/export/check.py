@@ -12,7 +12,11 @@ Spreadsheet  LibreOffice Calc, headless, under de_DE: the CSV imported with
              with the German separator imported as German; every number cell
              a number equal to the table's
 Figures      --svg rendered by rsvg-convert and --pdf by pdftoppm -aa no
-             -aaVector no, against --png of the same session (compare.py)
+             -aaVector no, against --png of the same session (compare.py);
+             the PDF's text in an embedded subset of the window's face
+             (pdffonts), read back by pdftotext, the file under 50 KB; the
+             SVG rendered by rsvg-convert with only a wide face (DejaVu Sans)
+             on the font path: no text ink outside its box
 
 A missing tool skips (status 77) with a message; with CI=true it fails.
 """
@@ -152,10 +156,56 @@ def spreadsheet(replay, dump, tmp):
         print(f'{os.path.basename(path)}: {numbers} cells read as numbers under de_DE')
 
 
+WIDE_FACE = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
+
+
+def without_the_face(tmp):
+    """An environment whose fontconfig knows one wide face only, not the
+    window's."""
+    fonts = os.path.join(tmp, 'fonts')
+    os.makedirs(fonts, exist_ok=True)
+    shutil.copy(WIDE_FACE, fonts)
+    conf = os.path.join(tmp, 'fonts.conf')
+    with open(conf, 'w') as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                f'<fontconfig><dir>{fonts}</dir><cachedir>{os.path.join(tmp, "fc-cache")}</cachedir></fontconfig>\n')
+    env = dict(os.environ, FONTCONFIG_FILE=conf)
+    env.pop('FONTCONFIG_PATH', None)
+    return env
+
+
+def text_outside_boxes(svg, tmp, env):
+    """Renders the SVG with and without its texts: the pixels the texts
+    inked, and those of them outside every text's box."""
+    import numpy
+    sys.path.insert(0, HERE)
+    from compare import read_png  # noqa: E402 (the PNG reader of compare.py)
+    doc = open(svg, encoding='utf-8').read()
+    bare = os.path.join(tmp, 'bare.svg')
+    with open(bare, 'w', encoding='utf-8') as f:
+        f.write(re.sub(r'<text[^>]*>.*?</text>', '', doc, flags=re.S))
+    pictures = []
+    for name in (svg, bare):
+        out = os.path.join(tmp, 'fit.png')
+        subprocess.run(['rsvg-convert', name, '-o', out], check=True, env=env)
+        pictures.append(read_png(out))
+    ink = pictures[0] != pictures[1]
+    inside = numpy.zeros(ink.shape, dtype=bool)
+    dx, dy = (int(v) for v in re.search(r'<g transform="translate\((-?\d+) (-?\d+)\)"', doc).groups())
+    for x, y, w, h in re.findall(r'<clipPath id="[^"]*"><rect x="(-?\d+)" y="(-?\d+)" width="(\d+)" '
+                                 r'height="(\d+)"/></clipPath>', doc):
+        x, y = int(x) + dx, int(y) + dy
+        inside[max(0, y):max(0, y + int(h)), max(0, x):max(0, x + int(w))] = True
+    return int(ink.sum()), int((ink & ~inside).sum())
+
+
 def figures(replay, _dump, tmp):
-    for tool in ('rsvg-convert', 'pdftoppm'):
+    for tool in ('rsvg-convert', 'pdftoppm', 'pdffonts', 'pdftotext'):
         if not shutil.which(tool):
             missing(f'{tool} (Debian: librsvg2-bin, poppler-utils)')
+    if not os.path.exists(WIDE_FACE):
+        missing(f'{WIDE_FACE} (Debian: fonts-dejavu-core)')
+    narrow = without_the_face(tmp)
     ok = True
     for name, script, size in (('time plot', TIME_PLOT, '1280x800'), ('sweep', SWEEP, '800x600')):
         png, svg, pdf = (os.path.join(tmp, 'f.' + e) for e in ('png', 'svg', 'pdf'))
@@ -170,6 +220,23 @@ def figures(replay, _dump, tmp):
                                 os.path.join(tmp, rendered), log], stdout=subprocess.PIPE, text=True)
             print(f'{name}, {rendered[:3].upper()}: {r.stdout.strip()}')
             ok = ok and r.returncode == 0
+        # The PDF: one font, the window's face as an embedded subset with a
+        # Unicode map; its text read back; its streams compressed.
+        fonts = subprocess.run(['pdffonts', pdf], stdout=subprocess.PIPE, text=True, check=True).stdout
+        rows = fonts.strip().split('\n')[2:]
+        print(f'{name}, PDF: {os.path.getsize(pdf)} bytes; {" | ".join(rows)}')
+        assert len(rows) == 1 and re.match(r'[A-Z]{6}\+LiberationSansNarrow +CID TrueType +Identity-H +yes yes yes ',
+                                           rows[0]), fonts
+        words = subprocess.run(['pdftotext', pdf, '-'], stdout=subprocess.PIPE, text=True, check=True).stdout
+        for word in ('ADJUST', 'GAINS', 'PARAMETERS') + (('TARGET TO POSITION', 'Degrees vs Rad/Sec')
+                                                         if script == SWEEP else ()):
+            assert word in words, (name, word, words)
+        assert os.path.getsize(pdf) <= 50 * 1024, os.path.getsize(pdf)
+        # The SVG where the window's face is not installed: the texts inked
+        # something and nothing outside their boxes.
+        inked, outside = text_outside_boxes(svg, tmp, narrow)
+        print(f'{name}, SVG without the face: text ink {inked}, outside its boxes {outside}')
+        ok = ok and inked > 1000 and outside == 0
     assert ok
 
 

@@ -1,11 +1,13 @@
 // The numbers and pictures a student takes from the page, from controls
 // outside the picture: the data as CSV (the core's table, read back here),
 // the data copied as tab-separated text with the browser language's decimal
-// separator, the picture and the plot area as PNGs, the measurements.
+// separator, the picture and the plot area as PNGs, SVG and PDF figures
+// (the PDF's streams compressed by the browser), the measurements.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { inflateSync } from 'node:zlib';
 import { testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
@@ -66,6 +68,28 @@ test('Save Data: the CSV of the time plot and of a sweep, named after what is sh
     await page.close();
 });
 
+// The page's PDF: every stream deflated by the browser and inflating again,
+// the file far smaller than the core's with its streams stored; the text in
+// the window's face, its subset embedded as TrueType with a Unicode map.
+function checkPdf(pdf, storedSize) {
+    const text = pdf.toString('latin1');
+    const streams = [...text.matchAll(/<<([^\n]*?) \/Length (\d+)( \/Filter \/FlateDecode)? >>\nstream\n/g)].map((m) => {
+        const from = m.index + m[0].length;
+        assert.equal(text.slice(from + Number(m[2]), from + Number(m[2]) + 10), '\nendstream');
+        assert.ok(m[3], `a stream stored as it is: <<${m[1]} ...>>`);
+        return { dict: m[1], data: inflateSync(pdf.subarray(from, from + Number(m[2]))) };
+    });
+    assert.ok(streams.length >= 3, `${streams.length} streams`);
+    assert.ok(streams.some((s) => / Tj ET\n/.test(s.data.toString('latin1'))), 'the page\'s text');
+    const face = streams.find((s) => /\/Length1 \d+/.test(s.dict));
+    assert.ok(face, 'the embedded face');
+    assert.equal(face.data.length, Number(face.dict.match(/\/Length1 (\d+)/)[1]));
+    assert.equal(face.data.readUInt32BE(0), 0x00010000, 'a TrueType file');
+    assert.match(text, /\/Subtype \/CIDFontType2 \/BaseFont \/[A-Z]{6}\+LiberationSansNarrow /);
+    assert.match(text, /\/ToUnicode \d+ 0 R/);
+    assert.ok(pdf.length < storedSize / 2, `${pdf.length} bytes against ${storedSize} stored`);
+}
+
 test('Save Picture: the formats offered are the core\'s picture formats, those its description names, each saved', async () => {
     const page = await open('');
     await sleep(450);
@@ -88,8 +112,13 @@ test('Save Picture: the formats offered are the core\'s picture formats, those i
         assert.equal(file.name, `quorvel4-time-plot.${f.suffix}`);
         assert.ok(f.suffix in magic, `a check for ${f.suffix}`);
         assert.ok(file.data.toString('latin1').replace(/^<\?xml[^>]*>\s*/, '').startsWith(magic[f.suffix]), f.suffix);
-        if (f.suffix === 'pdf')
+        if (f.suffix === 'pdf') {
             assert.match(file.data.toString('latin1').trimEnd(), /%%EOF$/);
+            checkPdf(file.data, await page.evaluate((code) => {
+                Module.ccall('q4_figure', 'number', ['number', 'number'], [0, code]);
+                return Module.ccall('q4_figure_size', 'number', [], []);
+            }, f.code));
+        }
     }
     await page.close();
 });

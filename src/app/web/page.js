@@ -555,15 +555,43 @@ const Q4Page = (() => {
     // figure, its bytes as made).
     let outputFormats = [];
     const pictureFormats = () => outputFormats.filter((f) => f.kind !== 'data');
+    // The bytes deflated in zlib's format (PDF's /FlateDecode) by the
+    // browser.
+    async function deflated(bytes) {
+        const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+        return new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+    // The core's figure; a PDF's streams compressed here and handed back
+    // (stored as they are where the browser has no CompressionStream).
+    async function figureBytes(plotAreaOnly, code) {
+        const call = (f, ...args) => Module.ccall(f, 'number', args.map(() => 'number'), args);
+        let at = call('q4_figure', plotAreaOnly ? 1 : 0, code);
+        const streams = call('q4_figure_streams');
+        if (streams > 0 && typeof CompressionStream === 'function') {
+            for (let i = 0; i < streams; ++i) {
+                const from = call('q4_figure_stream', i);
+                const z = await deflated(HEAPU8.slice(from, from + call('q4_figure_stream_size', i)));
+                const to = Module._malloc(z.length);
+                HEAPU8.set(z, to);
+                call('q4_figure_deflated', i, to, z.length);
+                Module._free(to);
+            }
+            at = call('q4_figure_compressed');
+        }
+        return HEAPU8.slice(at, at + call('q4_figure_size'));
+    }
+    // One figure at a time: the core keeps the one being compressed.
+    let figureSaved = Promise.resolve();
     function savePicture(plotAreaOnly) {
         const name = `${stem()}${plotAreaOnly ? '-plot-area' : ''}`;
         const chosen = document.getElementById('picture-format').value;
         const f = pictureFormats().find((f) => f.suffix === chosen) || pictureFormats()[0];
         if (f.kind === 'figure') {
-            const at = Module.ccall('q4_figure', 'number', ['number', 'number'], [plotAreaOnly ? 1 : 0, f.code]);
-            const bytes = HEAPU8.slice(at, at + Module.ccall('q4_figure_size', 'number', [], []));
-            download(`${name}.${f.suffix}`, new Blob([bytes], { type: f.mime }));
-            note(`Saved ${name}.${f.suffix}.`);
+            figureSaved = figureSaved.then(async () => {
+                const bytes = await figureBytes(plotAreaOnly, f.code);
+                download(`${name}.${f.suffix}`, new Blob([bytes], { type: f.mime }));
+                note(`Saved ${name}.${f.suffix}.`);
+            }).catch((e) => note(`The figure was not saved: ${e.message}`));
         } else {
             picture(plotAreaOnly ? PanelWidth : 0, `${name}.${f.suffix}`, f.mime);
         }
