@@ -1,5 +1,6 @@
 #include "app/DataExport.h"
 
+#include <cmath>
 #include <vector>
 
 #include "common/PlainNumber.h"
@@ -106,15 +107,27 @@ std::string TimePlotTable(const TRunRecord& record, char delimiter, std::string_
 std::string SweepTable(const TSweepRecord& record, char delimiter, std::string_view decimal)
 {
     TTable t(delimiter, decimal);
-    t.Header({"signal path", "chart", "SpringRate", "DampingRate", "LoadMass", "angular frequency (rad/s)",
-              "gain (ratio)", "gain (dB)", "phase lag (deg; positive = output behind input)", "PosGain", "VelGain",
-              "Controlling (1 on)", "Complete (1 yes)", "Error"});
+    t.Header({"signal path", "chart", "SpringRate", "DampingRate", "BaseMass", "LoadMass", "TotalMass", "point (1-13)",
+              "nominal angular frequency (rad/s; 3 significant digits)", "angular frequency (rad/s)",
+              "gain: output RMS / input RMS over cycles 1-8 from rest (ratio)", "gain: 20 log10 of the ratio (dB)",
+              "phase lag: output's last downward zero crossing in cycle 8 after the input's (deg; positive = output "
+              "behind input)",
+              "model gain: continuous model in steady state (ratio)", "model gain (dB)",
+              "model phase lag (deg; positive = output behind input)", "PosGain", "VelGain", "Controlling (1 on)",
+              "Complete (1 yes)", "Error", "note code (0 none)", "note"});
+    // The model's values that do not exist, and the measured ones of the
+    // point that failed, leave their cells empty, as the time plot's
+    // measurements do; the note says why.
+    auto value = [](bool exists, double v) { return exists ? Num(v) : Text(""); };
     for (const TSweepPoint& pt : record.Points) {
         const TTestPlant& plant = TestPlants[pt.Chart];
         t.Row({Text(record.PathTitle), Text(plant.Title), Num(plant.SpringRate), Num(plant.DampingRate),
-               Num(plant.LoadMass), Num(pt.AngularFrequency), Num(pt.Gain), Num(pt.GainDb), Num(pt.PhaseLag),
-               Num(record.PosGain), Num(record.VelGain), Flag(record.Controlling), Flag(record.Complete),
-               Text(record.Error)});
+               Num(record.BaseMass), Num(plant.LoadMass), Num(pt.TotalMass), Num(pt.Index), Num(pt.NominalFrequency),
+               Num(pt.AngularFrequency), value(pt.Measured, pt.Gain), value(pt.Measured, pt.GainDb),
+               value(pt.Measured, pt.PhaseLag), value(pt.ModelExists, pt.ModelGain),
+               value(pt.ModelExists, pt.ModelGainDb), value(pt.ModelExists, pt.ModelPhaseLag), Num(record.PosGain),
+               Num(record.VelGain), Flag(record.Controlling), Flag(record.Complete), Text(record.Error),
+               Num(pt.Note), Text(pt.NoteText)});
     }
     return t.Out;
 }
@@ -142,6 +155,25 @@ std::string CurrentFileStem()
     return "quorvel4-" + what;
 }
 
+namespace {
+
+// A number of the sweep's text: fixed notation with the given decimals, an
+// exponent from a million on (a loop that runs away).
+std::string SweepNumber(double v, int digits)
+{
+    if (!(std::fabs(v) >= 1e6) || !std::isfinite(v))
+        return FixedText(v, digits);
+    int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    double mantissa = v / std::pow(10.0, e);
+    if (std::fabs(mantissa) >= 9.9995) { // rounds up to 10.000
+        mantissa /= 10;
+        ++e;
+    }
+    return FixedText(mantissa, 3) + "e" + std::to_string(e);
+}
+
+} // namespace
+
 std::string SweepText(const TSweepRecord& r)
 {
     if (!r.Started)
@@ -149,26 +181,46 @@ std::string SweepText(const TSweepRecord& r)
     std::string t = r.PathTitle + "\n";
     if (!r.Complete)
         t += "stopped: " + r.Error + "\n";
-    t += "phase lag in degrees: positive when the output follows the input\n";
+    t += std::string(r.Controlling ? "controller on" : "controller off") + ": position gain " + ShortestText(r.PosGain) +
+         ", velocity gain " + ShortestText(r.VelGain) + "\n";
+    t += "gain: output RMS / input RMS over cycles 1-8 of the test sinusoid from rest\n"
+         "phase lag in degrees: positive when the output follows the input\n"
+         "model: the continuous model in steady state; a note where the measurement parts from it by more than " +
+         ShortestText(100 * SweepGainTolerance) + " % in gain or " + ShortestText(SweepPhaseTolerance) +
+         " degrees in phase\n";
     int chart = -1;
     for (const TSweepPoint& p : r.Points) {
         if (p.Chart != chart) {
             chart = p.Chart;
-            t += std::string("\n") + TestPlants[chart].Title + "\n";
-            t += "  w (rad/s)        gain      gain (dB)   phase lag (deg)\n";
+            const TTestPlant& plant = TestPlants[chart];
+            t += std::string("\n") + plant.Title + ": spring rate " + ShortestText(plant.SpringRate) +
+                 ", damping rate " + ShortestText(plant.DampingRate) + ", mass " + ShortestText(p.TotalMass) +
+                 " (base " + ShortestText(r.BaseMass) + " + load " + ShortestText(plant.LoadMass) + ")\n";
+            t += "  w (rad/s)      gain     model   gain (dB)     model   lag (deg)     model\n";
         }
         std::string line;
-        auto put = [&line](double v, int digits, std::size_t width) {
-            const std::string num = FixedText(v, digits);
-            if (num.size() < width)
-                line.append(width - num.size(), ' ');
-            line += num;
+        auto put = [&line](const std::string& cell, std::size_t width) {
+            if (cell.size() < width)
+                line.append(width - cell.size(), ' ');
+            line += cell;
         };
-        put(p.AngularFrequency, 3, 11);
-        put(p.Gain, 4, 12);
-        put(p.GainDb, 2, 15);
-        put(p.PhaseLag, 1, 18);
+        put(ShortestText(p.NominalFrequency), 11);
+        if (p.Note == SweepNoteNoErrorSignal) {
+            // No numbers: what the charts show comes from the error kept
+            // from an earlier run.
+            t += line + "   " + p.NoteText + "\n";
+            continue;
+        }
+        const std::string none = "-";
+        put(p.Measured ? SweepNumber(p.Gain, 4) : none, 10);
+        put(p.ModelExists ? SweepNumber(p.ModelGain, 4) : none, 10);
+        put(p.Measured ? SweepNumber(p.GainDb, 2) : none, 12);
+        put(p.ModelExists ? SweepNumber(p.ModelGainDb, 2) : none, 10);
+        put(p.Measured ? SweepNumber(p.PhaseLag, 1) : none, 12);
+        put(p.ModelExists ? SweepNumber(p.ModelPhaseLag, 1) : none, 10);
         t += line + "\n";
+        if (!p.NoteText.empty())
+            t += "             note: " + p.NoteText + "\n";
     }
     return t;
 }

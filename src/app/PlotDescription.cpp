@@ -56,6 +56,25 @@ std::string StepWords()
     return t;
 }
 
+// "gain 0.398 (model 0.400)": a measured value with the model's beside it.
+std::string WithModel(const char* name, double measured, bool modelExists, double model, const char* unit)
+{
+    return std::string(name) + " " + Number(measured) + unit + " (model " + (modelExists ? Number(model) : "none") +
+           ")";
+}
+
+std::string PointWords(const TSweepPoint& p)
+{
+    std::string t = "at " + Number(p.NominalFrequency) + " rad/s ";
+    if (p.Note == SweepNoteNoErrorSignal || !p.Measured)
+        return t + p.NoteText;
+    t += WithModel("gain", p.Gain, p.ModelExists, p.ModelGain, "") + ", " +
+         WithModel("lag", p.PhaseLag, p.ModelExists, p.ModelPhaseLag, " degrees");
+    if (!p.NoteText.empty())
+        t += ", note: " + p.NoteText;
+    return t;
+}
+
 std::string SweepWords()
 {
     const TSweepRecord& r = SweepRecord;
@@ -63,15 +82,20 @@ std::string SweepWords()
     if (!r.Started || r.Path != Selection || (!r.Complete && r.Error.empty()))
         return "Measuring.";
     std::string t;
-    for (int chart = 0; chart < TestPlantCount; ++chart) {
-        std::string row;
-        for (int index : {1, 7, 13})
+    if (!r.Controlling && SignalPaths[r.Path].Input == &TSimState::PosError) {
+        // Whatever ran before: the charts show the error kept from the last
+        // controlled step, which is no signal of this sweep.
+        t = "No error signal with the controller off: the error keeps its value from the last controlled step, so "
+            "nothing is measured.";
+    } else {
+        for (int chart = 0; chart < TestPlantCount; ++chart) {
+            std::string row;
             for (const TSweepPoint& p : r.Points)
-                if (p.Chart == chart && p.Index == index)
-                    row += std::string(row.empty() ? "" : "; ") + "at " + Number(p.AngularFrequency) + " rad/s gain " +
-                           Number(p.Gain) + ", lag " + Number(p.PhaseLag) + " degrees";
-        if (!row.empty())
-            t += std::string(t.empty() ? "" : " ") + TestPlants[chart].Spoken + ": " + row + ".";
+                if (p.Chart == chart && (p.Index == 1 || p.Index == 7 || p.Index == 13 || !p.Measured))
+                    row += std::string(row.empty() ? "" : "; ") + PointWords(p);
+            if (!row.empty())
+                t += std::string(t.empty() ? "" : " ") + TestPlants[chart].Spoken + ": " + row + ".";
+        }
     }
     if (!r.Complete)
         t += std::string(t.empty() ? "" : " ") + "The sweep stopped: " + r.Error;

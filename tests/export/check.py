@@ -97,7 +97,43 @@ def readers(replay, _dump, tmp):
                 for t, name in enumerate(signals):
                     y = 240 - round(SCALES[t] * float(row[name]))  # both round half to even
                     assert int(segments[4 * c + t][4]) == y, (c, name, segments[4 * c + t], row[name])
+        if script is SWEEP:
+            sweep_columns(rows)
         print(f'{len(rows)} rows, {checked} numeric columns read alike by csv, numpy and pandas')
+    # A sweep that fails: the row of the point that failed, incomplete, with
+    # the error and nothing measured.
+    path = os.path.join(tmp, 'failed.csv')
+    run([replay, '--client', '800x600', '--csv', path], 'slider Gain2 0\nidle\n' + SWEEP)
+    with open(path, newline='', encoding='utf-8') as f:
+        rows = list(csv.DictReader(f))
+    assert len(rows) == 1, rows
+    row = rows[0]
+    assert row['Complete (1 yes)'] == '0' and row['Error'] == 'Floating point division by zero', row
+    assert row['gain: output RMS / input RMS over cycles 1-8 from rest (ratio)'] == '', row
+    assert row['note'].startswith('not measured: Floating point division by zero'), row
+    print('a failed sweep: its failed point, incomplete, with the error')
+
+
+NOMINAL = [0.1, 0.15, 0.225, 0.338, 0.507, 0.76, 1.14, 1.71, 2.57, 3.85, 5.78, 8.67, 13]
+LOADS = {'PROPORTIONAL': 0, 'INTEGRAL': 0, 'DBL INTEGRAL': 20}
+
+
+def sweep_columns(rows):
+    """The sweep's masses and frequencies as a reader gets them."""
+    assert len(rows) == 39, len(rows)
+    for i, row in enumerate(rows):
+        load = LOADS[row['chart']]
+        assert float(row['BaseMass']) == 0.2 and float(row['LoadMass']) == load, row
+        assert float(row['TotalMass']) == 0.2 + load, row
+        nominal = float(row['nominal angular frequency (rad/s; 3 significant digits)'])
+        assert int(row['point (1-13)']) == i % 13 + 1 and nominal == NOMINAL[i % 13], row
+        w = float(row['angular frequency (rad/s)'])
+        assert abs(w / nominal - 1) < 0.005, row
+        model = float(row['model gain: continuous model in steady state (ratio)'])
+        assert model > 0 and float(row['model gain (dB)']) == float(row['model gain (dB)']), row
+        note = int(row['note code (0 none)'])
+        assert (note == 0) == (row['note'] == ''), row
+    assert float(rows[0]['angular frequency (rad/s)']) != 0.1  # the double the sweep ran at
 
 
 def sheet_cells(xlsx):
