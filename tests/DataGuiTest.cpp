@@ -186,7 +186,7 @@ TEST_F(DataCommands, TheMeasurementsWindowFollowsTheRuns)
     EXPECT_EQ(window->accessibleName(), "Measurements");
     auto* text = window->findChild<QPlainTextEdit*>("MeasurementsText");
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->toPlainText().contains("rise time:"));
+    EXPECT_TRUE(text->toPlainText().contains(QString::fromUtf8("rise time 10\u201390 %:")));
 
     // A slider moved: the next run's measurements.
     Program->Form.Gain3.UserChange(100);

@@ -10,7 +10,6 @@ namespace {
 
 // Samples per 0.5 s, and the window's count with both ends.
 constexpr int WindowColumns = 100;
-constexpr double Band = 0.02;
 
 std::string Fixed(double v, int digits) { return FixedText(v, digits); }
 
@@ -42,11 +41,35 @@ double FirstReach(const TSampleList& s, std::size_t from, double scale, double l
     return -1;
 }
 
+// Whether the response has stopped moving toward another value over the
+// window (the rule in StepMeasures.h): the means of the last 99 samples'
+// three thirds, and where a decaying exponential through them ends.
+bool Flat(const TSampleList& s, long long last, double mean)
+{
+    double third[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        for (long long i = last - 98 + 33 * k; i < last - 98 + 33 * (k + 1); ++i)
+            third[k] += s[static_cast<std::size_t>(i)].MassPosition;
+        third[k] /= 33;
+    }
+    const double d1 = third[1] - third[0], d2 = third[2] - third[1];
+    const double size = std::fabs(mean);
+    if (std::fabs(d1) <= SettledStill * size && std::fabs(d2) <= SettledStill * size)
+        return true;
+    if (!(std::fabs(d2) < std::fabs(d1)))
+        return false; // moving on as fast or faster: a ramp, an acceleration, a growing swing
+    const double r = d2 / d1;
+    // The rest of the geometric series d2 r + d2 r^2 + ...
+    const double end = third[2] + d2 * r / (1 - r);
+    return std::fabs(end - mean) <= SettledStillToGo * size;
+}
+
 } // namespace
 
 TStepMeasures MeasureStep(const TRunRecord& record)
 {
     TStepMeasures m;
+    m.Parameters = record.Parameters;
     m.StepHeight = record.Parameters.StepHeight;
     m.PlottedTime = record.Parameters.PlottedTime;
     const TSampleList& s = record.Samples;
@@ -64,36 +87,47 @@ TStepMeasures MeasureStep(const TRunRecord& record)
     if (last - WindowColumns < StepColumn)
         return SetAll(m, "the run is too short: " + shown + " end less than 0.5 s after the step"), m;
 
+    const auto at = [&s](long long i) { return s[static_cast<std::size_t>(i)].MassPosition; };
     double sum = 0;
     for (long long i = last - WindowColumns; i <= last; ++i)
-        sum += s[static_cast<std::size_t>(i)].MassPosition;
+        sum += at(i);
     const double final = sum / (WindowColumns + 1);
     if (!std::isfinite(final))
         return SetAll(m, "the response runs away"), m;
-    const double band = Band * std::fabs(final);
-    m.Settled = true;
+    const double band = SettledBand * std::fabs(final);
+    bool inBand = true;
     for (long long i = last - WindowColumns; i <= last; ++i)
-        if (std::fabs(s[static_cast<std::size_t>(i)].MassPosition - final) > band)
-            m.Settled = false;
+        if (std::fabs(at(i) - final) > band)
+            inBand = false;
+    const bool flat = inBand && Flat(s, last, final);
+    m.Settled = inBand && flat;
 
     // The peak: the highest sample from the step on, in the direction of the
-    // step, that the response falls back from.
+    // step, where it stands out by more than the resolution: above the final
+    // value of a settled response, above the end of one that is not.
     const double dir = m.StepHeight > 0 ? 1 : -1;
     std::size_t peak = StepColumn;
     for (std::size_t i = StepColumn; i < s.size(); ++i)
         if (s[i].MassPosition * dir > s[peak].MassPosition * dir)
             peak = i;
-    const bool hasPeak = static_cast<long long>(peak) < last && s[peak].MassPosition * dir > 0;
+    const double top = s[peak].MassPosition * dir;
+    const double below = m.Settled ? final * dir : at(last) * dir;
+    const bool hasPeak = top > 0 && top - below > PeakResolution * top;
     if (hasPeak) {
         m.PeakValue = Number(s[peak].MassPosition);
         m.PeakTime = Number(s[peak].Time() - StepTime);
     } else {
-        m.PeakValue = m.PeakTime = None(s[peak].MassPosition * dir > 0 ? "no peak: still rising at the end of " + shown
-                                                                        : "no response to the step");
+        const std::string why = top <= 0                       ? "no response to the step"
+                                : m.Settled                    ? "no peak: the response does not overshoot its final value"
+                                : static_cast<long long>(peak) == last ? "no peak: still rising at the end of " + shown
+                                                               : "no peak: the response does not fall back by the end of " +
+                                                                     shown;
+        m.PeakValue = m.PeakTime = None(why);
     }
 
     if (!m.Settled) {
-        const std::string why = "does not settle within " + shown;
+        const std::string why = inBand ? "still moving at the end of " + shown + " (the final value is not known to 0.1 %)"
+                                       : "does not settle within " + shown;
         m.FinalValue = m.SteadyStateError = m.RiseTime = m.Overshoot = m.SettlingTime = None(why);
         return m;
     }
@@ -117,14 +151,13 @@ TStepMeasures MeasureStep(const TRunRecord& record)
     else
         m.RiseTime = Number(t90 - t10);
 
-    const double peakRatio = s[peak].MassPosition * scale;
-    m.Overshoot = Number(hasPeak && peakRatio > 1 ? (peakRatio - 1) * 100 : 0);
+    m.Overshoot = Number(hasPeak ? (s[peak].MassPosition * scale - 1) * 100 : 0);
 
     // The last sample outside the band; the response enters it for good
     // between that one and the next.
     long long outside = -1;
     for (long long i = StepColumn; i <= last; ++i)
-        if (std::fabs(s[static_cast<std::size_t>(i)].MassPosition - final) > band)
+        if (std::fabs(at(i) - final) > band)
             outside = i;
     if (outside < 0) {
         m.SettlingTime = Number(0);
@@ -139,17 +172,33 @@ TStepMeasures MeasureStep(const TRunRecord& record)
     return m;
 }
 
-std::string StepMeasuresText(const TStepMeasures& m)
+std::string StepMeasuresText(const TStepMeasures& m, std::string_view decimal)
 {
-    std::string t = "step height: " + Fixed(m.StepHeight, 0) + " px\n";
+    const auto number = [decimal](std::string text) {
+        for (std::size_t p; decimal != "." && (p = text.find('.')) != std::string::npos;)
+            text.replace(p, 1, decimal);
+        return text;
+    };
+    const auto plain = [&number](double v) { return number(ShortestText(v)); };
+    const TRunParameters& p = m.Parameters;
+    std::string t = std::string("step response, controller ") + (p.Controlling ? "on" : "off") + "\n";
+    t += "position gain: " + plain(p.PosGain) + "\n";
+    t += "velocity gain: " + plain(p.VelGain) + "\n";
+    t += "mass: " + plain(p.TotalMass) + " (load " + plain(p.LoadMass) + " + base " + plain(p.TotalMass - p.LoadMass) +
+         ")\n";
+    t += "spring rate: " + plain(p.SpringRate) + "\n";
+    t += "damping rate: " + plain(p.DampingRate) + "\n";
+    t += "step height: " + number(Fixed(m.StepHeight, 0)) + " px\n";
+    t += "force carried into the run: " + plain(p.InitialForce) + " model units (the previous run's last force)\n";
     if (!m.Note.empty())
         t += "note: " + m.Note + "\n";
+    t += "\n";
     for (const TMeasureRow& row : StepMeasureRows) {
         const TMeasure& x = m.*row.Field;
         t += row.Name;
         t += ": ";
         if (x.Exists) {
-            t += Fixed(x.Value, row.Digits);
+            t += number(Fixed(x.Value, row.Digits));
             t += ' ';
             t += row.Unit;
         } else {
@@ -157,5 +206,10 @@ std::string StepMeasuresText(const TStepMeasures& m)
         }
         t += '\n';
     }
+    t += "\nhow they are measured, from the position every 5 ms\n";
+    t += std::string("settled: ") + SettledRule + "\n";
+    for (const TMeasureRow& row : StepMeasureRows)
+        t += std::string(row.Name) + ": " + row.Definition + "\n";
+    t += "times are from the step at 0.15 s\n";
     return t;
 }
