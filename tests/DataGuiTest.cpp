@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -191,16 +192,39 @@ TEST_F(DataCommands, TheMeasurementsWindowFollowsTheRuns)
     // A slider moved: the next run's measurements.
     Program->Form.Gain3.UserChange(100);
     Program->Form.Gain2.UserChange(1);
-    Program->Form.Mass.UserChange(10);
+    Program->Form.Mass.UserChange(5);
     EXPECT_TRUE(WaitFor([&] {
         return text->toPlainText().toStdString() == CurrentMeasurementsText() &&
-               text->toPlainText().contains("overshoot: 34.");
+               text->toPlainText().contains("overshoot: 23.");
     })) << text->toPlainText().toStdString();
 
     QTest::mouseClick(Program->Window.ControlWidget(Program->Form.ErrForce), Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return text->toPlainText().startsWith("ERROR TO FORCE"); }))
         << text->toPlainText().toStdString();
     EXPECT_TRUE(text->toPlainText().contains("DBL INTEGRAL"));
+}
+
+// The measurements window shows the run's parameters, the force carried in
+// and the model beside each measure, its numbers with the locale's decimal
+// separator, as Copy Data has them.
+TEST_F(DataCommands, TheMeasurementsWindowUsesTheLocaleSeparator)
+{
+    UseDecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany));
+    Program->Form.Gain3.UserChange(15);
+    Press("measurements");
+    auto* text = Data().MeasurementsWindow()->findChild<QPlainTextEdit*>("MeasurementsText");
+    ASSERT_NE(text, nullptr);
+    const int runs = Runs;
+    EXPECT_TRUE(WaitFor([&] { return Runs >= runs + 1 && text->toPlainText().toStdString() == CurrentMeasurementsText(); }));
+    const QString shown = text->toPlainText();
+    for (const char* line : {"position gain: 1,5\n", "velocity gain: 75\n", "mass: 0,2 (load 0 and the base mass)\n",
+                             "spring rate: 0\n", "damping rate: 0\n", "step height: 120 px\n",
+                             "force carried into the run: ", "step response, controller on\n"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n" << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QRegularExpression(QString::fromUtf8("\nrise time 10\u201390 %: [^\n]* "
+                                                                    "\\(model [0-9]+,[0-9]{3} s\\)\n"))))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QRegularExpression("[0-9]\\.[0-9]"))) << shown.toStdString();
 }
 
 // Renders the figure with the given tool into a PNG; a null image when the

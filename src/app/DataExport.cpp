@@ -1,6 +1,7 @@
 #include "app/DataExport.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -114,7 +115,9 @@ void AddMeasures(std::vector<TCell>& cells, const TStepMeasures& m)
     std::vector<std::pair<std::string, std::string>> missing; // reason, names
     for (const TMeasureRow& row : StepMeasureRows) {
         const TMeasure& x = m.*row.Field;
+        const TModelValue& model = m.ModelMeasures.*row.ModelField;
         cells.push_back(x.Exists ? Num(x.Value) : NoNumber());
+        cells.push_back(model.Exists ? Num(model.Value) : NoNumber());
         if (x.Exists)
             continue;
         auto same = std::find_if(missing.begin(), missing.end(), [&x](const auto& r) { return r.first == x.Missing; });
@@ -125,7 +128,12 @@ void AddMeasures(std::vector<TCell>& cells, const TStepMeasures& m)
     }
     for (const auto& [reason, names] : missing)
         AddNote(notes, names + ": " + reason);
+    AddNote(notes, m.DepartureNote);
     cells.push_back(Flag(m.Settled));
+    cells.push_back(Num(m.Departure.ModelZeta));
+    cells.push_back(Num(m.Departure.SimulationZeta));
+    cells.push_back(Num(m.Departure.StepRatio));
+    cells.push_back(Flag(m.Departure.Parts));
     cells.push_back(Text(notes));
 }
 
@@ -139,10 +147,14 @@ std::string TimePlotTable(const TRunRecord& record, char delimiter, std::string_
     std::vector<const char*> names({"time (s)", "Target (px)", "MassPosition (px)", "MassVelocity (px/s)", "Force (model units)",
               "PosGain", "VelGain", "LoadMass", "TotalMass", "SpringRate", "DampingRate", "StepHeight (px)",
               "Controlling (1 on)", "Complete (1 yes)", "Error", "force carried into the run (model units)"});
-    for (const TMeasureRow& row : StepMeasureRows)
+    for (const TMeasureRow& row : StepMeasureRows) {
         names.push_back(row.Column);
-    names.push_back("settled (1 yes)");
-    names.push_back("measurement notes");
+        names.push_back(row.ModelColumn);
+    }
+    for (const char* name : {"settled (1 yes)", "model damping ratio", "simulation damping ratio",
+                             "Kv dt/m (controller on)", "simulation departs from the model (1 yes)",
+                             "measurement notes"})
+        names.push_back(name);
     t.Header(names);
     if (record.Samples.empty())
         return t.Out;

@@ -30,6 +30,7 @@ struct TRunParameters {
     // before (each run starts from rest at 0 but keeps that force), model
     // units.
     double InitialForce = 0;
+    double TimeStep = 0;   // s, of the model
 };
 
 // The samples of a run: storage for the whole run is had once, before it

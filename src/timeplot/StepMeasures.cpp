@@ -56,15 +56,55 @@ bool Flat(const TSampleList& s, long long last, double mean)
     const double size = std::fabs(mean);
     if (std::fabs(d1) <= SettledStill * size && std::fabs(d2) <= SettledStill * size)
         return true;
+    if ((d1 < 0) != (d2 < 0) && d1 != 0 && d2 != 0) {
+        // A swing about the mean: settled where it stays within +-0.2 % (the
+        // mean of such a swing is within 0.2 % of its centre).
+        for (long long i = last - WindowColumns; i <= last; ++i)
+            if (!(std::fabs(s[static_cast<std::size_t>(i)].MassPosition - mean) <= SettledSwing * size))
+                return false;
+        return true;
+    }
     if (!(std::fabs(d2) < std::fabs(d1)))
-        return false; // moving on as fast or faster: a ramp, an acceleration, a growing swing
+        return false; // moving on as fast or faster: a ramp, an acceleration
     const double r = d2 / d1;
     // The rest of the geometric series d2 r + d2 r^2 + ...
     const double end = third[2] + d2 * r / (1 - r);
     return std::fabs(end - mean) <= SettledStillToGo * size;
 }
 
+// Where the simulation departs from the continuous model, in words without
+// commas or semicolons (they go into the data table's notes as they are).
+std::string DepartureText(const TModelDeparture& d)
+{
+    if (!d.Parts)
+        return {};
+    std::string t = "the simulation departs from the continuous model: damping ratio " + Fixed(d.SimulationZeta, 3) +
+                    " simulated against " + Fixed(d.ModelZeta, 3) + " in the model";
+    if (d.StepRatio > 0)
+        t += " (Kv dt/m = " + Fixed(d.StepRatio, 3) + ")";
+    if (d.StepRatio > 1)
+        t += " - the 0.5 ms time step is too coarse for this velocity gain and mass";
+    else if (d.SimulationZeta < 0)
+        t += " - the integrator's numbers make the simulated oscillation grow";
+    else if (d.SimulationZeta < d.ModelZeta)
+        t += " - the one-step delay of the force damps the simulation less";
+    return t;
+}
+
 } // namespace
+
+TModelParameters ModelParametersOf(const TRunParameters& p)
+{
+    TModelParameters m;
+    m.PosGain = p.PosGain;
+    m.VelGain = p.VelGain;
+    m.TotalMass = p.TotalMass;
+    m.SpringRate = p.SpringRate;
+    m.DampingRate = p.DampingRate;
+    m.TimeStep = p.TimeStep;
+    m.Controlling = p.Controlling;
+    return m;
+}
 
 TStepMeasures MeasureStep(const TRunRecord& record)
 {
@@ -74,6 +114,13 @@ TStepMeasures MeasureStep(const TRunRecord& record)
     m.PlottedTime = record.Parameters.PlottedTime;
     const TSampleList& s = record.Samples;
     const std::string shown = "the " + Fixed(m.PlottedTime, 1) + " s shown";
+    if (record.Started) {
+        const TModelParameters model = ModelParametersOf(record.Parameters);
+        m.Model = ContinuousModel(model);
+        m.ModelMeasures = ContinuousStepMeasures(m.Model, m.StepHeight);
+        m.Departure = ModelDeparture(model);
+        m.DepartureNote = DepartureText(m.Departure);
+    }
 
     if (!record.Started)
         return SetAll(m, "no run yet"), m;
@@ -180,21 +227,39 @@ std::string StepMeasuresText(const TStepMeasures& m, std::string_view decimal)
         return text;
     };
     const auto plain = [&number](double v) { return number(ShortestText(v)); };
+    // Every decimal point between digits, also those in the reasons and
+    // definitions ("the 5.1 s shown", "0.01 %").
+    const auto localised = [decimal](const std::string& text) {
+        if (decimal == ".")
+            return text;
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool point = text[i] == '.' && i > 0 && i + 1 < text.size() && text[i - 1] >= '0' &&
+                               text[i - 1] <= '9' && text[i + 1] >= '0' && text[i + 1] <= '9';
+            if (point)
+                out += decimal;
+            else
+                out += text[i];
+        }
+        return out;
+    };
     const TRunParameters& p = m.Parameters;
     std::string t = std::string("step response, controller ") + (p.Controlling ? "on" : "off") + "\n";
     t += "position gain: " + plain(p.PosGain) + "\n";
     t += "velocity gain: " + plain(p.VelGain) + "\n";
-    t += "mass: " + plain(p.TotalMass) + " (load " + plain(p.LoadMass) + " + base " + plain(p.TotalMass - p.LoadMass) +
-         ")\n";
+    t += "mass: " + plain(p.TotalMass) + " (load " + plain(p.LoadMass) + " and the base mass)\n";
     t += "spring rate: " + plain(p.SpringRate) + "\n";
     t += "damping rate: " + plain(p.DampingRate) + "\n";
     t += "step height: " + number(Fixed(m.StepHeight, 0)) + " px\n";
     t += "force carried into the run: " + plain(p.InitialForce) + " model units (the previous run's last force)\n";
     if (!m.Note.empty())
         t += "note: " + m.Note + "\n";
+    if (!m.DepartureNote.empty())
+        t += "note: " + number(m.DepartureNote) + "\n";
     t += "\n";
     for (const TMeasureRow& row : StepMeasureRows) {
         const TMeasure& x = m.*row.Field;
+        const TModelValue& model = m.ModelMeasures.*row.ModelField;
         t += row.Name;
         t += ": ";
         if (x.Exists) {
@@ -204,6 +269,7 @@ std::string StepMeasuresText(const TStepMeasures& m, std::string_view decimal)
         } else {
             t += x.Missing;
         }
+        t += model.Exists ? " (model " + number(Fixed(model.Value, row.Digits)) + " " + row.Unit + ")" : " (model: none)";
         t += '\n';
     }
     t += "\nhow they are measured, from the position every 5 ms\n";
@@ -211,5 +277,7 @@ std::string StepMeasuresText(const TStepMeasures& m, std::string_view decimal)
     for (const TMeasureRow& row : StepMeasureRows)
         t += std::string(row.Name) + ": " + row.Definition + "\n";
     t += "times are from the step at 0.15 s\n";
-    return t;
+    t += "model: the continuous textbook model of the same loop, m x'' + (c + Kv) x' + (k + Kv Kp) x = Kv Kp r with "
+         "the controller on, m x'' + c x' + k x = 100 r with it off\n";
+    return localised(t);
 }

@@ -28,7 +28,7 @@ TRunSample* StartRecord(long long steps)
     r.Parameters = {s.PosGain,    s.VelGain,   s.LoadMass, s.TotalMass,
                     s.SpringRate, s.DampingRate, PlotGeometry.HalfFormHeight - s.RefLevel,
                     s.Controlling, PlotGeometry.SavedClientWidth,
-                    steps < 0 ? 0.0 : static_cast<double>(steps / 10) / 200, s.Force};
+                    steps < 0 ? 0.0 : static_cast<double>(steps / 10) / 200, s.Force, s.TimeStep};
     return r.Samples.Prepare(steps < 0 ? 0 : static_cast<std::size_t>(steps / 10 + 1));
 }
 
