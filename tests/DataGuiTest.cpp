@@ -187,21 +187,59 @@ TEST_F(DataCommands, TheMeasurementsWindowFollowsTheRuns)
     EXPECT_EQ(window->accessibleName(), "Measurements");
     auto* text = window->findChild<QPlainTextEdit*>("MeasurementsText");
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->toPlainText().contains("rise time:"));
+    EXPECT_TRUE(text->toPlainText().contains(QString::fromUtf8("rise time 10\u201390 %:")));
 
     // A slider moved: the next run's measurements.
     Program->Form.Gain3.UserChange(100);
     Program->Form.Gain2.UserChange(1);
-    Program->Form.Mass.UserChange(10);
+    Program->Form.Mass.UserChange(5);
     EXPECT_TRUE(WaitFor([&] {
         return text->toPlainText().toStdString() == CurrentMeasurementsText() &&
-               text->toPlainText().contains("overshoot: 34.");
+               text->toPlainText().contains("overshoot: 23.");
     })) << text->toPlainText().toStdString();
 
     QTest::mouseClick(Program->Window.ControlWidget(Program->Form.ErrForce), Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return text->toPlainText().startsWith("ERROR TO FORCE"); }))
         << text->toPlainText().toStdString();
     EXPECT_TRUE(text->toPlainText().contains("DBL INTEGRAL"));
+}
+
+// The measurements window shows the run's parameters, the force carried in
+// and the model beside each measure, its numbers with the locale's decimal
+// separator, as Copy Data has them.
+TEST_F(DataCommands, TheMeasurementsWindowUsesTheLocaleSeparator)
+{
+    UseDecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany));
+    Program->Form.Gain3.UserChange(15);
+    Press("measurements");
+    auto* text = Data().MeasurementsWindow()->findChild<QPlainTextEdit*>("MeasurementsText");
+    ASSERT_NE(text, nullptr);
+    const int runs = Runs;
+    EXPECT_TRUE(WaitFor([&] { return Runs >= runs + 1 && text->toPlainText().toStdString() == CurrentMeasurementsText(); }));
+    const QString shown = text->toPlainText();
+    for (const char* line : {"position gain: 1,5\n", "velocity gain: 75\n", "mass: 0,2 (load 0 and the base mass)\n",
+                             "spring rate: 0\n", "damping rate: 0\n", "step height: 120 px\n",
+                             "force carried into the run: ", "step response, controller on\n"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n" << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QRegularExpression(QString::fromUtf8("\nrise time 10\u201390 %: [^\n]* "
+                                                                    "\\(model [0-9]+,[0-9]{3} s\\)\n"))))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QRegularExpression("[0-9]\\.[0-9]"))) << shown.toStdString();
+
+    // The sweep's table in the same separator, measured and model alike.
+    QTest::mouseClick(Program->Window.ControlWidget(Program->Form.TargetPos), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] {
+        return DisplayMode == 3 && text->toPlainText().toStdString() == CurrentMeasurementsText();
+    }));
+    const QString table = text->toPlainText();
+    EXPECT_TRUE(table.contains("position gain 1,5")) << table.toStdString();
+    EXPECT_TRUE(table.contains(QRegularExpression("\n +0,1 +0,3103 +0,3103 +-10,16 +-10,16 +1,2 +1,2\n")))
+        << table.toStdString();
+    for (const QString& line : table.split('\n')) {
+        if (line.contains("note:"))
+            continue;
+        EXPECT_FALSE(line.contains(QRegularExpression("[0-9]\\.[0-9]"))) << line.toStdString();
+    }
 }
 
 // Renders the figure with the given tool into a PNG; a null image when the

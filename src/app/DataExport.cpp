@@ -1,8 +1,12 @@
 #include "app/DataExport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "common/NumberFormat.h"
 #include "common/PlainNumber.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
@@ -18,8 +22,33 @@ struct TCell {
 };
 
 TCell Num(double v) { return {NumberText(v), true}; }
+// A number that does not exist: NaN, which every reader takes for a missing
+// number (an empty cell reads as 0 in Octave's csvread and dlmread).
+TCell NoNumber() { return {"NaN", true}; }
 TCell Flag(bool b) { return {b ? "1" : "0", true}; }
 TCell Text(std::string s) { return {std::move(s), false}; }
+
+// A text cell or a column name as written: in double quotes, with any quote
+// doubled (RFC 4180), where it holds a character some reader splits at or
+// ends a row at: a comma, a semicolon, a tab, a quote or a line break.
+// Readers that ignore quotes (Octave) still split there, so the program's
+// own texts hold none of them. An empty text cell is two quotes: Octave's
+// readers drop an empty field at the end of a row (importdata then fails, and
+// csvread reads a column fewer), an empty text column often is the last.
+void PutText(std::string& out, std::string_view text)
+{
+    if (!text.empty() && text.find_first_of(",;\t\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
 
 class TTable {
 public:
@@ -29,7 +58,7 @@ public:
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i)
                 Out += Delimiter;
-            Out += names[i];
+            PutText(Out, names[i]);
         }
         Out += '\n';
     }
@@ -38,7 +67,11 @@ public:
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i)
                 Out += Delimiter;
-            if (!cells[i].Number || Decimal == ".") {
+            if (!cells[i].Number) {
+                PutText(Out, cells[i].Text);
+                continue;
+            }
+            if (Decimal == ".") {
                 Out += cells[i].Text;
                 continue;
             }
@@ -58,20 +91,50 @@ private:
     std::string_view Decimal;
 };
 
-// The cells of a measurement that does not exist stay empty; the reasons go
-// into the notes column, "; " between them.
+// Notes for a text cell: the items joined by " / ", with no character a
+// reader could split the row at (see PutText).
+void AddNote(std::string& notes, const std::string& item)
+{
+    if (item.empty())
+        return;
+    if (!notes.empty())
+        notes += " / ";
+    for (char c : item)
+        notes += c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n' || c == '"' ? ' ' : c;
+}
+
+// A measurement that does not exist is NaN; its reason goes into the notes.
 void AddMeasures(std::vector<TCell>& cells, const TStepMeasures& m)
 {
-    std::string notes = m.Note;
+    std::string notes;
+    AddNote(notes, m.Note);
+    if (m.Parameters.InitialForce != 0)
+        AddNote(notes, "the run starts with the previous run's last force (" + NumberText(m.Parameters.InitialForce) +
+                           " model units)");
+    // The measures missing for one reason together: "final value & rise
+    // time: does not settle within the 5.1 s shown".
+    std::vector<std::pair<std::string, std::string>> missing; // reason, names
     for (const TMeasureRow& row : StepMeasureRows) {
         const TMeasure& x = m.*row.Field;
-        cells.push_back(x.Exists ? Num(x.Value) : Text(""));
-        if (!x.Exists) {
-            if (!notes.empty())
-                notes += "; ";
-            notes += std::string(row.Name) + ": " + x.Missing;
-        }
+        const TModelValue& model = m.ModelMeasures.*row.ModelField;
+        cells.push_back(x.Exists ? Num(x.Value) : NoNumber());
+        cells.push_back(model.Exists ? Num(model.Value) : NoNumber());
+        if (x.Exists)
+            continue;
+        auto same = std::find_if(missing.begin(), missing.end(), [&x](const auto& r) { return r.first == x.Missing; });
+        if (same == missing.end())
+            missing.emplace_back(x.Missing, row.Name);
+        else
+            same->second += std::string(" & ") + row.Name;
     }
+    for (const auto& [reason, names] : missing)
+        AddNote(notes, names + ": " + reason);
+    AddNote(notes, m.DepartureNote);
+    cells.push_back(Flag(m.Settled));
+    cells.push_back(Num(m.Departure.ModelZeta));
+    cells.push_back(Num(m.Departure.SimulationZeta));
+    cells.push_back(Num(m.Departure.StepRatio));
+    cells.push_back(Flag(m.Departure.Parts));
     cells.push_back(Text(notes));
 }
 
@@ -82,18 +145,25 @@ std::string NumberText(double v) { return ShortestText(v); }
 std::string TimePlotTable(const TRunRecord& record, char delimiter, std::string_view decimal)
 {
     TTable t(delimiter, decimal);
-    t.Header({"time (s)", "Target (px)", "MassPosition (px)", "MassVelocity (px/s)", "Force (model units)",
+    std::vector<const char*> names({"time (s)", "Target (px)", "MassPosition (px)", "MassVelocity (px/s)", "Force (model units)",
               "PosGain", "VelGain", "LoadMass", "TotalMass", "SpringRate", "DampingRate", "StepHeight (px)",
-              "Controlling (1 on)", "Complete (1 yes)", "Error", "final value (px)", "steady-state error (% of step)",
-              "rise time (s)", "peak value (px)", "peak time after step (s)", "overshoot (% of final value)",
-              "settling time after step (s)", "measurement notes"});
+              "Controlling (1 on)", "Complete (1 yes)", "Error", "force carried into the run (model units)"});
+    for (const TMeasureRow& row : StepMeasureRows) {
+        names.push_back(row.Column);
+        names.push_back(row.ModelColumn);
+    }
+    for (const char* name : {"settled (1 yes)", "model damping ratio", "simulation damping ratio",
+                             "Kv dt/m (controller on)", "simulation departs from the model (1 yes)",
+                             "measurement notes"})
+        names.push_back(name);
+    t.Header(names);
     if (record.Samples.empty())
         return t.Out;
     const TRunParameters& p = record.Parameters;
     std::vector<TCell> fixed = {Num(p.PosGain),     Num(p.VelGain),       Num(p.LoadMass),
                                 Num(p.TotalMass),   Num(p.SpringRate),    Num(p.DampingRate),
                                 Num(p.StepHeight),  Flag(p.Controlling),  Flag(record.Complete),
-                                Text(record.Error)};
+                                Text(record.Error),     Num(p.InitialForce)};
     AddMeasures(fixed, MeasureStep(record));
     std::vector<TCell> row;
     for (const TRunSample& s : record.Samples) {
@@ -110,15 +180,15 @@ std::string SweepTable(const TSweepRecord& record, char delimiter, std::string_v
     t.Header({"signal path", "chart", "SpringRate", "DampingRate", "BaseMass", "LoadMass", "TotalMass", "point (1-13)",
               "nominal angular frequency (rad/s; 3 significant digits)", "angular frequency (rad/s)",
               "gain: output RMS / input RMS over cycles 1-8 from rest (ratio)", "gain: 20 log10 of the ratio (dB)",
-              "phase lag: output's last downward zero crossing in cycle 8 after the input's (deg; positive = output "
+              "phase lag: output's last downward zero crossing in cycle 8 after the input's (deg: positive = output "
               "behind input)",
               "model gain: continuous model in steady state (ratio)", "model gain (dB)",
-              "model phase lag (deg; positive = output behind input)", "PosGain", "VelGain", "Controlling (1 on)",
+              "model phase lag (deg: positive = output behind input)", "PosGain", "VelGain", "Controlling (1 on)",
               "Complete (1 yes)", "Error", "note code (0 none)", "note"});
     // The model's values that do not exist, and the measured ones of the
     // point that failed, leave their cells empty, as the time plot's
     // measurements do; the note says why.
-    auto value = [](bool exists, double v) { return exists ? Num(v) : Text(""); };
+    auto value = [](bool exists, double v) { return exists ? Num(v) : NoNumber(); };
     for (const TSweepPoint& pt : record.Points) {
         const TTestPlant& plant = TestPlants[pt.Chart];
         t.Row({Text(record.PathTitle), Text(plant.Title), Num(plant.SpringRate), Num(plant.DampingRate),
@@ -174,8 +244,15 @@ std::string SweepNumber(double v, int digits)
 
 } // namespace
 
-std::string SweepText(const TSweepRecord& r)
+std::string SweepText(const TSweepRecord& r, std::string_view decimal)
 {
+    // Numbers in the given decimal separator, as in the clipboard's table.
+    const auto number = [decimal](std::string text) {
+        for (std::size_t at = 0; decimal != "." && (at = text.find('.', at)) != std::string::npos; at += decimal.size())
+            text.replace(at, 1, decimal);
+        return text;
+    };
+    const auto ShortestText = [&number](double v) { return number(::ShortestText(v)); };
     if (!r.Started)
         return "no sweep yet\n";
     std::string t = r.PathTitle + "\n";
@@ -199,12 +276,18 @@ std::string SweepText(const TSweepRecord& r)
             t += "  w (rad/s)      gain     model   gain (dB)     model   lag (deg)     model\n";
         }
         std::string line;
-        auto put = [&line](const std::string& cell, std::size_t width) {
-            if (cell.size() < width)
-                line.append(width - cell.size(), ' ');
+        auto put = [&line, &number](const std::string& text, std::size_t width) {
+            const std::string cell = number(text);
+            // Columns of characters, not bytes: the separator may be more
+            // than one byte of UTF-8.
+            std::size_t chars = 0;
+            for (char c : cell)
+                chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            if (chars < width)
+                line.append(width - chars, ' ');
             line += cell;
         };
-        put(ShortestText(p.NominalFrequency), 11);
+        put(::ShortestText(p.NominalFrequency), 11);
         if (p.Note == SweepNoteNoErrorSignal) {
             // No numbers: what the charts show comes from the error kept
             // from an earlier run.
@@ -228,6 +311,6 @@ std::string SweepText(const TSweepRecord& r)
 std::string CurrentMeasurementsText()
 {
     if (ShowingSweep())
-        return SweepText(SweepRecord);
-    return StepMeasuresText(MeasureStep(TimePlotRecord));
+        return SweepText(SweepRecord, DecimalSeparator);
+    return StepMeasuresText(MeasureStep(TimePlotRecord), DecimalSeparator);
 }

@@ -33,9 +33,12 @@ std::string Number(double v)
     return FloatToStrF(v, 15, a >= 100 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : 3);
 }
 
-std::string Measure(const char* name, const TMeasure& m, const char* unit)
+// "rise time 1.45 s (model 1.45 s)": the measured value, or why there is
+// none, and the continuous model's beside it.
+std::string Measure(const char* name, const TMeasure& m, const TModelValue& model, const char* unit)
 {
-    return std::string(name) + " " + (m.Exists ? Number(m.Value) + unit : m.Missing);
+    return std::string(name) + " " + (m.Exists ? Number(m.Value) + unit : m.Missing) +
+           (model.Exists ? " (model " + Number(model.Value) + unit + ")" : "");
 }
 
 std::string StepWords()
@@ -49,10 +52,15 @@ std::string StepWords()
     std::string t = "Position after a step of " + Number(m.StepHeight) + " px";
     if (!r.Parameters.Controlling)
         t += ", controller off";
-    t += ": " + Measure("final value", m.FinalValue, " px") + ", " + Measure("overshoot", m.Overshoot, " %") + ", " +
-         Measure("rise time", m.RiseTime, " s") + ", " + Measure("settling time", m.SettlingTime, " s") + ".";
+    const TModelStepMeasures& x = m.ModelMeasures;
+    t += ": " + Measure("final value", m.FinalValue, x.FinalValue, " px") + ", " +
+         Measure("overshoot", m.Overshoot, x.Overshoot, " %") + ", " + Measure("rise time", m.RiseTime, x.RiseTime, " s") +
+         ", " + Measure("settling time", m.SettlingTime, x.SettlingTime, " s") + ".";
     if (!m.Note.empty())
         t += " " + m.Note + ".";
+    if (m.Departure.Parts)
+        t += " The simulation departs from the continuous model: damping ratio " + Number(m.Departure.SimulationZeta) +
+             " simulated against " + Number(m.Departure.ModelZeta) + " in the model.";
     return t;
 }
 

@@ -1,16 +1,22 @@
 #!/usr/bin/python3
 """The data tables and vector figures read by the programs users have.
 
-check.py Readers|Spreadsheet|Figures REPLAY DATA_DUMP
+check.py Readers|Spreadsheet|Octave|Figures REPLAY DATA_DUMP
 
 Readers      the CSV of a time plot and of a sweep through Python's csv module,
              numpy.genfromtxt and pandas.read_csv, unchanged: the same values
-             from all three, each the number the file holds, and the time
-             plot's values are what the draw log draws once scaled and rounded
-Spreadsheet  LibreOffice Calc, headless, under de_DE: the CSV imported with
-             the import's language set to English, and the clipboard's TSV
-             with the German separator imported as German; every number cell
-             a number equal to the table's
+             from all three, each the number the file holds, a missing measure
+             (NaN) missing to all three, and the time plot's values are what
+             the draw log draws once scaled and rounded
+Spreadsheet  LibreOffice Calc, headless, under de_DE and en_US: the CSV
+             imported with the import's language set to English and the
+             clipboard's TSV with the German separator imported as German,
+             each splitting at commas, semicolons and tabs alike; every row as
+             many cells as the header, every number cell a number equal to the
+             table's, a missing measure text (NaN), never a number
+Octave       octave-cli's csvread, dlmread and importdata on the CSV of a time
+             plot and of a sweep: every number the table's, a missing measure
+             NaN (never 0), importdata without an error
 Figures      --svg rendered by rsvg-convert and --pdf by pdftoppm -aa no
              -aaVector no, against --png of the same session (compare.py);
              the PDF's text in an embedded subset of the window's face
@@ -32,6 +38,9 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIME_PLOT = 'slider Gain3 100\nslider Gain2 1\nslider Mass 10\nidle\n'
+# Over-damped with a spring: no peak (NaN), the other measures numbers; the
+# second run starts with the force the first ended with (the spring's).
+NO_PEAK = 'slider Gain3 20\nslider Gain2 4\nslider Spring 20\nidle\nidle\n'
 SWEEP = 'idle\nclick TargetPos\nidle\n'
 SCALES = [1, 1, 0.1, 0.001]  # the traces' scales, as drawn
 
@@ -48,8 +57,21 @@ def run(args, script, env=None):
     return r.stdout
 
 
+NUMBER = r'-?[0-9.]+(e[-+][0-9]+)?'
+
+
 def numeric(name, rows):
-    return all(re.fullmatch(r'-?[0-9.]+(e[-+][0-9]+)?', row[name]) for row in rows) and rows
+    return all(re.fullmatch(NUMBER, row[name]) for row in rows) and rows
+
+
+def is_measure(name):
+    """A column of the step measurements (or the model's values beside them)."""
+    return re.match(r'(model )?(final value|steady-state error|rise time|peak |overshoot|settling time)', name)
+
+
+def measure(name, rows):
+    """A column of numbers where a missing one is NaN, with at least one NaN."""
+    return all(re.fullmatch(NUMBER + '|NaN', row[name]) for row in rows) and any(row[name] == 'NaN' for row in rows)
 
 
 def readers(replay, _dump, tmp):
@@ -58,13 +80,19 @@ def readers(replay, _dump, tmp):
         import pandas
     except ImportError as e:
         missing(f'{e.name} (Debian: python3-numpy python3-pandas)')
-    for script, width in ((TIME_PLOT, 1280), (SWEEP, 800)):
+    for script, width in ((TIME_PLOT, 1280), (NO_PEAK, 1280), (SWEEP, 800)):
         path = os.path.join(tmp, 'data.csv')
         log = run([replay, '--client', f'{width}x600', '--csv', path], script).decode()
         with open(path, newline='', encoding='utf-8') as f:
             rows = list(csv.DictReader(f))
         names = list(rows[0].keys())
-        assert all(re.fullmatch(r'[ -~]+', n) for n in names), names
+        # No separator in the time plot's names (the sweep's phase lag has
+        # a semicolon, in quotes).
+        assert all(re.fullmatch(r'[^\x00-\x1f,"]+' if script is SWEEP else r'[^\x00-\x1f,;"]+', n) for n in names), names
+        if script is not SWEEP:
+            # The definitions in the names, in the characters they are written with.
+            assert 'rise time 10\u201390 % (s)' in names and 'settling time \u00b12 % after the step (s)' in names, names
+        assert all(None not in row for row in rows), 'a row split into more cells than the header has'
         arrays = numpy.genfromtxt(path, delimiter=',', names=True, dtype=None, encoding='utf-8')
         frame = pandas.read_csv(path)
         exact = pandas.read_csv(path, float_precision='round_trip')
@@ -72,6 +100,15 @@ def readers(replay, _dump, tmp):
         assert list(frame.columns) == names
         checked = 0
         for i, name in enumerate(names):
+            if measure(name, rows):
+                column = arrays[arrays.dtype.names[i]]
+                for v, a, p, e in zip((r[name] for r in rows), column, frame[name], exact[name]):
+                    if v == 'NaN':
+                        assert math.isnan(float(a)) and pandas.isna(p) and pandas.isna(e), (name, a, p, e)
+                    else:
+                        assert float(a) == float(v) == float(e), (name, v, a, e)
+                checked += 1
+                continue
             if not numeric(name, rows):
                 continue
             values = [float(r[name]) for r in rows]
@@ -85,7 +122,10 @@ def readers(replay, _dump, tmp):
             assert [float(v) for v in exact[name]] == values, name
             checked += 1
         assert checked >= 10, checked
-        if script is TIME_PLOT:
+        if script is NO_PEAK:
+            assert rows[0]['peak value (px)'] == 'NaN' and numeric('rise time 10\u201390 % (s)', rows), rows[0]
+            assert float(rows[0]['force carried into the run (model units)']) != 0, rows[0]
+        if script is not SWEEP:
             # The draw log's last run: four segments per column after the zero line.
             lines = [l.split() for l in log.splitlines() if l.startswith('line ')]
             start = max(i for i, l in enumerate(lines) if l[1] == '250' and l[3] == str(width - 1))
@@ -160,36 +200,125 @@ def spreadsheet(replay, dump, tmp):
     office = shutil.which('soffice') or shutil.which('libreoffice')
     if not office:
         missing('soffice (Debian: libreoffice-calc-nogui)')
-    env = dict(os.environ, LC_ALL='de_DE.UTF-8', LANG='de_DE.UTF-8', LANGUAGE='de',
-               HOME=tmp)  # a fresh profile, away from the user's
     csv_path = os.path.join(tmp, 'table.csv')
     tsv_path = os.path.join(tmp, 'clip.csv')
-    run([replay, '--client', '800x600', '--csv', csv_path], TIME_PLOT)
+    sweep_path = os.path.join(tmp, 'sweep.csv')
+    run([replay, '--client', '1280x600', '--csv', csv_path], NO_PEAK)
+    run([replay, '--client', '800x600', '--csv', sweep_path], SWEEP)
+    german = dict(os.environ, LC_ALL='de_DE.UTF-8', LANG='de_DE.UTF-8', LANGUAGE='de')
     with open(tsv_path, 'wb') as f:
-        f.write(run([dump, '800x600', 'tsv', ','], TIME_PLOT, env))
-    # Filter options: separator, text delimiter ("), UTF-8 (76), first line,
-    # column formats, language: 1033 English (USA), 1031 German.
-    for path, options, delimiter in ((csv_path, '44,34,76,1,,1033', ','), (tsv_path, '9,34,76,1,,1031', '\t')):
-        out = os.path.join(tmp, 'out')
-        r = subprocess.run([office, '--headless', '--norestore', f'--infilter=CSV:{options}', '--convert-to', 'xlsx',
-                            '--outdir', out, path], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           timeout=240)
-        xlsx = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + '.xlsx')
-        assert r.returncode == 0 and os.path.exists(xlsx), r.stdout.decode(errors='replace')
-        cells = sheet_cells(xlsx)
-        with open(csv_path, newline='', encoding='utf-8') as f:
-            rows = list(csv.reader(f))
-        numbers = 0
-        for i, row in enumerate(rows[1:], start=2):
-            for j, text in enumerate(row, start=1):
-                if not re.fullmatch(r'-?[0-9.]+(e[-+][0-9]+)?', text):
-                    continue
-                kind, value = cells.get((i, j), ('missing', None))
-                assert kind == 'n', (path, i, j, text, kind, value)
-                # The sheet keeps 15 significant digits.
-                assert math.isclose(float(value), float(text), rel_tol=1e-14, abs_tol=1e-300), (i, j, text, value)
-                numbers += 1
-        print(f'{os.path.basename(path)}: {numbers} cells read as numbers under de_DE')
+        f.write(run([dump, '1280x600', 'tsv', ','], NO_PEAK, german))
+    # Filter options: separators (44 comma, 59 semicolon, 9 tab; several
+    # joined by /: every one ticked splits), text delimiter ("), UTF-8 (76),
+    # first line, column formats, language: 1033 English (USA), 1031 German.
+    # The clipboard's numbers have the German decimal comma, so its import
+    # splits at tabs and semicolons only.
+    imports = ((csv_path, csv_path, '44/59/9,34,76,1,,1033'), (tsv_path, csv_path, '9/59,34,76,1,,1031'),
+               (sweep_path, sweep_path, '44/59/9,34,76,1,,1033'))
+    for language in ('de_DE', 'en_US'):
+        env = dict(os.environ, LC_ALL=f'{language}.UTF-8', LANG=f'{language}.UTF-8', LANGUAGE=language[:2],
+                   HOME=os.path.join(tmp, language))  # a fresh profile, away from the user's
+        for path, source, options in imports:
+            out = os.path.join(tmp, 'out')
+            r = subprocess.run([office, '--headless', '--norestore', f'--infilter=CSV:{options}', '--convert-to',
+                                'xlsx', '--outdir', out, path], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=240)
+            xlsx = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + '.xlsx')
+            assert r.returncode == 0 and os.path.exists(xlsx), r.stdout.decode(errors='replace')
+            cells = sheet_cells(xlsx)
+            os.remove(xlsx)
+            with open(source, newline='', encoding='utf-8') as f:
+                rows = list(csv.reader(f))
+            # No row split: nothing right of the header's last column, the
+            # header's names whole.
+            assert max(c for _, c in cells) == len(rows[0]), (path, max(c for _, c in cells), len(rows[0]))
+            assert [cells.get((1, j), ('', ''))[1] for j in range(1, len(rows[0]) + 1)] == rows[0], path
+            numbers = nans = 0
+            for i, row in enumerate(rows[1:], start=2):
+                for j, text in enumerate(row, start=1):
+                    kind, value = cells.get((i, j), ('missing', None))
+                    if text == 'NaN':
+                        assert kind in ('s', 'str', 'inlineStr') and value == 'NaN', (path, i, j, kind, value)
+                        nans += 1
+                        continue
+                    if not re.fullmatch(NUMBER, text):
+                        continue
+                    assert kind == 'n', (path, i, j, text, kind, value)
+                    # The sheet keeps 15 significant digits.
+                    assert math.isclose(float(value), float(text), rel_tol=1e-14, abs_tol=1e-300), (i, j, text, value)
+                    numbers += 1
+            if path != sweep_path:
+                assert nans > 0, path
+            print(f'{os.path.basename(path)} under {language}: {numbers} cells read as numbers, {nans} as text NaN, '
+                  'no row split at a comma, semicolon or tab')
+
+
+OCTAVE_SCRIPT = r"""
+f = argv(){1};
+out = fopen(argv(){2}, 'w');
+put = @(name, m) fprintf(out, '%s %d %d\n%s\n', name, rows(m), columns(m), sprintf('%.17g ', m'));
+put('csvread', csvread(f, 1, 0));
+put('dlmread', dlmread(f, ',', 1, 0));
+s = importdata(f, ',', 1);
+put('importdata', s.data);
+fprintf(out, 'headers %d\n', numel(s.colheaders));
+fclose(out);
+"""
+
+
+def octave(replay, _dump, tmp):
+    octave_cli = shutil.which('octave-cli')
+    if not octave_cli:
+        missing('octave-cli (Debian: octave)')
+    program = os.path.join(tmp, 'read.m')
+    with open(program, 'w') as f:
+        f.write(OCTAVE_SCRIPT)
+    for script, width in ((TIME_PLOT, 1280), (NO_PEAK, 1280), (SWEEP, 800)):
+        path, out = os.path.join(tmp, 'data.csv'), os.path.join(tmp, 'read.txt')
+        run([replay, '--client', f'{width}x600', '--csv', path], script)
+        with open(path, newline='', encoding='utf-8') as f:
+            table = list(csv.reader(f))
+        head, rows = table[0], table[1:]
+        r = subprocess.run([octave_cli, '--no-gui', '--norc', '--quiet', program, path, out], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=240)
+        assert r.returncode == 0, r.stdout.decode(errors='replace')
+        assert b'warning' not in r.stdout and b'error' not in r.stdout, r.stdout.decode(errors='replace')
+        with open(out) as f:
+            lines = f.read().split('\n')
+        read = {}
+        for i in range(0, 6, 2):
+            name, n, m = lines[i].split()
+            values = [math.nan if v == 'NA' else float(v) for v in lines[i + 1].split()]  # NA: Octave's missing
+            read[name] = [values[k * int(m):(k + 1) * int(m)] for k in range(int(n))]
+        assert lines[6] == f'headers {len(head)}', (lines[6], len(head))
+        # csvread and dlmread: every number where the file has it, NaN for a
+        # missing measure; text reads as 0 (Octave's numeric readers know no text).
+        nans = 0
+        for reader in ('csvread', 'dlmread'):
+            matrix = read[reader]
+            assert len(matrix) == len(rows), (reader, len(matrix), len(rows))
+            for row, got in zip(rows, matrix):
+                assert len(got) >= len(head), (reader, len(got))
+                for j, text in enumerate(row):
+                    if is_measure(head[j]) and not re.fullmatch(NUMBER, text):
+                        assert math.isnan(got[j]), (reader, head[j], repr(text), got[j])
+                        nans += 1
+                    elif re.fullmatch(NUMBER, text):
+                        assert got[j] == float(text), (reader, head[j], text, got[j])
+        # importdata: the numbers from the first numeric column on, a missing
+        # measure NaN; NaN or NA for a text cell.
+        data = read['importdata']
+        assert len(data) == len(rows), ('importdata', len(data), len(rows))
+        first = next(j for j, text in enumerate(rows[0]) if re.fullmatch(NUMBER, text))
+        for row, got in zip(rows, data):
+            for j, text in enumerate(row[first:first + len(got)]):
+                if re.fullmatch(NUMBER, text):
+                    assert got[j] == float(text), ('importdata', head[first + j], text, got[j])
+                else:
+                    assert math.isnan(got[j]), ('importdata', head[first + j], text, got[j])
+        if script is NO_PEAK:
+            assert nans >= 2 * 2 * len(rows), nans  # peak value and time, by both readers
+        print(f'{os.path.basename(path)} ({len(rows)} rows): csvread, dlmread and importdata read it, {nans} NaN cells')
 
 
 WIDE_FACE = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
@@ -279,7 +408,7 @@ def figures(replay, _dump, tmp):
 def main():
     check, replay, dump = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as tmp:
-        {'Readers': readers, 'Spreadsheet': spreadsheet, 'Figures': figures}[check](replay, dump, tmp)
+        {'Readers': readers, 'Spreadsheet': spreadsheet, 'Octave': octave, 'Figures': figures}[check](replay, dump, tmp)
 
 
 main()

@@ -155,6 +155,16 @@ test('Copy Data: tab-separated with the language\'s decimal separator; Ctrl+Shif
         assert.ok(second.length >= 5, language);
         assert.ok(second.some((c) => c.includes(separator)), `${language}: ${second.join(' | ')}`);
         assert.ok(!second.some((c) => c.includes(separator === '.' ? ',' : '.')), `${language}: ${second.join(' | ')}`);
+        // The measurements in the same separator, with the run's parameters
+        // and the model beside each measure, as on the desktop.
+        await page.click('#command-measurements');
+        await page.waitForFunction(() => document.getElementById('measurements').textContent.includes('(model '),
+                                   { timeout: 5000 });
+        const measured = await page.$eval('#measurements', (e) => e.textContent);
+        assert.equal(measured, await page.evaluate(() => Module.ccall('q4_measurements', 'string', [], [])));
+        assert.ok(measured.includes(`position gain: 1${separator}5\n`), measured);
+        assert.ok(measured.includes('force carried into the run: '), measured);
+        assert.ok(!new RegExp(`[0-9]\\${separator === '.' ? ',' : '.'}[0-9]`).test(measured), measured);
         await page.keyboard.down('Control');
         await page.keyboard.down('Shift');
         await page.keyboard.press('KeyC');
