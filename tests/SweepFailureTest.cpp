@@ -89,7 +89,7 @@ TEST_P(FailingSweeps, StopWhereTheyFailAndTheProgramGoesOn)
     EXPECT_EQ(Cell(rows, 1, "Error"), error);
     EXPECT_EQ(Cell(rows, 1, "chart"), "PROPORTIONAL");
     EXPECT_EQ(Cell(rows, 1, "point (1-13)"), "1");
-    EXPECT_EQ(Cell(rows, 1, "gain: 20 log10 of the ratio (dB)"), "");
+    EXPECT_EQ(Cell(rows, 1, "gain: 20 log10 of the ratio (dB)"), "NaN");
     EXPECT_EQ(Cell(rows, 1, "note code (0 none)"), "7");
     EXPECT_EQ(Cell(rows, 1, "note").rfind("not measured: " + error, 0), 0u);
     const std::string text = CurrentMeasurementsText();
@@ -181,11 +181,11 @@ TEST(SweepFailure, TheRecordKeepsThePointsBeforeTheFailureAndTheOneThatFailed)
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_EQ(Cell(rows, i, "Complete (1 yes)"), "0") << i;
         EXPECT_EQ(Cell(rows, i, "Error"), "Floating point overflow") << i;
-        EXPECT_EQ(Cell(rows, i, "gain: 20 log10 of the ratio (dB)").empty(), i == 14) << i;
+        EXPECT_EQ(Cell(rows, i, "gain: 20 log10 of the ratio (dB)") == "NaN", i == 14) << i;
     }
     EXPECT_EQ(Cell(rows, 14, "chart"), "INTEGRAL");
     EXPECT_EQ(Cell(rows, 14, "note"),
-              "not measured: Floating point overflow; no steady state: the loop is unstable (a pole right of the axis); "
+              "not measured: Floating point overflow / no steady state: the loop is unstable (a pole right of the axis) / "
               "the simulated output grows");
     const std::string text = CurrentMeasurementsText();
     EXPECT_NE(text.find("stopped: Floating point overflow\n"), std::string::npos) << text;

@@ -238,7 +238,7 @@ TEST(SweepNotes, TheStartUpTransientIsNamedWithItsTimeConstant)
     EXPECT_EQ(freeMass.Note, SweepNoteTransient);
     // m = 20.2, c + Kv = 75: the pair's real part -75 / 40.4, a time
     // constant of 0.539 s against 8 cycles of 2 pi / 13 s.
-    EXPECT_NE(freeMass.NoteText.find("time constant 0.539 s; 8 cycles 3.87 s"), std::string::npos)
+    EXPECT_NE(freeMass.NoteText.find("time constant 0.539 s against 8 cycles of 3.87 s"), std::string::npos)
         << freeMass.NoteText;
 
     ASSERT_EQ(Replay("idle\nclick ErrPos\nidle\n").Status, 0);
@@ -311,7 +311,7 @@ TEST_P(OpenLoopErrorPaths, SayThereIsNoErrorSignalWhateverRanBefore)
     const std::size_t note = Column(rows[0], "note");
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_FALSE(rows[i][gain].empty());
-        EXPECT_EQ(rows[i][model], "");
+        EXPECT_EQ(rows[i][model], "NaN");
         EXPECT_EQ(rows[i][note].rfind("no error signal with the controller off", 0), 0u) << rows[i][note];
     }
 
@@ -324,7 +324,7 @@ TEST_P(OpenLoopErrorPaths, SayThereIsNoErrorSignalWhateverRanBefore)
     EXPECT_EQ(failed[1][Column(failed[0], "Complete (1 yes)")], "0");
     EXPECT_EQ(failed[1][Column(failed[0], "Error")], "Floating point division by zero");
     EXPECT_EQ(failed[1][note],
-              "not measured: Floating point division by zero; no error signal with the controller off (the error "
+              "not measured: Floating point division by zero / no error signal with the controller off (the error "
               "keeps its value from the last controlled step)");
     EXPECT_EQ(c.Description.rfind("No error signal with the controller off", 0), 0u) << c.Description;
     EXPECT_NE(c.Description.find("The sweep stopped: Floating point division by zero"), std::string::npos);
@@ -340,7 +340,7 @@ TEST(SweepNotes, TheOpenLoopPlantsHaveNoSteadyState)
 {
     const std::string why[] = {
         "no steady state: the loop is undamped (poles on the imaginary axis) and its start-up oscillation never "
-        "decays; the simulated output grows",
+        "decays / the simulated output grows",
         "no steady state: the loop integrates (a pole at 0) and keeps the offset of its start-up",
         "no steady state: the loop integrates twice (both poles at 0) and the output drifts away",
     };

@@ -178,7 +178,7 @@ std::string SweepTable(const TSweepRecord& record, char delimiter, std::string_v
 {
     TTable t(delimiter, decimal);
     t.Header({"signal path", "chart", "SpringRate", "DampingRate", "BaseMass", "LoadMass", "TotalMass", "point (1-13)",
-              "nominal angular frequency (rad/s; 3 significant digits)", "angular frequency (rad/s)",
+              "nominal angular frequency to 3 significant digits (rad/s)", "angular frequency (rad/s)",
               "gain: output RMS / input RMS over cycles 1-8 from rest (ratio)", "gain: 20 log10 of the ratio (dB)",
               "phase lag: output's last downward zero crossing in cycle 8 after the input's (deg: positive = output "
               "behind input)",

@@ -241,7 +241,7 @@ std::string NoSteadyStateText(const TChartModel& m)
         return std::string();
     }
     if (m.SimulationGrows)
-        why += "; the simulated output grows";
+        why += " / the simulated output grows";
     return why;
 }
 
@@ -337,7 +337,7 @@ void NotePoint(TSweepPoint& p, const TChartModel& m)
     const double window = 8 * 2 * Pi / p.AngularFrequency;
     p.Note = SweepNoteTransient;
     p.NoteText = "the start-up transient inside the 8 cycles (the slowest pole's time constant " +
-                 NoteNumber(m.SlowTimeConstant) + " s; 8 cycles " + NoteNumber(window) + " s)";
+                 NoteNumber(m.SlowTimeConstant) + " s against 8 cycles of " + NoteNumber(window) + " s)";
 }
 
 } // namespace
@@ -432,7 +432,7 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
             point.Gain = point.GainDb = point.PhaseLag = 0;
             point.Crossed = false;
             std::string why = point.Note == SweepNoteNoErrorSignal || point.Note == SweepNoteNoSteadyState
-                                  ? "; " + point.NoteText
+                                  ? " / " + point.NoteText
                                   : std::string();
             point.Note = SweepNoteFailed;
             point.NoteText = "not measured: " + record.Error + why;

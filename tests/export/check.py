@@ -27,6 +27,7 @@ Figures      --svg rendered by rsvg-convert and --pdf by pdftoppm -aa no
 A missing tool skips (status 77) with a message; with CI=true it fails.
 """
 import csv
+import html
 import math
 import os
 import re
@@ -149,7 +150,7 @@ def readers(replay, _dump, tmp):
     assert len(rows) == 1, rows
     row = rows[0]
     assert row['Complete (1 yes)'] == '0' and row['Error'] == 'Floating point division by zero', row
-    assert row['gain: output RMS / input RMS over cycles 1-8 from rest (ratio)'] == '', row
+    assert row['gain: output RMS / input RMS over cycles 1-8 from rest (ratio)'] == 'NaN', row
     assert row['note'].startswith('not measured: Floating point division by zero'), row
     print('a failed sweep: its failed point, incomplete, with the error')
 
@@ -165,7 +166,7 @@ def sweep_columns(rows):
         load = LOADS[row['chart']]
         assert float(row['BaseMass']) == 0.2 and float(row['LoadMass']) == load, row
         assert float(row['TotalMass']) == 0.2 + load, row
-        nominal = float(row['nominal angular frequency (rad/s; 3 significant digits)'])
+        nominal = float(row['nominal angular frequency to 3 significant digits (rad/s)'])
         assert int(row['point (1-13)']) == i % 13 + 1 and nominal == NOMINAL[i % 13], row
         w = float(row['angular frequency (rad/s)'])
         assert abs(w / nominal - 1) < 0.005, row
@@ -179,7 +180,9 @@ def sweep_columns(rows):
 def sheet_cells(xlsx):
     """The first sheet's cells: (row, column) -> (type, text)."""
     with zipfile.ZipFile(xlsx) as z:
-        shared = re.findall(r'<si>(?:<t[^>]*>(.*?)</t>)?', z.read('xl/sharedStrings.xml').decode()) \
+        # The shared strings as XML writes them: entities read back.
+        shared = [html.unescape(s) for s in re.findall(r'<si>(?:<t[^>]*>(.*?)</t>)?',
+                                                         z.read('xl/sharedStrings.xml').decode())] \
             if 'xl/sharedStrings.xml' in z.namelist() else []
         sheet = z.read('xl/worksheets/sheet1.xml').decode()
     cells = {}
@@ -232,7 +235,8 @@ def spreadsheet(replay, dump, tmp):
             # No row split: nothing right of the header's last column, the
             # header's names whole.
             assert max(c for _, c in cells) == len(rows[0]), (path, max(c for _, c in cells), len(rows[0]))
-            assert [cells.get((1, j), ('', ''))[1] for j in range(1, len(rows[0]) + 1)] == rows[0], path
+            header = [cells.get((1, j), ('', ''))[1] for j in range(1, len(rows[0]) + 1)]
+            assert header == rows[0], (path, [(a, b) for a, b in zip(header, rows[0]) if a != b])
             numbers = nans = 0
             for i, row in enumerate(rows[1:], start=2):
                 for j, text in enumerate(row, start=1):
