@@ -4,9 +4,12 @@
 // separator, the picture and the plot area as PNGs, the measurements.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { testBrowser, webDir } from './browsers.mjs';
+import { option, testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
 const openTested = testBrowser(file);
@@ -70,7 +73,7 @@ test('Save Picture: the formats offered are the core\'s picture formats, those i
     const page = await open('');
     await sleep(450);
     const formats = await page.evaluate(() => JSON.parse(Module.ccall('q4_output_formats', 'string', [], [])));
-    const pictures = formats.filter((f) => f.kind !== 'data');
+    const pictures = formats.filter((f) => f.kind === 'picture' || f.kind === 'figure');
     const offered = await page.$$eval('#picture-format option', (os) => os.map((o) => [o.value, o.textContent]));
     assert.deepEqual(offered, pictures.map((f) => [f.suffix, f.name]));
     // The description says what the list offers: "PNG, SVG or PDF".
@@ -165,5 +168,72 @@ test('Save Picture and Save Plot Area: PNGs of the client area and of the plot a
     await page.click('#command-measurements');
     await page.waitForFunction(() => document.getElementById('measurements').textContent.includes('rise time'),
                                { timeout: 5000 });
+    await page.close();
+});
+
+// The native quorvel4-replay's report figure (its --report-svg or
+// --report-pdf) after the script at that client size.
+function nativeReport(script, width, height, format) {
+    const dir = mkdtempSync(join(tmpdir(), 'quorvel4-report-'));
+    try {
+        const file = join(dir, `report.${format.suffix}`);
+        const r = spawnSync(option('native'), ['--client', `${width}x${height}`, `--report-${format.suffix}`, file],
+                            { input: script, maxBuffer: 1 << 30 });
+        assert.equal(r.status, 0, r.stderr.toString());
+        return readFileSync(file);
+    } finally {
+        rmSync(dir, { recursive: true, force: true });
+    }
+}
+
+test('Save Report Figure: the replay\'s bytes for the same session, as SVG and PDF; Ctrl+R; named after what is shown',
+     async () => {
+    const page = await open('#Gain3=40&Spring=60');
+    // The first run done: its record is the one the report is made of.
+    await page.waitForFunction(() => window.quorvel4.runLoop().runs >= 1, { timeout: 10000 });
+    const formats = await page.evaluate(() => JSON.parse(Module.ccall('q4_output_formats', 'string', [], [])));
+    const reports = formats.filter((f) => f.kind === 'report');
+    assert.deepEqual(reports.map((f) => f.suffix), ['svg', 'pdf']);
+    const offered = await page.$$eval('#report-format option', (os) => os.map((o) => [o.value, o.textContent]));
+    assert.deepEqual(offered, reports.map((f) => [f.suffix, f.name]));
+    // Its format list is labelled, next to its button.
+    assert.equal(await page.$eval('#report-format', (e) => e.closest('label').textContent.trim().startsWith('Report format')),
+                 true);
+    assert.equal(await page.$eval('#command-save-report-figure', (e) => e.getAttribute('aria-keyshortcuts')), 'Control+R');
+    const { width, height } = await page.evaluate(() => ({ width: window.quorvel4.clientWidth,
+                                                           height: window.quorvel4.clientHeight }));
+    await page.evaluate(() => { window.stillHere = true; });
+    let n = 0;
+    const sessions = [
+        { script: 'slider Gain3 40\nslider Spring 60\nidle\n', stem: 'quorvel4-time-plot', text: '>time (s)</text>' },
+        { script: 'slider Gain3 40\nslider Spring 60\nidle\nclick TargetPos\nidle\n', stem: 'quorvel4-target-to-position',
+          text: '>angular frequency (rad/s)</text>' },
+    ];
+    for (const s of sessions) {
+        if (s.stem !== 'quorvel4-time-plot') {
+            await page.click('#TargetPos');
+            await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 10000 });
+        }
+        for (const f of reports) {
+            await page.select('#report-format', f.suffix);
+            if (f.suffix === 'svg') {
+                await page.click('#command-save-report-figure');
+            } else {
+                await page.keyboard.down('Control');
+                await page.keyboard.press('KeyR');
+                await page.keyboard.up('Control');
+            }
+            const file = await saved(page, ++n);
+            assert.equal(file.name, `${s.stem}-report.${f.suffix}`);
+            const native = nativeReport(s.script, width, height, f);
+            assert.ok(file.data.equals(native), `${file.name}: the page's bytes differ from the replay's`);
+            if (f.suffix === 'svg') {
+                assert.ok(file.data.toString('utf8').includes(s.text), s.text);
+                assert.match(file.data.toString('utf8'), /<polyline points="[0-9]/);
+            }
+        }
+    }
+    // The page is still the same (Ctrl+R saved, it did not reload).
+    assert.equal(await page.evaluate(() => window.stillHere), true);
     await page.close();
 });

@@ -9,6 +9,7 @@
 
 #include "app/Commands.h"
 #include "app/OutputFormats.h"
+#include "app/ReportFigure.h"
 #include "app/DataExport.h"
 #include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
@@ -583,14 +584,34 @@ EMSCRIPTEN_KEEPALIVE const char* q4_figure(int plotAreaOnly, int format)
 }
 EMSCRIPTEN_KEEPALIVE long q4_figure_size() { return FigureSize; }
 
+// The report figure of what the plot area shows, from its record, in a
+// report format of the output table (its code): the bytes quorvel4-replay's
+// option of that format writes after the same session (the text boxes
+// estimated from the window's face, as there). Read as q4_figure's.
+EMSCRIPTEN_KEEPALIVE const char* q4_report_figure(int format)
+{
+    static std::string result;
+    result.clear();
+    FigureSize = 0;
+    if (!Program || !IsReportFormat(format))
+        return "";
+    result = CurrentReportBytes(format, EstimateTextBox);
+    FigureSize = static_cast<long>(result.size());
+    return result.c_str();
+}
+
 // The output formats the page saves, from the output table, as a JSON array
-// of {code, name, suffix, mime, kind} (kind: "picture", "figure" or "data").
+// of {code, name, suffix, mime, kind} (kind: "picture", "figure", "data" or
+// "report").
 EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
 {
     static std::string result;
     result = "[";
     for (const TOutputFormat& f : OutputFormats) {
-        const char* kind = f.Kind == OutputPicture ? "picture" : f.Kind == OutputFigure ? "figure" : "data";
+        const char* kind = f.Kind == OutputPicture  ? "picture"
+                           : f.Kind == OutputFigure ? "figure"
+                           : f.Kind == OutputReport ? "report"
+                                                    : "data";
         result += std::string(result.size() > 1 ? "," : "") + "{\"code\":" + std::to_string(f.Code) +
                   ",\"name\":" + Json(f.Name) + ",\"suffix\":" + Json(f.Suffix) + ",\"mime\":" + Json(f.Mime) +
                   ",\"kind\":" + Json(kind) + "}";

@@ -554,7 +554,19 @@ const Q4Page = (() => {
     // screen's resolution, a figure the drawing operations (the core's
     // figure, its bytes as made).
     let outputFormats = [];
-    const pictureFormats = () => outputFormats.filter((f) => f.kind !== 'data');
+    const pictureFormats = () => outputFormats.filter((f) => f.kind === 'picture' || f.kind === 'figure');
+    const reportFormats = () => outputFormats.filter((f) => f.kind === 'report');
+    // The report figure of what is shown, from its record, in the format
+    // chosen under Report format: the bytes the replay's option writes.
+    function saveReportFigure() {
+        const chosen = document.getElementById('report-format').value;
+        const f = reportFormats().find((f) => f.suffix === chosen) || reportFormats()[0];
+        const at = Module.ccall('q4_report_figure', 'number', ['number'], [f.code]);
+        const bytes = HEAPU8.slice(at, at + Module.ccall('q4_figure_size', 'number', [], []));
+        const name = `${stem()}-report.${f.suffix}`;
+        download(name, new Blob([bytes], { type: f.mime }));
+        note(`Saved ${name}.`);
+    }
     function savePicture(plotAreaOnly) {
         const name = `${stem()}${plotAreaOnly ? '-plot-area' : ''}`;
         const chosen = document.getElementById('picture-format').value;
@@ -579,6 +591,7 @@ const Q4Page = (() => {
     const PageCommands = {
         'save-picture': () => savePicture(false),
         'save-plot-area': () => savePicture(true),
+        'save-report-figure': () => saveReportFigure(),
         'save-data': () => {
             const csv = outputFormats.find((f) => f.kind === 'data');
             const name = `${stem()}.${csv.suffix}`;
@@ -638,13 +651,16 @@ const Q4Page = (() => {
             describe(b, `command-${c.id}-description`, c.description);
             b.addEventListener('click', () => PageCommands[c.id]());
             bar.appendChild(b);
-            if (c.id === 'save-plot-area') {
+            // The formats beside the commands that save in them.
+            const formats = { 'save-plot-area': ['Picture format ', 'picture-format', pictureFormats()],
+                              'save-report-figure': ['Report format ', 'report-format', reportFormats()] }[c.id];
+            if (formats) {
                 const label = document.createElement('label');
                 label.className = 'format';
-                label.append('Picture format ');
+                label.append(formats[0]);
                 const select = document.createElement('select');
-                select.id = 'picture-format';
-                for (const f of pictureFormats())
+                select.id = formats[1];
+                for (const f of formats[2])
                     select.add(new Option(f.name, f.suffix));
                 label.appendChild(select);
                 bar.appendChild(label);
