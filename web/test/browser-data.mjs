@@ -188,32 +188,27 @@ function nativeReport(script, width, height, format) {
 
 test('Save Report Figure: the replay\'s bytes for the same session, as SVG and PDF; Ctrl+R; named after what is shown',
      async () => {
-    const page = await open('#Gain3=40&Spring=60');
-    // The first run done: its record is the one the report is made of.
-    await page.waitForFunction(() => window.quorvel4.runLoop().runs >= 1, { timeout: 10000 });
-    const formats = await page.evaluate(() => JSON.parse(Module.ccall('q4_output_formats', 'string', [], [])));
-    const reports = formats.filter((f) => f.kind === 'report');
-    assert.deepEqual(reports.map((f) => f.suffix), ['svg', 'pdf']);
-    const offered = await page.$$eval('#report-format option', (os) => os.map((o) => [o.value, o.textContent]));
-    assert.deepEqual(offered, reports.map((f) => [f.suffix, f.name]));
-    // Its format list is labelled, next to its button.
-    assert.equal(await page.$eval('#report-format', (e) => e.closest('label').textContent.trim().startsWith('Report format')),
-                 true);
-    assert.equal(await page.$eval('#command-save-report-figure', (e) => e.getAttribute('aria-keyshortcuts')), 'Control+R');
-    const { width, height } = await page.evaluate(() => ({ width: window.quorvel4.clientWidth,
-                                                           height: window.quorvel4.clientHeight }));
-    await page.evaluate(() => { window.stillHere = true; });
-    let n = 0;
     const sessions = [
-        { script: 'slider Gain3 40\nslider Spring 60\nidle\n', stem: 'quorvel4-time-plot', text: '>time (s)</text>' },
-        { script: 'slider Gain3 40\nslider Spring 60\nidle\nclick TargetPos\nidle\n', stem: 'quorvel4-target-to-position',
+        { script: 'slider Gain3 40\nslider Spring 60\nidle\nidle\n', stem: 'quorvel4-time-plot', text: '>time (s)</text>' },
+        { script: 'idle\nclick TargetPos\nidle\n', stem: 'quorvel4-target-to-position',
           text: '>angular frequency (rad/s)</text>' },
     ];
     for (const s of sessions) {
-        if (s.stem !== 'quorvel4-time-plot') {
-            await page.click('#TargetPos');
-            await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 10000 });
-        }
+        // The session the script makes, as the replay tool runs it (no timer
+        // runs the time plot again in between).
+        const page = await open('', { query: '?replay' });
+        assert.equal(await page.evaluate((t) => window.quorvel4.replay(t), s.script), '');
+        const formats = await page.evaluate(() => JSON.parse(Module.ccall('q4_output_formats', 'string', [], [])));
+        const reports = formats.filter((f) => f.kind === 'report');
+        assert.deepEqual(reports.map((f) => f.suffix), ['svg', 'pdf']);
+        const offered = await page.$$eval('#report-format option', (os) => os.map((o) => [o.value, o.textContent]));
+        assert.deepEqual(offered, reports.map((f) => [f.suffix, f.name]));
+        // Its format list is labelled, next to its button.
+        assert.ok(await page.$eval('#report-format', (e) => e.closest('label').textContent.trim().startsWith('Report format')));
+        assert.equal(await page.$eval('#command-save-report-figure', (e) => e.getAttribute('aria-keyshortcuts')),
+                     'Control+R');
+        await page.evaluate(() => { window.stillHere = true; });
+        let n = 0;
         for (const f of reports) {
             await page.select('#report-format', f.suffix);
             if (f.suffix === 'svg') {
@@ -225,15 +220,22 @@ test('Save Report Figure: the replay\'s bytes for the same session, as SVG and P
             }
             const file = await saved(page, ++n);
             assert.equal(file.name, `${s.stem}-report.${f.suffix}`);
+            const { width, height } = await page.evaluate(() => ({ width: window.quorvel4.clientWidth,
+                                                                   height: window.quorvel4.clientHeight }));
             const native = nativeReport(s.script, width, height, f);
-            assert.ok(file.data.equals(native), `${file.name}: the page's bytes differ from the replay's`);
+            let at = 0;
+            while (at < file.data.length && file.data[at] === native[at])
+                ++at;
+            assert.ok(file.data.equals(native), `${file.name} at ${width}x${height}: the page's bytes differ from ` +
+                      `the replay's at byte ${at}: ${JSON.stringify(file.data.subarray(at - 80, at + 80).toString())} ` +
+                      `against ${JSON.stringify(native.subarray(at - 80, at + 80).toString())}`);
             if (f.suffix === 'svg') {
                 assert.ok(file.data.toString('utf8').includes(s.text), s.text);
                 assert.match(file.data.toString('utf8'), /<polyline points="[0-9]/);
             }
         }
+        // The page is still the same (Ctrl+R saved, it did not reload).
+        assert.equal(await page.evaluate(() => window.stillHere), true);
+        await page.close();
     }
-    // The page is still the same (Ctrl+R saved, it did not reload).
-    assert.equal(await page.evaluate(() => window.stillHere), true);
-    await page.close();
 });
