@@ -12,6 +12,7 @@
 #endif
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <ostream>
@@ -28,6 +29,8 @@
 #include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
 #include "frequency/SignalPaths.h"
+#include "frequency/TestPlants.h"
+#include "model/ExactModel.h"
 #include "model/SimState.h"
 #include "timeplot/RunRecord.h"
 #include "timeplot/TimeResponse.h"
@@ -69,6 +72,42 @@ void BM_StepSimulation(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StepSimulation);
+
+// The whole exact model from the sliders, as a note beside the plots needs
+// it: the continuous model, its step measures, the discrete model, the
+// departure, and the sweep's 39 points (3 test plants, 13 frequencies) of the
+// selected path, continuous and discrete. Arg: the path.
+void BM_ExactModel(benchmark::State& state)
+{
+    const TSignalPath& path = SignalPaths[state.range(0)];
+    TSimState s{};
+    s.PosGain = 1.5;
+    s.VelGain = 75;
+    s.TotalMass = 0.2;
+    s.TimeStep = 0.0005;
+    s.Controlling = true;
+    const double Factor = std::exp(std::log(130.0) / 12); // the sweep's step from 0.1 to 13 rad/s
+    for (auto _ : state) {
+        const TModelParameters p = ModelParametersOf(s);
+        const TContinuousModel c = ContinuousModel(p);
+        benchmark::DoNotOptimize(ContinuousStepMeasures(c, 120));
+        benchmark::DoNotOptimize(DiscreteModel(p));
+        benchmark::DoNotOptimize(ModelDeparture(p));
+        for (const TTestPlant& plant : TestPlants) {
+            TModelParameters q = p;
+            q.DampingRate = plant.DampingRate;
+            q.SpringRate = plant.SpringRate;
+            q.TotalMass = 0.2 + plant.LoadMass;
+            double w = 0.1;
+            for (int k = 0; k < 13; ++k, w *= Factor) {
+                benchmark::DoNotOptimize(ContinuousFrequencyResponse(q, path.ModelInput, path.ModelOutput, w));
+                benchmark::DoNotOptimize(DiscreteFrequencyResponse(q, path.ModelInput, path.ModelOutput, w));
+            }
+        }
+        s.PosGain = s.PosGain == 1.5 ? 0.5 : 1.5; // a slider moved: under- and over-damped in turn
+    }
+}
+BENCHMARK(BM_ExactModel)->DenseRange(0, SignalPathCount - 1);
 
 // A full sweep and its floor in turn, from the same start, so that both see
 // the same moments of a noisy machine. The benchmark's time is the sweep's;

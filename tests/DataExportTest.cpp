@@ -2,6 +2,8 @@
 // --csv, --svg and --pdf: contents, statuses and what they leave on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,50 @@ TEST(DataExport, TheTimePlotTableHoldsTheRecord)
     EXPECT_EQ(CurrentFileStem(), "quorvel4-time-plot");
 }
 
+// Each run starts with the previous run's last force, which the table shows:
+// the first row (the state after the first step, from rest) has
+// m v = F dt with that force, and where no force acts after it (the free
+// mass in the open loop before the step) the velocity stays; the free mass
+// reaches the step at 30 px/s and 4.5 px, not at rest.
+TEST(DataExport, TheForceCarriedIntoTheRunExplainsTheFirstRows)
+{
+    const struct {
+        const char* Script;
+        bool FreeMass;
+    } cases[] = {
+        {"click Button3\nidle\nidle\n", true},
+        {"slider Gain3 20\nslider Gain2 4\nslider Spring 100\nslider Damp 30\nidle\nidle\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        ASSERT_EQ(Replay(c.Script, 1280, 800).Status, 0);
+        const auto rows = Cells(CurrentDataCsv(), ',');
+        const auto column = [&rows](const std::string& name) {
+            const auto at = std::find(rows[0].begin(), rows[0].end(), name);
+            EXPECT_NE(at, rows[0].end()) << name;
+            return static_cast<std::size_t>(at - rows[0].begin());
+        };
+        const auto value = [&](std::size_t row, const char* name) {
+            return std::strtod(rows[row][column(name)].c_str(), nullptr);
+        };
+        const double carried = value(1, "force carried into the run (model units)");
+        EXPECT_EQ(carried, TimePlotRecord.Parameters.InitialForce);
+        EXPECT_NE(carried, 0);
+        const double m = value(1, "TotalMass"), dt = 0.0005;
+        EXPECT_NEAR(m * value(1, "MassVelocity (px/s)"), carried * dt, 1e-12 * std::fabs(carried));
+        EXPECT_NEAR(m * value(1, "MassPosition (px)"), carried * dt * dt / 2, 1e-12 * std::fabs(carried));
+        if (c.FreeMass) {
+            for (std::size_t r = 1; r <= StepColumn + 1; ++r) {
+                EXPECT_EQ(value(r, "Force (model units)"), 0) << r;
+                EXPECT_NEAR(value(r, "MassVelocity (px/s)"), 30, 1e-9) << r;
+            }
+            EXPECT_NEAR(value(StepColumn + 1, "MassPosition (px)"), 4.5, 0.01);
+            EXPECT_NE(rows[1].back().find("previous run's last force (12000 model units)"), std::string::npos)
+                << rows[1].back();
+        }
+    }
+}
+
 // The clipboard's table: tabs, the locale's separator in numbers only, the
 // same digits.
 TEST(DataExport, TheClipboardTableUsesTheLocaleSeparator)
@@ -135,7 +181,10 @@ TEST(ReplayData, WritesTheFilesAndTheSameDrawLog)
     EXPECT_NE(ReadFile(svg).find("shape-rendering=\"crispEdges\""), std::string::npos);
     EXPECT_NE(ReadFile(svg).find(">TARGET TO POSITION</text>"), std::string::npos);
     EXPECT_EQ(ReadFile(pdf).rfind("%PDF-1.4", 0), 0u);
-    EXPECT_NE(ReadFile(pdf).find("(TARGET TO POSITION) Tj"), std::string::npos);
+    // The text in the embedded subset of the window's face (read back by
+    // pdftotext in DataExport.Figures).
+    EXPECT_NE(ReadFile(pdf).find("/FontFile2"), std::string::npos);
+    EXPECT_NE(ReadFile(pdf).find("/ToUnicode"), std::string::npos);
 
     const std::string empty = dir.File("none.csv");
     ASSERT_EQ(ReplayProgram("# no run\n", {"--client", "700x560", "--csv", empty}).Status, 0);

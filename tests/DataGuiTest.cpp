@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -188,21 +189,59 @@ TEST_F(DataCommands, TheMeasurementsWindowFollowsTheRuns)
     EXPECT_EQ(window->accessibleName(), "Measurements");
     auto* text = window->findChild<QPlainTextEdit*>("MeasurementsText");
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->toPlainText().contains("rise time:"));
+    EXPECT_TRUE(text->toPlainText().contains(QString::fromUtf8("rise time 10\u201390 %:")));
 
     // A slider moved: the next run's measurements.
     Program->Form.Gain3.UserChange(100);
     Program->Form.Gain2.UserChange(1);
-    Program->Form.Mass.UserChange(10);
+    Program->Form.Mass.UserChange(5);
     EXPECT_TRUE(WaitFor([&] {
         return text->toPlainText().toStdString() == CurrentMeasurementsText() &&
-               text->toPlainText().contains("overshoot: 34.");
+               text->toPlainText().contains("overshoot: 23.");
     })) << text->toPlainText().toStdString();
 
     QTest::mouseClick(Program->Window.ControlWidget(Program->Form.ErrForce), Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return text->toPlainText().startsWith("ERROR TO FORCE"); }))
         << text->toPlainText().toStdString();
     EXPECT_TRUE(text->toPlainText().contains("DBL INTEGRAL"));
+}
+
+// The measurements window shows the run's parameters, the force carried in
+// and the model beside each measure, its numbers with the locale's decimal
+// separator, as Copy Data has them.
+TEST_F(DataCommands, TheMeasurementsWindowUsesTheLocaleSeparator)
+{
+    UseDecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany));
+    Program->Form.Gain3.UserChange(15);
+    Press("measurements");
+    auto* text = Data().MeasurementsWindow()->findChild<QPlainTextEdit*>("MeasurementsText");
+    ASSERT_NE(text, nullptr);
+    const int runs = Runs;
+    EXPECT_TRUE(WaitFor([&] { return Runs >= runs + 1 && text->toPlainText().toStdString() == CurrentMeasurementsText(); }));
+    const QString shown = text->toPlainText();
+    for (const char* line : {"position gain: 1,5\n", "velocity gain: 75\n", "mass: 0,2 (load 0 and the base mass)\n",
+                             "spring rate: 0\n", "damping rate: 0\n", "step height: 120 px\n",
+                             "force carried into the run: ", "step response, controller on\n"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n" << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QRegularExpression(QString::fromUtf8("\nrise time 10\u201390 %: [^\n]* "
+                                                                    "\\(model [0-9]+,[0-9]{3} s\\)\n"))))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QRegularExpression("[0-9]\\.[0-9]"))) << shown.toStdString();
+
+    // The sweep's table in the same separator, measured and model alike.
+    QTest::mouseClick(Program->Window.ControlWidget(Program->Form.TargetPos), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] {
+        return DisplayMode == 3 && text->toPlainText().toStdString() == CurrentMeasurementsText();
+    }));
+    const QString table = text->toPlainText();
+    EXPECT_TRUE(table.contains("position gain 1,5")) << table.toStdString();
+    EXPECT_TRUE(table.contains(QRegularExpression("\n +0,1 +0,3103 +0,3103 +-10,16 +-10,16 +1,2 +1,2\n")))
+        << table.toStdString();
+    for (const QString& line : table.split('\n')) {
+        if (line.contains("note:"))
+            continue;
+        EXPECT_FALSE(line.contains(QRegularExpression("[0-9]\\.[0-9]"))) << line.toStdString();
+    }
 }
 
 // Renders the figure with the given tool into a PNG; a null image when the
@@ -345,7 +384,7 @@ TEST_F(DataCommands, PicturesAreSavedAsSvgAndPdf)
             EXPECT_TRUE(saved.contains(">ADJUST</text>")) << "text as text";
         } else {
             EXPECT_TRUE(saved.startsWith("%PDF-1.4")) << name;
-            EXPECT_TRUE(saved.contains("(ADJUST) Tj"));
+            EXPECT_TRUE(saved.contains("/FontFile2")) << "the window's face embedded";
             EXPECT_TRUE(saved.contains("/Subtype /Image"));
         }
         ASSERT_TRUE(Reactivate());
@@ -370,6 +409,59 @@ TEST_F(DataCommands, PicturesAreSavedAsSvgAndPdf)
     }
 }
 
+// What a tool prints for a file; empty (a skip, a failure with CI=true) when
+// the tool is missing.
+QString ToolOutput(const QStringList& command)
+{
+    if (QStandardPaths::findExecutable(command[0]).isEmpty()) {
+        if (qgetenv("CI") == "true")
+            ADD_FAILURE() << command[0].toStdString() << " is missing (Debian: poppler-utils)";
+        else
+            std::printf("skipping: %s is missing\n", qPrintable(command[0]));
+        return {};
+    }
+    QProcess p;
+    p.start(command[0], command.mid(1));
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        ADD_FAILURE() << command.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The PDF of the window after a sweep, with the control panel's image: its
+// streams compressed (small enough for a report), its text in the window's
+// face embedded as a subset, and read back as text.
+TEST_F(DataCommands, ThePdfOfASweepIsSmallAndEmbedsTheWindowsFace)
+{
+    TTempDir dir;
+    QTest::mouseClick(Program->Window.ControlWidget(Program->Form.TargetPos), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([] { return DisplayMode == 3; }));
+    const QString path = QString::fromStdString(dir.File("sweep.pdf"));
+    Answer(Program->Window.PictureCommands().OnModal, path);
+    QTest::keyClick(&Program->Window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !Read(path).isEmpty(); }));
+    ASSERT_TRUE(Reactivate());
+    const QByteArray saved = Read(path);
+    ASSERT_TRUE(saved.startsWith("%PDF-1.4"));
+    EXPECT_TRUE(saved.contains("/Subtype /Image"));
+    std::printf("the sweep's PDF with the panel: %lld bytes\n", static_cast<long long>(saved.size()));
+    EXPECT_LE(saved.size(), 50 * 1024);
+    const QString fonts = ToolOutput({"pdffonts", path});
+    if (!fonts.isEmpty()) {
+        // One font: a subset (ABCDEF+), embedded, with a Unicode map.
+        const QStringList lines = fonts.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3) << fonts.toStdString();
+        EXPECT_TRUE(QRegularExpression("^[A-Z]{6}\\+LiberationSansNarrow +CID TrueType +Identity-H +yes yes yes ")
+                        .match(lines[2])
+                        .hasMatch())
+            << fonts.toStdString();
+    }
+    const QString text = ToolOutput({"pdftotext", path, "-"});
+    if (!text.isEmpty()) {
+        for (const char* word : {"TARGET TO POSITION", "ADJUST", "PROPORTIONAL", "Degrees vs Rad/Sec"})
+            EXPECT_TRUE(text.contains(word)) << word << " in " << text.toStdString();
+    }
+}
+
 // Save Report Figure As… (its key, from the table) saves the report figure
 // of what is shown, from its record: the time plot's, then the sweep's, as
 // SVG and as PDF, under the name of what is shown; the bytes the core makes
@@ -383,7 +475,7 @@ TEST_F(DataCommands, SaveReportFigureWritesTheFigureOfWhatIsShown)
         const char* Text;
     } saves[] = {
         {"step.svg", "quorvel4-time-plot-report.svg", ">time (s)</text>"},
-        {"step.pdf", "quorvel4-time-plot-report.svg", "(time \\(s\\)) Tj"},
+        {"step.pdf", "quorvel4-time-plot-report.svg", "time (s)"},
         {"sweep.svg", "quorvel4-error-to-position-report.svg", ">angular frequency (rad/s)</text>"},
     };
     for (const auto& c : saves) {
@@ -401,8 +493,15 @@ TEST_F(DataCommands, SaveReportFigureWritesTheFigureOfWhatIsShown)
         // The run loop was held while the dialog was open: the record is
         // still the one saved.
         EXPECT_EQ(saved.toStdString(), CurrentReportBytes(format, WindowTextBox));
-        EXPECT_TRUE(saved.contains(c.Text)) << saved.left(200).toStdString();
-        EXPECT_TRUE(saved.contains(format == OutputReportSvg ? "<polyline" : " l\nS Q\n"));
+        if (format == OutputReportSvg) {
+            EXPECT_TRUE(saved.contains(c.Text)) << saved.left(200).toStdString();
+            EXPECT_TRUE(saved.contains("<polyline"));
+        } else {
+            // The PDF's streams are compressed: its words read back.
+            const QString text = ToolOutput({"pdftotext", path, "-"});
+            if (!text.isEmpty())
+                EXPECT_TRUE(text.contains(c.Text)) << text.toStdString();
+        }
         ASSERT_TRUE(Reactivate());
         const QString png = QString::fromStdString(dir.File("report.png"));
         const QImage rendered =

@@ -3,9 +3,15 @@
 // with the controller on, m x'' + c x' + k x = 100 r with it off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "app/ControlTable.h"
+#include "common/PlainNumber.h"
+#include "model/ExactModel.h"
 #include "support/ReplayRun.h"
 #include "timeplot/RunRecord.h"
 #include "timeplot/StepMeasures.h"
@@ -176,5 +182,153 @@ TEST_P(StepMeasuresMissing, SayWhy)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StepMeasuresMissing, ::testing::ValuesIn(MissingCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+// The settled rule and the peak's resolution against the exact continuous
+// model: where a measure is given it is the model's within the sampling's
+// tolerances (the final value within 0.1 %, times within 10 ms); a response
+// the model says is still moving at the end of the run is not settled; a
+// response the model says has no peak (critically and over-damped) has none,
+// however the rounding of the simulation lies.
+struct TExactCase {
+    const char* Name;
+    const char* Script;
+    bool Settled;
+    bool Peak;
+};
+const TExactCase ExactCases[] = {
+    // Position gain 0.4 and 0.5, no spring: a type-1 loop creeping toward
+    // the step with a time constant of 2.5 and 2 s (the model settles at
+    // 9.77 and 7.82 s).
+    {"SlowTypeOne04", "slider Gain3 4\n", false, false},
+    {"SlowTypeOne05", "slider Gain3 5\n", false, false},
+    {"CriticallyDamped", "slider Gain3 50\nslider Gain2 2\nslider Mass 3\n", true, false},
+    {"OverDamped", "slider Gain3 20\nslider Gain2 4\n", true, false},
+    {"UnderDamped", "slider Gain3 100\nslider Gain2 1\nslider Mass 10\n", true, true},
+    {"SpringWithTheController", "slider Gain3 20\nslider Gain2 4\nslider Spring 100\n", true, false},
+    {"OpenLoopWithSpring", "click Button3\nslider Spring 400\nslider Damp 50\n", true, true},
+    {"OpenLoopFreeMass", "click Button3\n", false, false},
+};
+
+class StepMeasuresExact : public ::testing::TestWithParam<TExactCase> {};
+
+TEST_P(StepMeasuresExact, AgreeWithTheModel)
+{
+    const TExactCase& c = GetParam();
+    ASSERT_EQ(Replay(std::string(c.Script) + "idle\n", 1280, 800).Status, 0);
+    const TStepMeasures m = MeasureStep(TimePlotRecord);
+    const TModelStepMeasures x = ContinuousStepMeasures(ContinuousModel(ModelParametersOf(TimePlotRecord.Parameters)),
+                                                         m.StepHeight);
+    const std::string text = StepMeasuresText(m);
+    EXPECT_EQ(m.Settled, c.Settled) << text;
+    EXPECT_EQ(m.FinalValue.Exists, c.Settled) << text;
+    EXPECT_EQ(m.PeakValue.Exists, c.Peak) << text;
+    EXPECT_EQ(m.PeakTime.Exists, c.Peak) << text;
+    if (m.FinalValue.Exists) {
+        ASSERT_TRUE(x.FinalValue.Exists);
+        EXPECT_NEAR(m.FinalValue.Value, x.FinalValue.Value, 0.001 * std::fabs(x.FinalValue.Value)) << text;
+        EXPECT_NEAR(m.SteadyStateError.Value, x.SteadyStateError.Value, 0.1) << text;
+        EXPECT_NEAR(m.RiseTime.Value, x.RiseTime.Value, 0.01) << text;
+        ASSERT_TRUE(x.SettlingTime.Exists);
+        EXPECT_NEAR(m.SettlingTime.Value, x.SettlingTime.Value, 0.01) << text;
+    } else {
+        // Not settled, and rightly: the model still moves at the end (or
+        // never settles), and the reason is given for every number.
+        EXPECT_TRUE(!x.SettlingTime.Exists || x.SettlingTime.Value > m.PlottedTime - StepTime) << text;
+        EXPECT_FALSE(m.SteadyStateError.Exists || m.RiseTime.Exists || m.SettlingTime.Exists) << text;
+        EXPECT_FALSE(m.FinalValue.Missing.empty());
+    }
+    if (c.Peak) {
+        ASSERT_TRUE(x.PeakTime.Exists);
+        EXPECT_NEAR(m.PeakTime.Value, x.PeakTime.Value, 0.01) << text;
+        EXPECT_NEAR(m.Overshoot.Value, x.Overshoot.Value, 0.5) << text;
+    } else if (m.Overshoot.Exists) {
+        EXPECT_EQ(m.Overshoot.Value, 0) << text;
+    }
+    // Each measure with the model's beside it in the text.
+    for (const TMeasureRow& row : StepMeasureRows) {
+        const TModelValue& v = x.*row.ModelField;
+        const std::string model = v.Exists ? " (model " + FixedText(v.Value, row.Digits) + " " + row.Unit + ")"
+                                           : " (model: none)";
+        EXPECT_NE(text.find(std::string(row.Name) + ": "), std::string::npos) << row.Name;
+        EXPECT_NE(text.find(model + "\n"), std::string::npos) << row.Name << model << "\n" << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StepMeasuresExact, ::testing::ValuesIn(ExactCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The exact response of the run measured: the discrete model of the
+// simulation's own step (its samples are the simulation's), at every step and
+// 20 s beyond the run, and its exact final value (the continuous model's DC
+// gain, which the discrete loop shares). The settling time is the last step
+// outside the band of that final value. (Against the continuous model's
+// settling time an oscillating response can differ by half a period where a
+// peak grazes the band: the simulation's force comes a step late.)
+struct TExactRun {
+    bool Final = false;
+    double FinalValue = 0;
+    bool Settles = false; // within the run, for good
+    double SettlingTime = 0;
+};
+TExactRun ExactRun(const TRunRecord& r)
+{
+    const TModelParameters p = ModelParametersOf(r.Parameters);
+    const TDiscreteModel dm = DiscreteModel(p);
+    TExactRun e;
+    const double h = r.Parameters.StepHeight;
+    if (!dm.DcGain.Exists)
+        return e;
+    const std::size_t runSteps = 10 * (r.Samples.size() - 1);
+    std::vector<double> reference(runSteps + 40000, h);
+    std::fill(reference.begin(), reference.begin() + 10 * StepColumn + 1, 0.0);
+    const std::vector<TModelState> s = DiscreteResponse(dm, reference, r.Parameters.InitialForce);
+    e.Final = true;
+    e.FinalValue = dm.DcGain.Value * h;
+    long long outside = -1;
+    for (std::size_t n = 0; n < s.size(); ++n)
+        if (!(std::fabs(s[n].Position - e.FinalValue) <= 0.02 * std::fabs(e.FinalValue)))
+            outside = static_cast<long long>(n);
+    e.Settles = outside + 1 <= static_cast<long long>(runSteps) && outside + 1 < static_cast<long long>(s.size());
+    e.SettlingTime = static_cast<double>(outside + 1) * p.TimeStep - StepTime;
+    return e;
+}
+
+// 400 seeded random settings of the five sliders and the step with the
+// controller on: wherever a final value is given it is within 1 % of the
+// exact one, and a settling time within 0.1 s of the exact one.
+TEST(StepMeasuresProperty, RandomClosedLoopSettingsGiveOnlyTrueNumbers)
+{
+    std::mt19937 random(20240601);
+    const auto position = [&random](const char* name) {
+        for (const TSliderRow& row : SliderRows)
+            if (std::string(row.Design.Name) == name)
+                return std::uniform_int_distribution<int>(0, row.Design.Max)(random);
+        return -1;
+    };
+    int given = 0;
+    for (int i = 0; i < 400; ++i) {
+        std::string script;
+        for (const char* slider : {"Gain3", "Gain2", "Mass", "Spring", "Damp", "Stepreference"})
+            script += std::string("slider ") + slider + " " + std::to_string(position(slider)) + "\n";
+        ASSERT_EQ(Replay(script + "idle\n", 1280, 800).Status, 0) << script;
+        const TStepMeasures m = MeasureStep(TimePlotRecord);
+        const TExactRun e = ExactRun(TimePlotRecord);
+        SCOPED_TRACE(script + StepMeasuresText(m));
+        if (m.FinalValue.Exists) {
+            ++given;
+            ASSERT_TRUE(e.Final);
+            EXPECT_LE(std::fabs(m.FinalValue.Value - e.FinalValue), 0.01 * std::fabs(e.FinalValue));
+        }
+        if (m.SettlingTime.Exists) {
+            EXPECT_TRUE(e.Settles);
+            EXPECT_NEAR(m.SettlingTime.Value, e.SettlingTime, 0.1);
+        }
+    }
+    EXPECT_GT(given, 200); // the property is not met by giving no numbers
+}
 
 } // namespace

@@ -1,18 +1,45 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 #include <string>
 
+#include "app/DataExport.h"
 #include "app/Quorvel4.h"
 #include "app/Replay.h"
 #include "common/MathError.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
+#include "frequency/SweepRecord.h"
 #include "model/SimState.h"
 #include "support/ReplayRun.h"
 
 namespace {
+
+std::vector<std::vector<std::string>> CsvCells(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : SplitLines(text)) {
+        rows.emplace_back(1);
+        for (char c : line)
+            if (c == ',')
+                rows.back().emplace_back();
+            else
+                rows.back().back() += c;
+    }
+    return rows;
+}
+
+// The cell of a row in the column of that name.
+std::string Cell(const std::vector<std::vector<std::string>>& rows, std::size_t row, const std::string& name)
+{
+    const auto at = std::find(rows[0].begin(), rows[0].end(), name);
+    if (at == rows[0].end() || row >= rows.size())
+        return "(no " + name + ")";
+    return rows[row][static_cast<std::size_t>(at - rows[0].begin())];
+}
 
 struct FailingSweep {
     const char* Name;
@@ -52,6 +79,22 @@ TEST_P(FailingSweeps, StopWhereTheyFailAndTheProgramGoesOn)
     EXPECT_EQ(SimState.SpringRate, spring);
     EXPECT_EQ(SimState.DampingRate, damping);
     EXPECT_EQ(SimState.TotalMass, SimState.BaseMass + SimState.LoadMass);
+
+    // The table is not its header alone: a row for the point that failed,
+    // marked incomplete with the error, nothing measured in it.
+    const auto rows = CsvCells(CurrentDataCsv());
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string error = std::string(c.Error).substr(0, std::string(c.Error).size() - 1); // without the "."
+    EXPECT_EQ(Cell(rows, 1, "Complete (1 yes)"), "0");
+    EXPECT_EQ(Cell(rows, 1, "Error"), error);
+    EXPECT_EQ(Cell(rows, 1, "chart"), "PROPORTIONAL");
+    EXPECT_EQ(Cell(rows, 1, "point (1-13)"), "1");
+    EXPECT_EQ(Cell(rows, 1, "gain: 20 log10 of the ratio (dB)"), "");
+    EXPECT_EQ(Cell(rows, 1, "note code (0 none)"), "7");
+    EXPECT_EQ(Cell(rows, 1, "note").rfind("not measured: " + error, 0), 0u);
+    const std::string text = CurrentMeasurementsText();
+    EXPECT_NE(text.find("stopped: " + error), std::string::npos) << text;
+    EXPECT_NE(text.find("note: not measured: " + error), std::string::npos) << text;
 
     // Nothing more happens until the selected button is clicked again.
     out.str("");
@@ -108,6 +151,45 @@ TEST(SweepFailure, OverflowIsReportedBeforeAnythingIsDrawn)
     ASSERT_EQ(session.Execute("idle"), "");
     EXPECT_NE(out.str().find("error \"Floating point overflow.\"\n"), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("#FF0000 2"), std::string::npos);
+}
+
+// A sweep that stops after a chart keeps that chart's points and the point
+// that failed, all marked incomplete with the error; a negative position
+// gain gives the spring a stiffness of 250 - 3 * 75 and the damper none:
+// its loop runs away within the first point.
+TEST(SweepFailure, TheRecordKeepsThePointsBeforeTheFailureAndTheOneThatFailed)
+{
+    std::ostringstream out;
+    TReplaySession session(800, 600, out);
+    session.Start();
+    ASSERT_EQ(session.Execute("idle"), "");
+    ASSERT_EQ(session.Execute("click TargetPos"), "");
+    SimState.PosGain = -3;
+    out.str("");
+    ASSERT_EQ(session.Execute("idle"), "");
+    EXPECT_NE(out.str().find("error \"Floating point overflow.\"\n"), std::string::npos);
+    ASSERT_EQ(SweepRecord.Points.size(), 14u);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_TRUE(SweepRecord.Points[static_cast<std::size_t>(i)].Measured) << i;
+    const TSweepPoint& failed = SweepRecord.Points.back();
+    EXPECT_FALSE(failed.Measured);
+    EXPECT_EQ(failed.Chart, 1);
+    EXPECT_EQ(failed.Index, 1);
+
+    const auto rows = CsvCells(CurrentDataCsv());
+    ASSERT_EQ(rows.size(), 15u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(Cell(rows, i, "Complete (1 yes)"), "0") << i;
+        EXPECT_EQ(Cell(rows, i, "Error"), "Floating point overflow") << i;
+        EXPECT_EQ(Cell(rows, i, "gain: 20 log10 of the ratio (dB)").empty(), i == 14) << i;
+    }
+    EXPECT_EQ(Cell(rows, 14, "chart"), "INTEGRAL");
+    EXPECT_EQ(Cell(rows, 14, "note"),
+              "not measured: Floating point overflow; no steady state: the loop is unstable (a pole right of the axis); "
+              "the simulated output grows");
+    const std::string text = CurrentMeasurementsText();
+    EXPECT_NE(text.find("stopped: Floating point overflow\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nINTEGRAL: "), std::string::npos) << text;
 }
 
 TEST(SweepFailure, ErrorReachesTheReplayOutputAndTheScriptGoesOn)

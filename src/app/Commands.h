@@ -37,7 +37,7 @@ inline constexpr TCommand Commands[] = {
      "Save the numbers behind the plot (the run's samples or the sweep's points, with the parameters and "
      "measurements) as a CSV file",
      1, OnBoth},
-    {"save-report-figure", "Save Report Figure As\u2026", "Ctrl+R",
+    {"save-report-figure", "Save Report Figure As\u2026", "Ctrl+Alt+R",
      "Save a figure for a lab report drawn from the numbers behind the plot (the run's traces against time, or "
      "the sweep's gain and phase lag against frequency, on axes with units, with a legend and the parameters) "
      "as an SVG or PDF file",

@@ -1,7 +1,12 @@
 #include "app/DataExport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "common/NumberFormat.h"
 #include "common/PlainNumber.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
@@ -17,8 +22,33 @@ struct TCell {
 };
 
 TCell Num(double v) { return {NumberText(v), true}; }
+// A number that does not exist: NaN, which every reader takes for a missing
+// number (an empty cell reads as 0 in Octave's csvread and dlmread).
+TCell NoNumber() { return {"NaN", true}; }
 TCell Flag(bool b) { return {b ? "1" : "0", true}; }
 TCell Text(std::string s) { return {std::move(s), false}; }
+
+// A text cell or a column name as written: in double quotes, with any quote
+// doubled (RFC 4180), where it holds a character some reader splits at or
+// ends a row at: a comma, a semicolon, a tab, a quote or a line break.
+// Readers that ignore quotes (Octave) still split there, so the program's
+// own texts hold none of them. An empty text cell is two quotes: Octave's
+// readers drop an empty field at the end of a row (importdata then fails, and
+// csvread reads a column fewer), an empty text column often is the last.
+void PutText(std::string& out, std::string_view text)
+{
+    if (!text.empty() && text.find_first_of(",;\t\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
 
 class TTable {
 public:
@@ -28,7 +58,7 @@ public:
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i)
                 Out += Delimiter;
-            Out += names[i];
+            PutText(Out, names[i]);
         }
         Out += '\n';
     }
@@ -37,7 +67,11 @@ public:
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i)
                 Out += Delimiter;
-            if (!cells[i].Number || Decimal == ".") {
+            if (!cells[i].Number) {
+                PutText(Out, cells[i].Text);
+                continue;
+            }
+            if (Decimal == ".") {
                 Out += cells[i].Text;
                 continue;
             }
@@ -57,20 +91,50 @@ private:
     std::string_view Decimal;
 };
 
-// The cells of a measurement that does not exist stay empty; the reasons go
-// into the notes column, "; " between them.
+// Notes for a text cell: the items joined by " / ", with no character a
+// reader could split the row at (see PutText).
+void AddNote(std::string& notes, const std::string& item)
+{
+    if (item.empty())
+        return;
+    if (!notes.empty())
+        notes += " / ";
+    for (char c : item)
+        notes += c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n' || c == '"' ? ' ' : c;
+}
+
+// A measurement that does not exist is NaN; its reason goes into the notes.
 void AddMeasures(std::vector<TCell>& cells, const TStepMeasures& m)
 {
-    std::string notes = m.Note;
+    std::string notes;
+    AddNote(notes, m.Note);
+    if (m.Parameters.InitialForce != 0)
+        AddNote(notes, "the run starts with the previous run's last force (" + NumberText(m.Parameters.InitialForce) +
+                           " model units)");
+    // The measures missing for one reason together: "final value & rise
+    // time: does not settle within the 5.1 s shown".
+    std::vector<std::pair<std::string, std::string>> missing; // reason, names
     for (const TMeasureRow& row : StepMeasureRows) {
         const TMeasure& x = m.*row.Field;
-        cells.push_back(x.Exists ? Num(x.Value) : Text(""));
-        if (!x.Exists) {
-            if (!notes.empty())
-                notes += "; ";
-            notes += std::string(row.Name) + ": " + x.Missing;
-        }
+        const TModelValue& model = m.ModelMeasures.*row.ModelField;
+        cells.push_back(x.Exists ? Num(x.Value) : NoNumber());
+        cells.push_back(model.Exists ? Num(model.Value) : NoNumber());
+        if (x.Exists)
+            continue;
+        auto same = std::find_if(missing.begin(), missing.end(), [&x](const auto& r) { return r.first == x.Missing; });
+        if (same == missing.end())
+            missing.emplace_back(x.Missing, row.Name);
+        else
+            same->second += std::string(" & ") + row.Name;
     }
+    for (const auto& [reason, names] : missing)
+        AddNote(notes, names + ": " + reason);
+    AddNote(notes, m.DepartureNote);
+    cells.push_back(Flag(m.Settled));
+    cells.push_back(Num(m.Departure.ModelZeta));
+    cells.push_back(Num(m.Departure.SimulationZeta));
+    cells.push_back(Num(m.Departure.StepRatio));
+    cells.push_back(Flag(m.Departure.Parts));
     cells.push_back(Text(notes));
 }
 
@@ -81,18 +145,25 @@ std::string NumberText(double v) { return ShortestText(v); }
 std::string TimePlotTable(const TRunRecord& record, char delimiter, std::string_view decimal)
 {
     TTable t(delimiter, decimal);
-    t.Header({"time (s)", "Target (px)", "MassPosition (px)", "MassVelocity (px/s)", "Force (model units)",
+    std::vector<const char*> names({"time (s)", "Target (px)", "MassPosition (px)", "MassVelocity (px/s)", "Force (model units)",
               "PosGain", "VelGain", "LoadMass", "TotalMass", "SpringRate", "DampingRate", "StepHeight (px)",
-              "Controlling (1 on)", "Complete (1 yes)", "Error", "final value (px)", "steady-state error (% of step)",
-              "rise time (s)", "peak value (px)", "peak time after step (s)", "overshoot (% of final value)",
-              "settling time after step (s)", "measurement notes"});
+              "Controlling (1 on)", "Complete (1 yes)", "Error", "force carried into the run (model units)"});
+    for (const TMeasureRow& row : StepMeasureRows) {
+        names.push_back(row.Column);
+        names.push_back(row.ModelColumn);
+    }
+    for (const char* name : {"settled (1 yes)", "model damping ratio", "simulation damping ratio",
+                             "Kv dt/m (controller on)", "simulation departs from the model (1 yes)",
+                             "measurement notes"})
+        names.push_back(name);
+    t.Header(names);
     if (record.Samples.empty())
         return t.Out;
     const TRunParameters& p = record.Parameters;
     std::vector<TCell> fixed = {Num(p.PosGain),     Num(p.VelGain),       Num(p.LoadMass),
                                 Num(p.TotalMass),   Num(p.SpringRate),    Num(p.DampingRate),
                                 Num(p.StepHeight),  Flag(p.Controlling),  Flag(record.Complete),
-                                Text(record.Error)};
+                                Text(record.Error),     Num(p.InitialForce)};
     AddMeasures(fixed, MeasureStep(record));
     std::vector<TCell> row;
     for (const TRunSample& s : record.Samples) {
@@ -106,15 +177,27 @@ std::string TimePlotTable(const TRunRecord& record, char delimiter, std::string_
 std::string SweepTable(const TSweepRecord& record, char delimiter, std::string_view decimal)
 {
     TTable t(delimiter, decimal);
-    t.Header({"signal path", "chart", "SpringRate", "DampingRate", "LoadMass", "angular frequency (rad/s)",
-              "gain (ratio)", "gain (dB)", "phase lag (deg; positive = output behind input)", "PosGain", "VelGain",
-              "Controlling (1 on)", "Complete (1 yes)", "Error"});
+    t.Header({"signal path", "chart", "SpringRate", "DampingRate", "BaseMass", "LoadMass", "TotalMass", "point (1-13)",
+              "nominal angular frequency (rad/s; 3 significant digits)", "angular frequency (rad/s)",
+              "gain: output RMS / input RMS over cycles 1-8 from rest (ratio)", "gain: 20 log10 of the ratio (dB)",
+              "phase lag: output's last downward zero crossing in cycle 8 after the input's (deg: positive = output "
+              "behind input)",
+              "model gain: continuous model in steady state (ratio)", "model gain (dB)",
+              "model phase lag (deg: positive = output behind input)", "PosGain", "VelGain", "Controlling (1 on)",
+              "Complete (1 yes)", "Error", "note code (0 none)", "note"});
+    // The model's values that do not exist, and the measured ones of the
+    // point that failed, leave their cells empty, as the time plot's
+    // measurements do; the note says why.
+    auto value = [](bool exists, double v) { return exists ? Num(v) : NoNumber(); };
     for (const TSweepPoint& pt : record.Points) {
         const TTestPlant& plant = TestPlants[pt.Chart];
         t.Row({Text(record.PathTitle), Text(plant.Title), Num(plant.SpringRate), Num(plant.DampingRate),
-               Num(plant.LoadMass), Num(pt.AngularFrequency), Num(pt.Gain), Num(pt.GainDb), Num(pt.PhaseLag),
-               Num(record.PosGain), Num(record.VelGain), Flag(record.Controlling), Flag(record.Complete),
-               Text(record.Error)});
+               Num(record.BaseMass), Num(plant.LoadMass), Num(pt.TotalMass), Num(pt.Index), Num(pt.NominalFrequency),
+               Num(pt.AngularFrequency), value(pt.Measured, pt.Gain), value(pt.Measured, pt.GainDb),
+               value(pt.Measured, pt.PhaseLag), value(pt.ModelExists, pt.ModelGain),
+               value(pt.ModelExists, pt.ModelGainDb), value(pt.ModelExists, pt.ModelPhaseLag), Num(record.PosGain),
+               Num(record.VelGain), Flag(record.Controlling), Flag(record.Complete), Text(record.Error),
+               Num(pt.Note), Text(pt.NoteText)});
     }
     return t.Out;
 }
@@ -142,33 +225,85 @@ std::string CurrentFileStem()
     return "quorvel4-" + what;
 }
 
-std::string SweepText(const TSweepRecord& r)
+namespace {
+
+// A number of the sweep's text: fixed notation with the given decimals, an
+// exponent from a million on (a loop that runs away).
+std::string SweepNumber(double v, int digits)
 {
+    if (!(std::fabs(v) >= 1e6) || !std::isfinite(v))
+        return FixedText(v, digits);
+    int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    double mantissa = v / std::pow(10.0, e);
+    if (std::fabs(mantissa) >= 9.9995) { // rounds up to 10.000
+        mantissa /= 10;
+        ++e;
+    }
+    return FixedText(mantissa, 3) + "e" + std::to_string(e);
+}
+
+} // namespace
+
+std::string SweepText(const TSweepRecord& r, std::string_view decimal)
+{
+    // Numbers in the given decimal separator, as in the clipboard's table.
+    const auto number = [decimal](std::string text) {
+        for (std::size_t at = 0; decimal != "." && (at = text.find('.', at)) != std::string::npos; at += decimal.size())
+            text.replace(at, 1, decimal);
+        return text;
+    };
+    const auto ShortestText = [&number](double v) { return number(::ShortestText(v)); };
     if (!r.Started)
         return "no sweep yet\n";
     std::string t = r.PathTitle + "\n";
     if (!r.Complete)
         t += "stopped: " + r.Error + "\n";
-    t += "phase lag in degrees: positive when the output follows the input\n";
+    t += std::string(r.Controlling ? "controller on" : "controller off") + ": position gain " + ShortestText(r.PosGain) +
+         ", velocity gain " + ShortestText(r.VelGain) + "\n";
+    t += "gain: output RMS / input RMS over cycles 1-8 of the test sinusoid from rest\n"
+         "phase lag in degrees: positive when the output follows the input\n"
+         "model: the continuous model in steady state; a note where the measurement parts from it by more than " +
+         ShortestText(100 * SweepGainTolerance) + " % in gain or " + ShortestText(SweepPhaseTolerance) +
+         " degrees in phase\n";
     int chart = -1;
     for (const TSweepPoint& p : r.Points) {
         if (p.Chart != chart) {
             chart = p.Chart;
-            t += std::string("\n") + TestPlants[chart].Title + "\n";
-            t += "  w (rad/s)        gain      gain (dB)   phase lag (deg)\n";
+            const TTestPlant& plant = TestPlants[chart];
+            t += std::string("\n") + plant.Title + ": spring rate " + ShortestText(plant.SpringRate) +
+                 ", damping rate " + ShortestText(plant.DampingRate) + ", mass " + ShortestText(p.TotalMass) +
+                 " (base " + ShortestText(r.BaseMass) + " + load " + ShortestText(plant.LoadMass) + ")\n";
+            t += "  w (rad/s)      gain     model   gain (dB)     model   lag (deg)     model\n";
         }
         std::string line;
-        auto put = [&line](double v, int digits, std::size_t width) {
-            const std::string num = FixedText(v, digits);
-            if (num.size() < width)
-                line.append(width - num.size(), ' ');
-            line += num;
+        auto put = [&line, &number](const std::string& text, std::size_t width) {
+            const std::string cell = number(text);
+            // Columns of characters, not bytes: the separator may be more
+            // than one byte of UTF-8.
+            std::size_t chars = 0;
+            for (char c : cell)
+                chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            if (chars < width)
+                line.append(width - chars, ' ');
+            line += cell;
         };
-        put(p.AngularFrequency, 3, 11);
-        put(p.Gain, 4, 12);
-        put(p.GainDb, 2, 15);
-        put(p.PhaseLag, 1, 18);
+        put(::ShortestText(p.NominalFrequency), 11);
+        if (p.Note == SweepNoteNoErrorSignal) {
+            // No numbers: what the charts show comes from the error kept
+            // from an earlier run.
+            t += line + "   " + p.NoteText + "\n";
+            continue;
+        }
+        const std::string none = "-";
+        put(p.Measured ? SweepNumber(p.Gain, 4) : none, 10);
+        put(p.ModelExists ? SweepNumber(p.ModelGain, 4) : none, 10);
+        put(p.Measured ? SweepNumber(p.GainDb, 2) : none, 12);
+        put(p.ModelExists ? SweepNumber(p.ModelGainDb, 2) : none, 10);
+        put(p.Measured ? SweepNumber(p.PhaseLag, 1) : none, 12);
+        put(p.ModelExists ? SweepNumber(p.ModelPhaseLag, 1) : none, 10);
         t += line + "\n";
+        if (!p.NoteText.empty())
+            t += "             note: " + p.NoteText + "\n";
     }
     return t;
 }
@@ -176,6 +311,6 @@ std::string SweepText(const TSweepRecord& r)
 std::string CurrentMeasurementsText()
 {
     if (ShowingSweep())
-        return SweepText(SweepRecord);
-    return StepMeasuresText(MeasureStep(TimePlotRecord));
+        return SweepText(SweepRecord, DecimalSeparator);
+    return StepMeasuresText(MeasureStep(TimePlotRecord), DecimalSeparator);
 }

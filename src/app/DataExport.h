@@ -11,8 +11,15 @@
 // its own; the first row names each column with its unit. No comment lines.
 //
 // CSV: UTF-8, comma-separated, decimal point, ASCII digits, each number the
-// shortest text that reads back as the same double, no quotes (no cell
-// holds a comma, a quote or a line break), lines ending in "\n".
+// shortest text that reads back as the same double, lines ending in "\n".
+// A number that does not exist (a measure with no value) is NaN, never an
+// empty cell, which some readers take for 0; its reason is in the notes. A
+// text cell or a column name that holds a comma, a semicolon, a tab, a quote
+// or a line break is quoted as RFC 4180 says, and an empty one is written as
+// "" (a reader that drops an empty last field keeps it); the program's own texts (the
+// notes, the column names of the time plot) hold none, so that readers that
+// split at every separator (Octave, a spreadsheet import that splits at
+// commas, semicolons and tabs alike) keep each row whole.
 // TSV (for the clipboard): the same with tabs, and the given decimal
 // separator (UTF-8, e.g. "," or U+066B) in place of the point in numbers.
 std::string TimePlotTable(const TRunRecord& record, char delimiter = ',', std::string_view decimal = ".");
@@ -27,10 +34,11 @@ std::string CurrentDataTsv(std::string_view decimal);
 // "quorvel4-time-plot", "quorvel4-target-to-position", …: the name a saved
 // picture or table is offered, without its extension.
 std::string CurrentFileStem();
-// The measurements of what is shown, as text: the time plot's step
-// measurements, or the sweep's table (chart, frequency, gain, phase).
+// The measurements of what is shown, as text: the time plot's run and its
+// step measurements (numbers with the locale's DecimalSeparator), or the
+// sweep's table (chart, frequency, gain, phase).
 std::string CurrentMeasurementsText();
-std::string SweepText(const TSweepRecord& record);
+std::string SweepText(const TSweepRecord& record, std::string_view decimal = ".");
 
 // The shortest text that reads back as v; ASCII, a decimal point.
 std::string NumberText(double v);

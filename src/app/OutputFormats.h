@@ -61,7 +61,7 @@ inline constexpr TOutputFormat OutputFormats[] = {
     {OutputPdf, "PDF", "--pdf", "pdf", "application/pdf", "PDF documents (*.pdf)", OutputFigure,
      "the same picture as a PDF document of what was drawn", FigurePdf, nullptr},
     {OutputCsv, "CSV", "--csv", "csv", "text/csv", "CSV tables (*.csv)", OutputData,
-     "the data of the last run (or the sweep's points), with its parameters and step measurements", nullptr,
+     "the data of the last run with its parameters and step measurements, or the sweep's points", nullptr,
      CurrentDataCsv},
     {OutputReportSvg, "SVG", "--report-svg", "svg", "image/svg+xml", "SVG drawings (*.svg)", OutputReport,
      "the report figure of what the plot area shows at the end (curves on axes with units, a legend, the "

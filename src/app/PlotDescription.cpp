@@ -33,9 +33,12 @@ std::string Number(double v)
     return FloatToStrF(v, 15, a >= 100 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : 3);
 }
 
-std::string Measure(const char* name, const TMeasure& m, const char* unit)
+// "rise time 1.45 s (model 1.45 s)": the measured value, or why there is
+// none, and the continuous model's beside it.
+std::string Measure(const char* name, const TMeasure& m, const TModelValue& model, const char* unit)
 {
-    return std::string(name) + " " + (m.Exists ? Number(m.Value) + unit : m.Missing);
+    return std::string(name) + " " + (m.Exists ? Number(m.Value) + unit : m.Missing) +
+           (model.Exists ? " (model " + Number(model.Value) + unit + ")" : "");
 }
 
 std::string StepWords()
@@ -49,10 +52,34 @@ std::string StepWords()
     std::string t = "Position after a step of " + Number(m.StepHeight) + " px";
     if (!r.Parameters.Controlling)
         t += ", controller off";
-    t += ": " + Measure("final value", m.FinalValue, " px") + ", " + Measure("overshoot", m.Overshoot, " %") + ", " +
-         Measure("rise time", m.RiseTime, " s") + ", " + Measure("settling time", m.SettlingTime, " s") + ".";
+    const TModelStepMeasures& x = m.ModelMeasures;
+    t += ": " + Measure("final value", m.FinalValue, x.FinalValue, " px") + ", " +
+         Measure("overshoot", m.Overshoot, x.Overshoot, " %") + ", " + Measure("rise time", m.RiseTime, x.RiseTime, " s") +
+         ", " + Measure("settling time", m.SettlingTime, x.SettlingTime, " s") + ".";
     if (!m.Note.empty())
         t += " " + m.Note + ".";
+    if (m.Departure.Parts)
+        t += " The simulation departs from the continuous model: damping ratio " + Number(m.Departure.SimulationZeta) +
+             " simulated against " + Number(m.Departure.ModelZeta) + " in the model.";
+    return t;
+}
+
+// "gain 0.398 (model 0.400)": a measured value with the model's beside it.
+std::string WithModel(const char* name, double measured, bool modelExists, double model, const char* unit)
+{
+    return std::string(name) + " " + Number(measured) + unit + " (model " + (modelExists ? Number(model) : "none") +
+           ")";
+}
+
+std::string PointWords(const TSweepPoint& p)
+{
+    std::string t = "at " + Number(p.NominalFrequency) + " rad/s ";
+    if (p.Note == SweepNoteNoErrorSignal || !p.Measured)
+        return t + p.NoteText;
+    t += WithModel("gain", p.Gain, p.ModelExists, p.ModelGain, "") + ", " +
+         WithModel("lag", p.PhaseLag, p.ModelExists, p.ModelPhaseLag, " degrees");
+    if (!p.NoteText.empty())
+        t += ", note: " + p.NoteText;
     return t;
 }
 
@@ -63,15 +90,20 @@ std::string SweepWords()
     if (!r.Started || r.Path != Selection || (!r.Complete && r.Error.empty()))
         return "Measuring.";
     std::string t;
-    for (int chart = 0; chart < TestPlantCount; ++chart) {
-        std::string row;
-        for (int index : {1, 7, 13})
+    if (!r.Controlling && SignalPaths[r.Path].Input == &TSimState::PosError) {
+        // Whatever ran before: the charts show the error kept from the last
+        // controlled step, which is no signal of this sweep.
+        t = "No error signal with the controller off: the error keeps its value from the last controlled step, so "
+            "nothing is measured.";
+    } else {
+        for (int chart = 0; chart < TestPlantCount; ++chart) {
+            std::string row;
             for (const TSweepPoint& p : r.Points)
-                if (p.Chart == chart && p.Index == index)
-                    row += std::string(row.empty() ? "" : "; ") + "at " + Number(p.AngularFrequency) + " rad/s gain " +
-                           Number(p.Gain) + ", lag " + Number(p.PhaseLag) + " degrees";
-        if (!row.empty())
-            t += std::string(t.empty() ? "" : " ") + TestPlants[chart].Spoken + ": " + row + ".";
+                if (p.Chart == chart && (p.Index == 1 || p.Index == 7 || p.Index == 13 || !p.Measured))
+                    row += std::string(row.empty() ? "" : "; ") + PointWords(p);
+            if (!row.empty())
+                t += std::string(t.empty() ? "" : " ") + TestPlants[chart].Spoken + ": " + row + ".";
+        }
     }
     if (!r.Complete)
         t += std::string(t.empty() ? "" : " ") + "The sweep stopped: " + r.Error;

@@ -225,7 +225,12 @@ std::string CurrentReportBytes(int format, const TTextMeasure& measure)
     if (format < 0 || format >= OutputFormatCount || OutputFormats[format].Kind != OutputReport)
         return {};
     const TReportFigure f = CurrentReport(measure);
+    return OutputFormats[format].Figure(f.Ops, f.Area, ReportBackground(), measure);
+}
+
+TFigureBackground ReportBackground()
+{
     TFigureBackground back;
     back.WindowColor = clWhite;
-    return OutputFormats[format].Figure(f.Ops, f.Area, back, measure);
+    return back;
 }

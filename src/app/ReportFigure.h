@@ -29,5 +29,7 @@ TReportFigure TimePlotReport(const TRunRecord& record, const TTextMeasure& measu
 TReportFigure SweepReport(const TSweepRecord& record, const TTextMeasure& measure);
 // Of what the plot area shows now (as Save Data takes it).
 TReportFigure CurrentReport(const TTextMeasure& measure);
+// What a report figure lies on: white, no panel.
+TFigureBackground ReportBackground();
 // That figure's bytes in a format of the output table of kind OutputReport.
 std::string CurrentReportBytes(int format, const TTextMeasure& measure);

@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#ifdef QUORVEL4_HAVE_ZLIB
+#include <zlib.h>
+#endif
 
 #include "common/PixelCanvas.h"
 #include "common/PlainNumber.h"
+#include "common/TrueType.h"
 
 namespace {
 
@@ -310,10 +315,16 @@ int FigureFontPixels(bool inPoints, int size)
 TTextBox EstimateTextBox(const std::string& text, bool inPoints, int size)
 {
     const int px = FigureFontPixels(inPoints, size);
-    // Liberation Sans Narrow: advances about 0.46 of the pixel size, the
-    // line 1.15 of it, the ascent 0.905.
-    return {static_cast<int>(std::lround(0.46 * px * static_cast<double>(text.size()))),
-            static_cast<int>(std::lround(1.15 * px)), static_cast<int>(std::lround(0.905 * px)), px};
+    // The advances of the face's glyphs; Liberation Sans Narrow's line is
+    // 1.15 of the pixel size, its ascent 0.905.
+    const TTrueTypeFace& face = WindowFace();
+    long advance = 0;
+    for (char32_t c : Utf8Characters(text))
+        advance += face.Advance(face.Glyph(c));
+    const double width = face.UnitsPerEm > 0 ? static_cast<double>(advance) * px / face.UnitsPerEm
+                                             : 0.46 * px * static_cast<double>(text.size());
+    return {static_cast<int>(std::lround(width)), static_cast<int>(std::lround(1.15 * px)),
+            static_cast<int>(std::lround(0.905 * px)), px};
 }
 
 namespace {
@@ -380,17 +391,6 @@ std::string PdfRect(long left, long top, long right, long bottom)
            " " + Num(static_cast<double>(bottom - top) - 0.01);
 }
 
-std::string PdfText(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '(' || c == ')' || c == '\\')
-            out += '\\';
-        out += static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E ? '?' : c;
-    }
-    return out;
-}
-
 std::string PdfColour(TColor c, const char* op)
 {
     return Num(((c >> 16) & 0xFF) / 255.0) + ' ' + Num(((c >> 8) & 0xFF) / 255.0) + ' ' + Num((c & 0xFF) / 255.0) +
@@ -409,7 +409,103 @@ std::string DashText(const std::vector<double>& dash)
     return out;
 }
 
+// The figure's texts set in the window's face: a subset of it with the
+// glyphs of the characters the texts hold.
+struct TFigureFace {
+    const TTrueTypeFace& Face = WindowFace();
+    TTrueTypeFace::TSubset Subset;
+    explicit TFigureFace(const std::vector<TFigureOp>& ops)
+    {
+        std::vector<char32_t> chars;
+        for (const TFigureOp& op : ops)
+            if (op.Kind == TFigureOp::TKind::Text)
+                for (char32_t c : Utf8Characters(op.Text))
+                    chars.push_back(c);
+        if (!chars.empty())
+            Subset = Face.Subset(chars);
+    }
+    bool Empty() const { return Subset.File.empty(); }
+    // The glyph of a character in the subset (0 for one the face has not).
+    unsigned Glyph(char32_t c) const
+    {
+        const auto it = Subset.Characters.find(c);
+        return it == Subset.Characters.end() ? 0 : it->second;
+    }
+    // The subset's name: six capitals made from the glyphs it holds, a plus
+    // sign and the face's PostScript name.
+    std::string Name() const
+    {
+        std::uint32_t h = 2166136261u;
+        for (unsigned g : Subset.Glyphs)
+            h = (h ^ g) * 16777619u;
+        std::string tag;
+        for (int i = 0; i < 6; ++i, h /= 26)
+            tag += static_cast<char>('A' + h % 26);
+        return tag + '+' + (Face.PostScriptName.empty() ? std::string("LiberationSansNarrow") : Face.PostScriptName);
+    }
+};
+
+// A font unit in the thousandths of the text space PDF measures glyphs in.
+long PdfUnits(const TTrueTypeFace& face, int v) { return std::lround(v * 1000.0 / face.UnitsPerEm); }
+
+std::string Hex4(unsigned v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
+    return buf;
+}
+
+// The character a glyph of the subset stands for, as UTF-16 in hex.
+std::string Utf16Hex(char32_t c)
+{
+    if (c < 0x10000)
+        return Hex4(static_cast<unsigned>(c));
+    c -= 0x10000;
+    return Hex4(0xD800 + static_cast<unsigned>(c >> 10)) + Hex4(0xDC00 + static_cast<unsigned>(c & 0x3FF));
+}
+
+// The map from the subset's glyphs back to the characters, so that a reader
+// copies and searches the text.
+std::string ToUnicodeCMap(const TFigureFace& face)
+{
+    std::map<unsigned, char32_t> chars;
+    for (const auto& [c, g] : face.Subset.Characters)
+        chars.emplace(g, c);
+    std::string m = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                    "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                    "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    // At most a hundred to a block.
+    for (auto it = chars.begin(); it != chars.end();) {
+        const std::size_t n = std::min<std::size_t>(100, static_cast<std::size_t>(std::distance(it, chars.end())));
+        m += std::to_string(n) + " beginbfchar\n";
+        for (std::size_t i = 0; i < n; ++i, ++it)
+            m += "<" + Hex4(it->first) + "> <" + Utf16Hex(it->second) + ">\n";
+        m += "endbfchar\n";
+    }
+    return m + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+TPdfObject PdfValue(std::string value) { return {std::move(value), false, {}, {}}; }
+TPdfObject PdfStream(std::string entries, std::string data) { return {std::move(entries), true, std::move(data), {}}; }
+
 } // namespace
+
+std::string Deflate(std::string_view bytes)
+{
+#ifdef QUORVEL4_HAVE_ZLIB
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+#else
+    (void)bytes;
+    return {};
+#endif
+}
 
 std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
                       const TTextMeasure& measure)
@@ -419,6 +515,13 @@ std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                       "version=\"1.1\" width=\"" +
                       w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+    // The window's face, as much of it as the texts use, for renderers that
+    // read @font-face (browsers).
+    const TFigureFace face(ops);
+    if (!face.Empty())
+        svg += std::string("<defs><style>@font-face{font-family:\"") + FigureFontName +
+               "\";src:url(data:font/ttf;base64," + Base64(face.Subset.File) +
+               ") format(\"truetype\")}</style></defs>\n";
     svg += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"" + Hex(back.WindowColor) +
            "\" shape-rendering=\"crispEdges\"/>\n";
     if (!back.PanelPng.empty() && back.PanelWidth > 0)
@@ -427,6 +530,7 @@ std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area
                "\"/>\n";
     svg += "<g transform=\"translate(" + std::to_string(-area.Left) + " " + std::to_string(-area.Top) +
            ")\" shape-rendering=\"crispEdges\">\n";
+    int texts = 0;
     for (const TFigureOp& op : ops) {
         switch (op.Kind) {
         case TFigureOp::TKind::Fill:
@@ -447,14 +551,21 @@ std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area
         }
         case TFigureOp::TKind::Text: {
             const TTextBox box = measure(op.Text, op.FontInPoints, op.Size);
-            svg += "<rect x=\"" + std::to_string(op.A) + "\" y=\"" + std::to_string(op.B) + "\" width=\"" +
-                   std::to_string(box.Width) + "\" height=\"" + std::to_string(box.Height) + "\" fill=\"" +
-                   Hex(Resolved(op.Brush, back)) + "\"/>\n";
+            const std::string rect = "x=\"" + std::to_string(op.A) + "\" y=\"" + std::to_string(op.B) + "\" width=\"" +
+                                     std::to_string(box.Width) + "\" height=\"" + std::to_string(box.Height) + "\"";
+            svg += "<rect " + rect + " fill=\"" + Hex(Resolved(op.Brush, back)) + "\"/>\n";
+            // The text fills its box's width in whatever face renders it
+            // (textLength), and what would still reach beyond the box is
+            // clipped off (for renderers that ignore textLength).
+            const std::string id = "t" + std::to_string(texts++);
+            svg += "<clipPath id=\"" + id + "\"><rect " + rect + "/></clipPath>\n";
             svg += "<text x=\"" + std::to_string(op.A) + "\" y=\"" + std::to_string(op.B + box.Ascent) +
-                   "\" font-family=\"" + FigureFontFamily + "\" font-size=\"" +
-                   std::to_string(box.Pixels) + "\" fill=\"" +
-                   Hex(Resolved(op.Colour, back)) + "\" xml:space=\"preserve\" shape-rendering=\"auto\">" +
-                   Xml(op.Text) + "</text>\n";
+                   "\" font-family=\"" + FigureFontFamily + "\" font-size=\"" + std::to_string(box.Pixels) + "\"" +
+                   (box.Width > 0 && !op.Text.empty()
+                        ? " textLength=\"" + std::to_string(box.Width) + "\" lengthAdjust=\"spacingAndGlyphs\""
+                        : std::string()) +
+                   " clip-path=\"url(#" + id + ")\" fill=\"" + Hex(Resolved(op.Colour, back)) +
+                   "\" xml:space=\"preserve\" shape-rendering=\"auto\">" + Xml(op.Text) + "</text>\n";
             break;
         }
         case TFigureOp::TKind::Polyline: {
@@ -477,11 +588,12 @@ std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area
     return svg;
 }
 
-std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
-                      const TTextMeasure& measure)
+TPdfDocument FigurePdfDocument(const std::vector<TFigureOp>& ops, const TFigureArea& area,
+                               const TFigureBackground& back, const TTextMeasure& measure)
 {
     const bool panel = !back.PanelRgb.empty() && back.PanelWidth > 0 &&
                        back.PanelRgb.size() == static_cast<std::size_t>(back.PanelWidth) * area.Height * 3;
+    const TFigureFace face(ops);
     // y downward from the top, as on the surface.
     std::string c = "1 0 0 -1 0 " + std::to_string(area.Height) + " cm\n";
     c += PdfColour(back.WindowColor, "rg") + "0 0 " + std::to_string(area.Width) + " " + std::to_string(area.Height) +
@@ -509,9 +621,22 @@ std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area
             const TTextBox box = measure(op.Text, op.FontInPoints, op.Size);
             c += PdfColour(Resolved(op.Brush, back), "rg") + PdfRect(op.A, op.B, op.A + box.Width, op.B + box.Height) +
                  " re f\n";
-            c += PdfColour(Resolved(op.Colour, back), "rg") + "BT /F1 " +
-                 std::to_string(box.Pixels) + " Tf 1 0 0 -1 " + std::to_string(op.A) +
-                 " " + std::to_string(op.B + box.Ascent) + " Tm (" + PdfText(op.Text) + ") Tj ET\n";
+            if (face.Empty())
+                break;
+            // The glyphs by their numbers in the subset, scaled across to
+            // fill the box as the surface measured it.
+            std::string glyphs;
+            long advance = 0;
+            for (char32_t ch : Utf8Characters(op.Text)) {
+                const unsigned g = face.Glyph(ch);
+                glyphs += Hex4(g);
+                advance += face.Face.Advance(face.Subset.Glyphs[g]);
+            }
+            const double natural = static_cast<double>(advance) * box.Pixels / face.Face.UnitsPerEm;
+            const double scale = natural > 0 && box.Width > 0 ? 100.0 * box.Width / natural : 100.0;
+            c += PdfColour(Resolved(op.Colour, back), "rg") + "BT /F1 " + std::to_string(box.Pixels) + " Tf " +
+                 Num(std::round(scale * 1000.0) / 1000.0) + " Tz 1 0 0 -1 " + std::to_string(op.A) + " " +
+                 std::to_string(op.B + box.Ascent) + " Tm <" + glyphs + "> Tj ET\n";
             break;
         }
         case TFigureOp::TKind::Polyline: {
@@ -528,25 +653,68 @@ std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area
         }
     }
 
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(area.Width) + " " +
-            std::to_string(area.Height) + "] /Resources << /Font << /F1 5 0 R >>" +
-            (panel ? " /XObject << /Panel 6 0 R >>" : "") + " >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(c.size()) + " >>\nstream\n" + c + "endstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-    };
+    // 1 the catalogue, 2 the pages, 3 the page, 4 its content, then the font
+    // (when there is text) and the panel's image (when there is one).
+    const int fontAt = 5, panelAt = face.Empty() ? 5 : 10;
+    std::string resources;
+    if (!face.Empty())
+        resources += " /Font << /F1 " + std::to_string(fontAt) + " 0 R >>";
     if (panel)
-        objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(back.PanelWidth) +
-                          " /Height " + std::to_string(area.Height) +
-                          " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false /Length " +
-                          std::to_string(back.PanelRgb.size()) + " >>\nstream\n" + back.PanelRgb + "\nendstream");
+        resources += " /XObject << /Panel " + std::to_string(panelAt) + " 0 R >>";
+    TPdfDocument doc = {
+        PdfValue("<< /Type /Catalog /Pages 2 0 R >>"),
+        PdfValue("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+        PdfValue("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(area.Width) + " " +
+                 std::to_string(area.Height) + "] /Resources <<" + resources + " >> /Contents 4 0 R >>"),
+        PdfStream("", std::move(c)),
+    };
+    if (!face.Empty()) {
+        const TTrueTypeFace& f = face.Face;
+        const std::string name = face.Name();
+        std::string widths;
+        for (unsigned g : face.Subset.Glyphs)
+            widths += (widths.empty() ? "" : " ") + std::to_string(PdfUnits(f, f.Advance(g)));
+        doc.push_back(PdfValue("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                       " /Encoding /Identity-H /DescendantFonts [6 0 R] /ToUnicode 7 0 R >>"));
+        doc.push_back(PdfValue("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                       " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                       " /FontDescriptor 8 0 R /CIDToGIDMap /Identity /W [0 [" +
+                       widths + "]] >>"));
+        doc.push_back(PdfStream("", ToUnicodeCMap(face)));
+        // Flags 32: a face of the standard Latin characters, not symbolic.
+        doc.push_back(PdfValue("<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [" +
+                       std::to_string(PdfUnits(f, f.XMin)) + " " + std::to_string(PdfUnits(f, f.YMin)) + " " +
+                       std::to_string(PdfUnits(f, f.XMax)) + " " + std::to_string(PdfUnits(f, f.YMax)) +
+                       "] /ItalicAngle " + Num(f.ItalicAngle) + " /Ascent " + std::to_string(PdfUnits(f, f.Ascender)) +
+                       " /Descent " + std::to_string(PdfUnits(f, f.Descender)) + " /CapHeight " +
+                       std::to_string(PdfUnits(f, f.CapHeight)) + " /StemV 80 /FontFile2 9 0 R >>"));
+        doc.push_back(PdfStream("/Length1 " + std::to_string(face.Subset.File.size()), face.Subset.File));
+    }
+    if (panel)
+        doc.push_back(PdfStream("/Type /XObject /Subtype /Image /Width " + std::to_string(back.PanelWidth) + " /Height " +
+                           std::to_string(area.Height) +
+                           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false",
+                            back.PanelRgb));
+    return doc;
+}
+
+std::string PdfFile(const TPdfDocument& objects)
+{
     std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        const TPdfObject& o = objects[i];
+        pdf += std::to_string(i + 1) + " 0 obj\n";
+        if (o.IsStream) {
+            const std::string& bytes = o.Deflated.empty() ? o.Data : o.Deflated;
+            pdf += "<< " + (o.Value.empty() ? std::string() : o.Value + " ") + "/Length " +
+                   std::to_string(bytes.size()) + (o.Deflated.empty() ? "" : " /Filter /FlateDecode") +
+                   " >>\nstream\n" + bytes + "\nendstream";
+        } else {
+            pdf += o.Value;
+        }
+        pdf += "\nendobj\n";
     }
     const std::size_t xref = pdf.size();
     pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
@@ -558,4 +726,14 @@ std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
+                      const TTextMeasure& measure)
+{
+    TPdfDocument doc = FigurePdfDocument(ops, area, back, measure);
+    for (TPdfObject& o : doc)
+        if (o.IsStream)
+            o.Deflated = Deflate(o.Data);
+    return PdfFile(doc);
 }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Canvas.h"
@@ -76,10 +77,12 @@ using TTextMeasure = std::function<TTextBox(const std::string& text, bool inPoin
 // inch; a positive height is a whole character cell, a negative one the
 // characters' height.
 int FigureFontPixels(bool inPoints, int size);
-// A box estimated from the window's face (Liberation Sans Narrow), for
-// builds that have no font machinery.
+// A box measured with the window's face (Liberation Sans Narrow, its
+// glyphs' advances), for builds that have no font machinery.
 TTextBox EstimateTextBox(const std::string& text, bool inPoints, int size);
-// The face named in figures.
+// The face named in figures, and the one they carry (a subset of the
+// window's face, under the face's own family name).
+inline constexpr const char* FigureFontName = "Liberation Sans Narrow";
 inline constexpr const char* FigureFontFamily = "Liberation Sans Narrow, Liberation Sans, Arial Narrow, sans-serif";
 
 // The part of the surface a figure shows, in the program's pixels.
@@ -101,10 +104,31 @@ struct TFigureBackground {
 };
 
 // The figure as an SVG document (lines with shape-rendering="crispEdges",
-// text as <text> on its box, polylines as stroked <polyline>s) or a PDF file
-// (one page of Width x Height points, one point per pixel; text in
-// Helvetica, polylines as stroked paths), sized as the area.
+// text as <text> on its box, fitted to the box's width, in the subset of the
+// window's face that the document carries as @font-face; polylines as stroked
+// <polyline>s) or a PDF file (one page of Width x Height points, one point per
+// pixel; text in an embedded subset of the window's face, polylines as stroked
+// paths, its streams deflated where the build has zlib), sized as the area.
 std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
                       const TTextMeasure& measure);
 std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
                       const TTextMeasure& measure);
+
+// The PDF file's objects before they are written, object i + 1 the i-th: a
+// value, or a stream (its dictionary's entries other than /Length and
+// /Filter, and its bytes). A stream whose Deflated bytes are given (zlib's
+// format) is written with those and /FlateDecode, otherwise as it is; so a
+// platform that compresses elsewhere (the page, asynchronously) can hand the
+// compressed bytes back before the file is written.
+struct TPdfObject {
+    std::string Value;
+    bool IsStream = false;
+    std::string Data;
+    std::string Deflated;
+};
+using TPdfDocument = std::vector<TPdfObject>;
+TPdfDocument FigurePdfDocument(const std::vector<TFigureOp>& ops, const TFigureArea& area,
+                               const TFigureBackground& back, const TTextMeasure& measure);
+std::string PdfFile(const TPdfDocument& objects);
+// The bytes deflated in zlib's format; empty where this build has no zlib.
+std::string Deflate(std::string_view bytes);

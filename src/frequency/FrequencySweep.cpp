@@ -1,11 +1,13 @@
 #include "frequency/FrequencySweep.h"
 
 #include <cmath>
+#include <complex>
 #include <string>
 #include <utility>
 
 #include "common/MathError.h"
 #include "common/NumberFormat.h"
+#include "common/PlainNumber.h"
 #include "common/PlotGeometry.h"
 #include "common/Rounding.h"
 #include "common/RunLoop.h"
@@ -13,6 +15,7 @@
 #include "frequency/SignalPaths.h"
 #include "frequency/SweepRecord.h"
 #include "frequency/TestPlants.h"
+#include "model/ExactModel.h"
 
 double SweepFreq = 0;
 double SweepTime = 0;
@@ -24,6 +27,7 @@ namespace {
 struct TPointSums {
     double InputSquares = 0;
     double OutputSquares = 0;
+    bool Crossed = false; // both signals crossed zero downward in the eighth cycle
 };
 
 // The two signals a sweep measures, read after every step. For the signal
@@ -56,6 +60,7 @@ TPointSums MeasurePoint(const Pair& pair, double& inputCrossing, double& outputC
     double sumIn = 0, sumOut = 0;
     double prevIn = 0, prevOut = 0;
     double inCross = inputCrossing, outCross = outputCrossing;
+    bool inCrossed = false, outCrossed = false;
     int cycles = 0;
     while (cycles < 8) {
         s.Target = 200 * std::sin(2 * Pi * freq * time);
@@ -65,11 +70,15 @@ TPointSums MeasurePoint(const Pair& pair, double& inputCrossing, double& outputC
         sumIn += in * in;
         sumOut += out * out;
         if (cycles == 7) {
-            if (in < 0 && prevIn >= 0)
+            if (in < 0 && prevIn >= 0) {
                 inCross = time;
+                inCrossed = true;
+            }
             prevIn = in;
-            if (out < 0 && prevOut >= 0)
+            if (out < 0 && prevOut >= 0) {
                 outCross = time;
+                outCrossed = true;
+            }
             prevOut = out;
         }
         time = time + s.TimeStep;
@@ -82,7 +91,7 @@ TPointSums MeasurePoint(const Pair& pair, double& inputCrossing, double& outputC
     SweepTime = time;
     inputCrossing = inCross;
     outputCrossing = outCross;
-    return {sumIn, sumOut};
+    return {sumIn, sumOut, inCrossed && outCrossed};
 }
 
 template <std::size_t... Path>
@@ -164,6 +173,173 @@ void DrawSweepPoint(TCanvas& canvas, TColor colour, int k, TChartPoint point, TC
     previous = point;
 }
 
+// The models of one chart's loop, built once per chart from the parameters.
+struct TChartModel {
+    TModelParameters Parameters;
+    TContinuousModel Continuous;
+    int Input = -1, Output = -1; // model signal codes of a path's pair, -1 for another pair
+    bool SimulationGrows = false;  // a pole of the simulation's recurrence outside the unit circle
+    double SlowTimeConstant = 0;   // s, of the slowest decaying pole of the continuous model
+};
+
+TChartModel ChartModelOf(const TSimState& s, double TSimState::*input, double TSimState::*output)
+{
+    TChartModel m;
+    m.Parameters = ModelParametersOf(s);
+    m.Continuous = ContinuousModel(m.Parameters);
+    for (const TSignalPath& path : SignalPaths)
+        if (path.Input == input && path.Output == output) {
+            m.Input = path.ModelInput;
+            m.Output = path.ModelOutput;
+        }
+    const TDiscreteModel discrete = DiscreteModel(m.Parameters);
+    // A pole at 1 (an integrator) holds; one beyond it by more than its
+    // rounding grows.
+    for (const std::complex<double>& z : discrete.Poles)
+        if (!(std::abs(z) <= 1 + 1e-9))
+            m.SimulationGrows = true;
+    double slowest = 0;
+    for (const std::complex<double>& pole : m.Continuous.Poles)
+        if (pole.real() < 0 && (slowest == 0 || -pole.real() < slowest))
+            slowest = -pole.real();
+    m.SlowTimeConstant = slowest > 0 ? 1 / slowest : 0;
+    return m;
+}
+
+// Three significant digits, a decimal point: the numbers inside a note.
+std::string NoteNumber(double v)
+{
+    const double a = std::fabs(v);
+    return FixedText(v, a >= 100 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : 3);
+}
+
+// Why the loop has no steady state, or empty where it has one.
+std::string NoSteadyStateText(const TChartModel& m)
+{
+    std::string why;
+    switch (m.Continuous.Shape) {
+    case ModelUnstable:
+        why = "no steady state: the loop is unstable (a pole right of the axis)";
+        break;
+    case ModelUndamped:
+        why = "no steady state: the loop is undamped (poles on the imaginary axis) and its start-up oscillation "
+              "never decays";
+        break;
+    case ModelIntegrator:
+        why = "no steady state: the loop integrates (a pole at 0) and keeps the offset of its start-up";
+        break;
+    case ModelDoubleIntegrator:
+        why = "no steady state: the loop integrates twice (both poles at 0) and the output drifts away";
+        break;
+    case ModelDegenerate:
+        why = "no steady state: the loop has no mass";
+        break;
+    default:
+        if (m.SimulationGrows)
+            return "no steady state in the simulation: at its time step of " + ShortestText(1000 * m.Parameters.TimeStep) +
+                   " ms the loop is unstable (the continuous model's is stable)";
+        return std::string();
+    }
+    if (m.SimulationGrows)
+        why += "; the simulated output grows";
+    return why;
+}
+
+// The point's place, its nominal frequency and what the continuous model
+// says there; the note that holds whatever is measured.
+TSweepPoint ModelPoint(const TChartModel& m, int row, int k, double freq, double totalMass)
+{
+    TSweepPoint p{};
+    p.Chart = row;
+    p.Index = k;
+    p.AngularFrequency = 2 * Pi * freq;
+    p.NominalFrequency = NominalSweepFrequency(k);
+    p.TotalMass = totalMass;
+    if (m.Input < 0 || m.Output < 0) {
+        p.Note = SweepNoteNoModel;
+        p.NoteText = "no model of this pair of signals";
+        return p;
+    }
+    const TFrequencyPoint f = ContinuousFrequencyResponse(m.Parameters, m.Input, m.Output, p.AngularFrequency);
+    p.ModelExists = f.Exists;
+    p.ModelGain = f.Gain;
+    p.ModelGainDb = f.GainDb;
+    p.ModelPhaseLag = f.PhaseLag;
+    if (m.Input == ModelPosError && !m.Parameters.Controlling) {
+        p.Note = SweepNoteNoErrorSignal;
+        p.NoteText = "no error signal with the controller off (the error keeps its value from the last "
+                     "controlled step)";
+        return p;
+    }
+    const std::string noSteadyState = NoSteadyStateText(m);
+    if (!noSteadyState.empty()) {
+        p.Note = SweepNoteNoSteadyState;
+        p.NoteText = noSteadyState;
+    }
+    return p;
+}
+
+// Degrees from b to a, modulo 360, in (-180, 180].
+double PhaseDifference(double a, double b)
+{
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180)
+        d -= 360;
+    else if (d <= -180)
+        d += 360;
+    return d;
+}
+
+// Gain and lag within the tolerances of the model point's.
+bool Agrees(double gain, double lag, const TFrequencyPoint& model)
+{
+    return model.Exists && std::fabs(gain - model.Gain) <= SweepGainTolerance * model.Gain &&
+           std::fabs(PhaseDifference(lag, model.PhaseLag)) <= SweepPhaseTolerance;
+}
+
+// The note of a measured point: none where it agrees with the model, else
+// the first reason that applies.
+void NotePoint(TSweepPoint& p, const TChartModel& m)
+{
+    if (p.Note == SweepNoteNoModel || p.Note == SweepNoteNoErrorSignal)
+        return;
+    TFrequencyPoint model;
+    model.Exists = p.ModelExists;
+    model.Gain = p.ModelGain;
+    model.PhaseLag = p.ModelPhaseLag;
+    if (Agrees(p.Gain, p.PhaseLag, model)) {
+        p.Note = SweepNoteNone;
+        p.NoteText.clear();
+        return;
+    }
+    if (p.Note == SweepNoteNoSteadyState)
+        return;
+    if (!model.Exists) {
+        // Not expected of a loop with a steady state; said rather than hidden.
+        p.Note = SweepNoteNoSteadyState;
+        p.NoteText = "no steady state in the model";
+        return;
+    }
+    if (!p.Crossed) {
+        p.Note = SweepNoteNoCrossing;
+        p.NoteText = "a signal does not cross zero downward in the eighth cycle: the lag uses the crossing times "
+                     "of an earlier point";
+        return;
+    }
+    const TFrequencyPoint simulation = DiscreteFrequencyResponse(m.Parameters, m.Input, m.Output, p.AngularFrequency);
+    if (!Agrees(simulation.Gain, simulation.PhaseLag, model)) {
+        p.Note = SweepNoteTimeStep;
+        p.NoteText = "the simulation's own steady state parts from the continuous model here (gain " +
+                     NoteNumber(simulation.Gain) + " lag " + NoteNumber(simulation.PhaseLag) + " deg at its time step of " +
+                     ShortestText(1000 * m.Parameters.TimeStep) + " ms)";
+        return;
+    }
+    const double window = 8 * 2 * Pi / p.AngularFrequency;
+    p.Note = SweepNoteTransient;
+    p.NoteText = "the start-up transient inside the 8 cycles (the slowest pole's time constant " +
+                 NoteNumber(m.SlowTimeConstant) + " s; 8 cycles " + NoteNumber(window) + " s)";
+}
+
 } // namespace
 
 void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
@@ -184,7 +360,11 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
     record.PathTitle = title;
     record.PosGain = SimState.PosGain;
     record.VelGain = SimState.VelGain;
+    record.BaseMass = SimState.BaseMass;
     record.Controlling = SimState.Controlling;
+    // The point being measured, with its model values, until it is drawn.
+    TSweepPoint point{};
+    bool measuring = false;
     try {
 
         for (int row = 0; row < TestPlantCount; ++row) {
@@ -193,6 +373,7 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
             SimState.LoadMass = TestPlants[row].LoadMass;
             SimState.SpringRate = TestPlants[row].SpringRate;
             SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
+            const TChartModel model = ChartModelOf(SimState, input, output);
             SweepFreq = 0.015915494309189534; // 0.1 rad/s
             // Reset once per row: a signal that does not cross keeps the time of
             // the previous point.
@@ -203,6 +384,8 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
                 SweepTime = 0;
                 SimState.MassVelocity = 0;
                 SimState.MassPosition = 0;
+                point = ModelPoint(model, row, k, SweepFreq, SimState.TotalMass);
+                measuring = true;
 
                 canvas.FontColor = clBlack;
                 canvas.SetFontSize(12);
@@ -228,7 +411,13 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
                 const int phaseY = PixelAdd(RoundToInt(lag * SweepFreq * 320), 195 * row + 90);
                 DrawSweepPoint(canvas, clBlue, k, {x, phaseY}, prevPhase, -12, -15,
                                labelled ? IntToStr(phase) : std::string());
-                record.Points.push_back({row, k, 2 * Pi * SweepFreq, gain, gainDb, lag * SweepFreq * 360});
+                point.Gain = gain;
+                point.GainDb = gainDb;
+                point.PhaseLag = lag * SweepFreq * 360;
+                point.Crossed = sums.Crossed;
+                NotePoint(point, model);
+                record.Points.push_back(std::move(point));
+                measuring = false;
 
                 SweepFreq = SweepFreq * std::exp(std::log(130.0) / 12);
                 SweepTime = 0;
@@ -236,8 +425,31 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
         }
     } catch (const EMathError& e) {
         record.Error = e.what();
+        if (measuring) {
+            // The point that failed: what the model says there, and why
+            // nothing was measured.
+            point.Measured = false;
+            point.Gain = point.GainDb = point.PhaseLag = 0;
+            point.Crossed = false;
+            std::string why = point.Note == SweepNoteNoErrorSignal || point.Note == SweepNoteNoSteadyState
+                                  ? "; " + point.NoteText
+                                  : std::string();
+            point.Note = SweepNoteFailed;
+            point.NoteText = "not measured: " + record.Error + why;
+            record.Points.push_back(std::move(point));
+        }
         throw;
     }
     record.Complete = true;
     DisplayMode = DisplaySweepFinished;
+}
+
+double NominalSweepFrequency(int index)
+{
+    const double w = 0.1 * std::pow(130.0, (index - 1) / 12.0);
+    // 3 significant digits, as the nearest double to the decimal: 10^e is
+    // exact for the small e needed here, and a division by it rounds once.
+    const int e = static_cast<int>(std::floor(std::log10(w)));
+    const double scale = std::pow(10.0, std::abs(2 - e));
+    return 2 - e >= 0 ? std::round(w * scale) / scale : std::round(w / scale) * scale;
 }

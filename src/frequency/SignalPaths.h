@@ -1,6 +1,7 @@
 #pragma once
 #include <string_view>
 
+#include "model/ExactModel.h"
 #include "model/SimState.h"
 
 // The signal paths a sweep can measure, one per response button, in the
@@ -14,12 +15,17 @@ struct TSignalPath {
     const char* Title;   // drawn above the charts while it is measured
     double TSimState::*Input;
     double TSimState::*Output;
+    int ModelInput;  // the same signals as the exact model's codes (ModelTarget, ...)
+    int ModelOutput;
 };
 
 inline constexpr TSignalPath SignalPaths[] = {
-    {"ErrForce", "Err --> Force", "ERROR TO FORCE", &TSimState::PosError, &TSimState::Force},
-    {"ErrPos", "Err --> Position", "ERROR TO POSITION", &TSimState::PosError, &TSimState::MassPosition},
-    {"TargetPos", "Target --> Position", "TARGET TO POSITION", &TSimState::Target, &TSimState::MassPosition},
+    {"ErrForce", "Err --> Force", "ERROR TO FORCE", &TSimState::PosError, &TSimState::Force,
+     ModelPosError, ModelForce},
+    {"ErrPos", "Err --> Position", "ERROR TO POSITION", &TSimState::PosError, &TSimState::MassPosition,
+     ModelPosError, ModelPosition},
+    {"TargetPos", "Target --> Position", "TARGET TO POSITION", &TSimState::Target, &TSimState::MassPosition,
+     ModelTarget, ModelPosition},
 };
 inline constexpr int SignalPathCount = static_cast<int>(sizeof SignalPaths / sizeof SignalPaths[0]);
 

@@ -44,19 +44,24 @@ inline constexpr int ModelDoubleIntegrator = 5;   // both poles at 0 (free mass,
 inline constexpr int ModelUnstable = 6;           // a pole right of the axis
 inline constexpr int ModelDegenerate = 7;         // no mass: not second order
 
-// The continuous model  Mass x'' + Damping x' + Stiffness x = InputGain r.
+// The continuous model  Mass x'' + Damping x' + Stiffness x = InputGain r:
+// controller on, Damping = c + Kv, Stiffness = k + Kv Kp, InputGain = Kv Kp;
+// off, Damping = c, Stiffness = k, InputGain = 100.
 struct TContinuousModel {
     double Mass = 0, Damping = 0, Stiffness = 0, InputGain = 0;
     int Shape = ModelDegenerate;
-    std::complex<double> Poles[2]; // rad/s; the slower (nearer 0) first
-    double Zeta = 0;               // damping ratio (where the poles are not at 0)
-    double NaturalFrequency = 0;   // rad/s, sqrt(Stiffness / Mass)
-    double TimeConstants[2] = {0, 0}; // s, -1/pole for real stable poles, else 0
-    TModelValue DcGain;            // x / r at rest (InputGain / Stiffness)
+    std::complex<double> Poles[2]; // rad/s; the slower (nearer 0) first, of a complex pair the one above the axis
+    double Zeta = 0;               // damping ratio Damping / (2 sqrt(Mass Stiffness)); 0 where Stiffness <= 0
+    double NaturalFrequency = 0;   // rad/s, sqrt(Stiffness / Mass); 0 where Stiffness <= 0
+    double TimeConstants[2] = {0, 0}; // s, -1/pole for real stable poles, else 0 (each beside its pole)
+    TModelValue DcGain;            // x / r at rest (InputGain / Stiffness; none where Stiffness is 0)
 };
 TContinuousModel ContinuousModel(const TModelParameters& p);
 
-// x(t) for a step of the given height in r at t = 0 from rest, closed form.
+// x(t) for a step of the given height in r at t = 0 from rest, closed form
+// (t <= 0: 0). Accurate near critical damping (the under- and over-damped
+// forms are written through sin(u)/u and sinh(u)/u, which stay exact as the
+// poles meet). NaN for a degenerate model.
 double ContinuousStepResponse(const TContinuousModel& m, double height, double t);
 
 // The textbook step measurements of the continuous model for a step of the
@@ -65,27 +70,51 @@ double ContinuousStepResponse(const TContinuousModel& m, double height, double t
 // peak value and time (the first maximum, where the response overshoots its
 // final value); overshoot (% of the final value); settling time into the
 // +-2 % band of the final value for good. Times from the step.
+// A final value exists where the model is stable (under-, critically or
+// over-damped), or where the response is 0 throughout (no step, no input
+// gain); the rest need a final value other than 0, except the peak. The
+// peak, the first maximum at pi / wd, exists for an under-damped or undamped
+// response (the undamped one peaks at twice its centre InputGain r /
+// Stiffness and has no final value); overshoot only for an under-damped one.
+// Over- and critically damped responses have no peak and no overshoot.
 struct TModelStepMeasures {
     TModelValue FinalValue, SteadyStateError, RiseTime, PeakValue, PeakTime, Overshoot, SettlingTime;
 };
 TModelStepMeasures ContinuousStepMeasures(const TContinuousModel& m, double height);
 
-// The exact discrete model of one time step.
+// The exact discrete model of one time step. With F~ = F + Kv Kp x + Kv v
+// (controller on; F~ = F off) the force row of A decouples: F~[n+1] = B2 r[n],
+// so A always has the eigenvalue z = 0 (the force's one-step delay) and the
+// other two are those of the position/velocity block, whose characteristic
+// polynomial in w = z - 1 is
+//     w^2 + (D dt / m + S dt^2 / (2 m)) w + S dt^2 / m
+// with D, S the continuous model's Damping and Stiffness: the poles are found
+// from it without rounding them all towards z = 1.
 struct TDiscreteModel {
     double A[3][3] = {};
     double B[3] = {};
     double TimeStep = 0;
-    std::complex<double> Poles[3];   // z, the eigenvalues of A
-    std::complex<double> SPoles[3];  // ln z / dt, to compare with the continuous poles
-    double Zeta = 0;                 // damping ratio of the dominant pair of SPoles
-    TModelValue DcGain;              // position / r at rest
+    std::complex<double> Poles[3];   // z, the eigenvalues of A: [0] and [1] the pair (the larger modulus first;
+                                     // of a complex pair the one above the axis), [2] = 0, the delay
+    std::complex<double> SPoles[3];  // ln z / dt, to compare with the continuous poles; [2] is -infinity.
+                                     // A negative real z has the imaginary part pi / dt (rings at the step rate)
+    double Zeta = 0;                 // damping ratio of the pair: -Re s / |s| of a complex pair; of a pair of
+                                     // real positive z, -(s0 + s1) / (2 sqrt(s0 s1)) (0 if s0 s1 <= 0); where a
+                                     // z is negative, -ln|z| / |ln z| of that pole (of the larger modulus)
+    TModelValue DcGain;              // position / r at rest (the continuous model's; none where Stiffness is 0)
+    TModelParameters Parameters;     // what it was built from (DiscreteResponse runs the step itself)
 };
 TDiscreteModel DiscreteModel(const TModelParameters& p);
 
 // The state after each step of StepSimulation, from rest at position 0 with
 // the given force carried in, for the reference sequence r (one value per
 // step, the value the step reads as Target): s[n] is the state after n + 1
-// steps.
+// steps. It runs StepSimulation itself on a record of its own, so it is the
+// simulation bit for bit. A time-plot run of sample columns 0..N is
+// DiscreteResponse with the reference 0 for steps 0..10 c0 and the step from
+// step 10 c0 + 1 on (c0 = StepColumn: the target set after the sample of
+// column c is read from the next step), the force the previous run left as
+// initialForce, and the sample of column c is s[10 c].
 struct TModelState {
     double Position, Velocity, Force;
 };
@@ -100,9 +129,21 @@ inline constexpr int ModelPosition = 2;
 inline constexpr int ModelForce = 3;
 
 // Output over input at angular frequency w (rad/s) in steady state.
+// Exists is false
+//   where the input is not a signal: the error with the controller off
+//   (StepSimulation then leaves PosError as it was), and any input whose
+//   amplitude is 0 at w;
+//   where the signals do not settle into sinusoids: the continuous model with
+//   a pole on or right of the imaginary axis, the discrete one with a pole on
+//   or outside the unit circle. That includes the undamped spring, the
+//   unstable loop, and the integrating loops with the controller off: the
+//   damper (a pole at 0: the position drifts by a constant that depends on
+//   the start) and the free mass (a double pole at 0: it drifts by a ramp).
+//   Gain, GainDb and PhaseLag still give |H| and its angle of the transfer
+//   function there where H is finite and not 0 (100 / (m w^2) for the free
+//   mass), for a caller that wants the formula's value: it is no steady state.
 struct TFrequencyPoint {
-    bool Exists = false;  // false where the input is not a signal (the error with the controller off)
-                          // or the output does not settle into a sinusoid (an unstable or undamped loop)
+    bool Exists = false;
     double Gain = 0;      // ratio of amplitudes
     double GainDb = 0;    // 20 log10(Gain)
     double PhaseLag = 0;  // degrees the output follows the input, in (-180, 180]
@@ -116,6 +157,20 @@ TFrequencyPoint DiscreteFrequencyResponse(const TModelParameters& p, int input, 
 // student should ignore: the damping ratio of the simulation (of its
 // dominant poles) against the model's, and the step's size against the
 // fastest time scale (Kv dt / m with the controller on).
+// Parts is true
+//   where a discrete pole has Re z < 0: the simulation oscillates with a
+//   period under four steps, on the negative real axis it changes sign every
+//   step (with the controller on from about Kv dt / m > 1; velocity gain 500
+//   with mass 0.2 gives 1.25);
+//   else where either response oscillates (the model's poles or the
+//   simulation's pair complex): the damping ratios differ by more than a
+//   tenth of the model's, |SimulationZeta - ModelZeta| > 0.1 |ModelZeta| (an
+//   undamped model parts from any simulation damping: the undamped spring's
+//   simulation grows, zeta about -0.0044 at spring 250, mass 0.2);
+//   else (neither oscillates) where the slowest poles differ by more than a
+//   tenth of the model's (a fast pole of an over-damped loop may be well off
+//   and still unseen: it has gone within a few steps).
+// A degenerate model never parts.
 struct TModelDeparture {
     double ModelZeta = 0;
     double SimulationZeta = 0;

@@ -26,6 +26,11 @@ struct TRunParameters {
     bool Controlling = false;
     int ClientWidth = 0;   // the run plots columns 0 to ClientWidth - 251
     double PlottedTime = 0; // (ClientWidth - 251) * 5 ms
+    // The force applied in the run's first step: the last force of the run
+    // before (each run starts from rest at 0 but keeps that force), model
+    // units.
+    double InitialForce = 0;
+    double TimeStep = 0;   // s, of the model
 };
 
 // The samples of a run: storage for the whole run is had once, before it

@@ -15,7 +15,8 @@ bool KeepTimePlotRecord = true;
 
 namespace {
 
-// The run's parameters as the run starts, the samples emptied (the storage
+// The run's parameters as the run starts (before its first step, so with the
+// force it carries in), the samples emptied (the storage
 // kept for the next run); where the first sample goes.
 TRunSample* StartRecord(long long steps)
 {
@@ -27,7 +28,7 @@ TRunSample* StartRecord(long long steps)
     r.Parameters = {s.PosGain,    s.VelGain,   s.LoadMass, s.TotalMass,
                     s.SpringRate, s.DampingRate, PlotGeometry.HalfFormHeight - s.RefLevel,
                     s.Controlling, PlotGeometry.SavedClientWidth,
-                    steps < 0 ? 0.0 : static_cast<double>(steps / 10) / 200};
+                    steps < 0 ? 0.0 : static_cast<double>(steps / 10) / 200, s.Force, s.TimeStep};
     return r.Samples.Prepare(steps < 0 ? 0 : static_cast<std::size_t>(steps / 10 + 1));
 }
 

@@ -1,18 +1,28 @@
 #!/usr/bin/python3
 """The data tables and vector figures read by the programs users have.
 
-check.py Readers|Spreadsheet|Figures REPLAY DATA_DUMP
+check.py Readers|Spreadsheet|Octave|Figures REPLAY DATA_DUMP
 
 Readers      the CSV of a time plot and of a sweep through Python's csv module,
              numpy.genfromtxt and pandas.read_csv, unchanged: the same values
-             from all three, each the number the file holds, and the time
-             plot's values are what the draw log draws once scaled and rounded
-Spreadsheet  LibreOffice Calc, headless, under de_DE: the CSV imported with
-             the import's language set to English, and the clipboard's TSV
-             with the German separator imported as German; every number cell
-             a number equal to the table's
+             from all three, each the number the file holds, a missing measure
+             (NaN) missing to all three, and the time plot's values are what
+             the draw log draws once scaled and rounded
+Spreadsheet  LibreOffice Calc, headless, under de_DE and en_US: the CSV
+             imported with the import's language set to English and the
+             clipboard's TSV with the German separator imported as German,
+             each splitting at commas, semicolons and tabs alike; every row as
+             many cells as the header, every number cell a number equal to the
+             table's, a missing measure text (NaN), never a number
+Octave       octave-cli's csvread, dlmread and importdata on the CSV of a time
+             plot and of a sweep: every number the table's, a missing measure
+             NaN (never 0), importdata without an error
 Figures      --svg rendered by rsvg-convert and --pdf by pdftoppm -aa no
-             -aaVector no, against --png of the same session (compare.py)
+             -aaVector no, against --png of the same session (compare.py);
+             the PDF's text in an embedded subset of the window's face
+             (pdffonts), read back by pdftotext, the file under 50 KB; the
+             SVG rendered by rsvg-convert with only a wide face (DejaVu Sans)
+             on the font path: no text ink outside its box
 Reports      --report-svg and --report-pdf of a time plot, a sweep and a
              failed sweep: the SVG read by an XML parser, each of its texts
              in what pdftotext reads from the PDF, a curve's point per row
@@ -32,6 +42,9 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIME_PLOT = 'slider Gain3 100\nslider Gain2 1\nslider Mass 10\nidle\n'
+# Over-damped with a spring: no peak (NaN), the other measures numbers; the
+# second run starts with the force the first ended with (the spring's).
+NO_PEAK = 'slider Gain3 20\nslider Gain2 4\nslider Spring 20\nidle\nidle\n'
 SWEEP = 'idle\nclick TargetPos\nidle\n'
 SCALES = [1, 1, 0.1, 0.001]  # the traces' scales, as drawn
 
@@ -48,8 +61,21 @@ def run(args, script, env=None):
     return r.stdout
 
 
+NUMBER = r'-?[0-9.]+(e[-+][0-9]+)?'
+
+
 def numeric(name, rows):
-    return all(re.fullmatch(r'-?[0-9.]+(e[-+][0-9]+)?', row[name]) for row in rows) and rows
+    return all(re.fullmatch(NUMBER, row[name]) for row in rows) and rows
+
+
+def is_measure(name):
+    """A column of the step measurements (or the model's values beside them)."""
+    return re.match(r'(model )?(final value|steady-state error|rise time|peak |overshoot|settling time)', name)
+
+
+def measure(name, rows):
+    """A column of numbers where a missing one is NaN, with at least one NaN."""
+    return all(re.fullmatch(NUMBER + '|NaN', row[name]) for row in rows) and any(row[name] == 'NaN' for row in rows)
 
 
 def readers(replay, _dump, tmp):
@@ -58,13 +84,19 @@ def readers(replay, _dump, tmp):
         import pandas
     except ImportError as e:
         missing(f'{e.name} (Debian: python3-numpy python3-pandas)')
-    for script, width in ((TIME_PLOT, 1280), (SWEEP, 800)):
+    for script, width in ((TIME_PLOT, 1280), (NO_PEAK, 1280), (SWEEP, 800)):
         path = os.path.join(tmp, 'data.csv')
         log = run([replay, '--client', f'{width}x600', '--csv', path], script).decode()
         with open(path, newline='', encoding='utf-8') as f:
             rows = list(csv.DictReader(f))
         names = list(rows[0].keys())
-        assert all(re.fullmatch(r'[ -~]+', n) for n in names), names
+        # No separator in the time plot's names (the sweep's phase lag has
+        # a semicolon, in quotes).
+        assert all(re.fullmatch(r'[^\x00-\x1f,"]+' if script is SWEEP else r'[^\x00-\x1f,;"]+', n) for n in names), names
+        if script is not SWEEP:
+            # The definitions in the names, in the characters they are written with.
+            assert 'rise time 10\u201390 % (s)' in names and 'settling time \u00b12 % after the step (s)' in names, names
+        assert all(None not in row for row in rows), 'a row split into more cells than the header has'
         arrays = numpy.genfromtxt(path, delimiter=',', names=True, dtype=None, encoding='utf-8')
         frame = pandas.read_csv(path)
         exact = pandas.read_csv(path, float_precision='round_trip')
@@ -72,6 +104,15 @@ def readers(replay, _dump, tmp):
         assert list(frame.columns) == names
         checked = 0
         for i, name in enumerate(names):
+            if measure(name, rows):
+                column = arrays[arrays.dtype.names[i]]
+                for v, a, p, e in zip((r[name] for r in rows), column, frame[name], exact[name]):
+                    if v == 'NaN':
+                        assert math.isnan(float(a)) and pandas.isna(p) and pandas.isna(e), (name, a, p, e)
+                    else:
+                        assert float(a) == float(v) == float(e), (name, v, a, e)
+                checked += 1
+                continue
             if not numeric(name, rows):
                 continue
             values = [float(r[name]) for r in rows]
@@ -85,7 +126,10 @@ def readers(replay, _dump, tmp):
             assert [float(v) for v in exact[name]] == values, name
             checked += 1
         assert checked >= 10, checked
-        if script is TIME_PLOT:
+        if script is NO_PEAK:
+            assert rows[0]['peak value (px)'] == 'NaN' and numeric('rise time 10\u201390 % (s)', rows), rows[0]
+            assert float(rows[0]['force carried into the run (model units)']) != 0, rows[0]
+        if script is not SWEEP:
             # The draw log's last run: four segments per column after the zero line.
             lines = [l.split() for l in log.splitlines() if l.startswith('line ')]
             start = max(i for i, l in enumerate(lines) if l[1] == '250' and l[3] == str(width - 1))
@@ -97,7 +141,43 @@ def readers(replay, _dump, tmp):
                 for t, name in enumerate(signals):
                     y = 240 - round(SCALES[t] * float(row[name]))  # both round half to even
                     assert int(segments[4 * c + t][4]) == y, (c, name, segments[4 * c + t], row[name])
+        if script is SWEEP:
+            sweep_columns(rows)
         print(f'{len(rows)} rows, {checked} numeric columns read alike by csv, numpy and pandas')
+    # A sweep that fails: the row of the point that failed, incomplete, with
+    # the error and nothing measured.
+    path = os.path.join(tmp, 'failed.csv')
+    run([replay, '--client', '800x600', '--csv', path], 'slider Gain2 0\nidle\n' + SWEEP)
+    with open(path, newline='', encoding='utf-8') as f:
+        rows = list(csv.DictReader(f))
+    assert len(rows) == 1, rows
+    row = rows[0]
+    assert row['Complete (1 yes)'] == '0' and row['Error'] == 'Floating point division by zero', row
+    assert row['gain: output RMS / input RMS over cycles 1-8 from rest (ratio)'] == '', row
+    assert row['note'].startswith('not measured: Floating point division by zero'), row
+    print('a failed sweep: its failed point, incomplete, with the error')
+
+
+NOMINAL = [0.1, 0.15, 0.225, 0.338, 0.507, 0.76, 1.14, 1.71, 2.57, 3.85, 5.78, 8.67, 13]
+LOADS = {'PROPORTIONAL': 0, 'INTEGRAL': 0, 'DBL INTEGRAL': 20}
+
+
+def sweep_columns(rows):
+    """The sweep's masses and frequencies as a reader gets them."""
+    assert len(rows) == 39, len(rows)
+    for i, row in enumerate(rows):
+        load = LOADS[row['chart']]
+        assert float(row['BaseMass']) == 0.2 and float(row['LoadMass']) == load, row
+        assert float(row['TotalMass']) == 0.2 + load, row
+        nominal = float(row['nominal angular frequency (rad/s; 3 significant digits)'])
+        assert int(row['point (1-13)']) == i % 13 + 1 and nominal == NOMINAL[i % 13], row
+        w = float(row['angular frequency (rad/s)'])
+        assert abs(w / nominal - 1) < 0.005, row
+        model = float(row['model gain: continuous model in steady state (ratio)'])
+        assert model > 0 and float(row['model gain (dB)']) == float(row['model gain (dB)']), row
+        note = int(row['note code (0 none)'])
+        assert (note == 0) == (row['note'] == ''), row
+    assert float(rows[0]['angular frequency (rad/s)']) != 0.1  # the double the sweep ran at
 
 
 def sheet_cells(xlsx):
@@ -124,42 +204,177 @@ def spreadsheet(replay, dump, tmp):
     office = shutil.which('soffice') or shutil.which('libreoffice')
     if not office:
         missing('soffice (Debian: libreoffice-calc-nogui)')
-    env = dict(os.environ, LC_ALL='de_DE.UTF-8', LANG='de_DE.UTF-8', LANGUAGE='de',
-               HOME=tmp)  # a fresh profile, away from the user's
     csv_path = os.path.join(tmp, 'table.csv')
     tsv_path = os.path.join(tmp, 'clip.csv')
-    run([replay, '--client', '800x600', '--csv', csv_path], TIME_PLOT)
+    sweep_path = os.path.join(tmp, 'sweep.csv')
+    run([replay, '--client', '1280x600', '--csv', csv_path], NO_PEAK)
+    run([replay, '--client', '800x600', '--csv', sweep_path], SWEEP)
+    german = dict(os.environ, LC_ALL='de_DE.UTF-8', LANG='de_DE.UTF-8', LANGUAGE='de')
     with open(tsv_path, 'wb') as f:
-        f.write(run([dump, '800x600', 'tsv', ','], TIME_PLOT, env))
-    # Filter options: separator, text delimiter ("), UTF-8 (76), first line,
-    # column formats, language: 1033 English (USA), 1031 German.
-    for path, options, delimiter in ((csv_path, '44,34,76,1,,1033', ','), (tsv_path, '9,34,76,1,,1031', '\t')):
-        out = os.path.join(tmp, 'out')
-        r = subprocess.run([office, '--headless', '--norestore', f'--infilter=CSV:{options}', '--convert-to', 'xlsx',
-                            '--outdir', out, path], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           timeout=240)
-        xlsx = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + '.xlsx')
-        assert r.returncode == 0 and os.path.exists(xlsx), r.stdout.decode(errors='replace')
-        cells = sheet_cells(xlsx)
-        with open(csv_path, newline='', encoding='utf-8') as f:
-            rows = list(csv.reader(f))
-        numbers = 0
-        for i, row in enumerate(rows[1:], start=2):
-            for j, text in enumerate(row, start=1):
-                if not re.fullmatch(r'-?[0-9.]+(e[-+][0-9]+)?', text):
-                    continue
-                kind, value = cells.get((i, j), ('missing', None))
-                assert kind == 'n', (path, i, j, text, kind, value)
-                # The sheet keeps 15 significant digits.
-                assert math.isclose(float(value), float(text), rel_tol=1e-14, abs_tol=1e-300), (i, j, text, value)
-                numbers += 1
-        print(f'{os.path.basename(path)}: {numbers} cells read as numbers under de_DE')
+        f.write(run([dump, '1280x600', 'tsv', ','], NO_PEAK, german))
+    # Filter options: separators (44 comma, 59 semicolon, 9 tab; several
+    # joined by /: every one ticked splits), text delimiter ("), UTF-8 (76),
+    # first line, column formats, language: 1033 English (USA), 1031 German.
+    # The clipboard's numbers have the German decimal comma, so its import
+    # splits at tabs and semicolons only.
+    imports = ((csv_path, csv_path, '44/59/9,34,76,1,,1033'), (tsv_path, csv_path, '9/59,34,76,1,,1031'),
+               (sweep_path, sweep_path, '44/59/9,34,76,1,,1033'))
+    for language in ('de_DE', 'en_US'):
+        env = dict(os.environ, LC_ALL=f'{language}.UTF-8', LANG=f'{language}.UTF-8', LANGUAGE=language[:2],
+                   HOME=os.path.join(tmp, language))  # a fresh profile, away from the user's
+        for path, source, options in imports:
+            out = os.path.join(tmp, 'out')
+            r = subprocess.run([office, '--headless', '--norestore', f'--infilter=CSV:{options}', '--convert-to',
+                                'xlsx', '--outdir', out, path], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=240)
+            xlsx = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + '.xlsx')
+            assert r.returncode == 0 and os.path.exists(xlsx), r.stdout.decode(errors='replace')
+            cells = sheet_cells(xlsx)
+            os.remove(xlsx)
+            with open(source, newline='', encoding='utf-8') as f:
+                rows = list(csv.reader(f))
+            # No row split: nothing right of the header's last column, the
+            # header's names whole.
+            assert max(c for _, c in cells) == len(rows[0]), (path, max(c for _, c in cells), len(rows[0]))
+            assert [cells.get((1, j), ('', ''))[1] for j in range(1, len(rows[0]) + 1)] == rows[0], path
+            numbers = nans = 0
+            for i, row in enumerate(rows[1:], start=2):
+                for j, text in enumerate(row, start=1):
+                    kind, value = cells.get((i, j), ('missing', None))
+                    if text == 'NaN':
+                        assert kind in ('s', 'str', 'inlineStr') and value == 'NaN', (path, i, j, kind, value)
+                        nans += 1
+                        continue
+                    if not re.fullmatch(NUMBER, text):
+                        continue
+                    assert kind == 'n', (path, i, j, text, kind, value)
+                    # The sheet keeps 15 significant digits.
+                    assert math.isclose(float(value), float(text), rel_tol=1e-14, abs_tol=1e-300), (i, j, text, value)
+                    numbers += 1
+            if path != sweep_path:
+                assert nans > 0, path
+            print(f'{os.path.basename(path)} under {language}: {numbers} cells read as numbers, {nans} as text NaN, '
+                  'no row split at a comma, semicolon or tab')
+
+
+OCTAVE_SCRIPT = r"""
+f = argv(){1};
+out = fopen(argv(){2}, 'w');
+put = @(name, m) fprintf(out, '%s %d %d\n%s\n', name, rows(m), columns(m), sprintf('%.17g ', m'));
+put('csvread', csvread(f, 1, 0));
+put('dlmread', dlmread(f, ',', 1, 0));
+s = importdata(f, ',', 1);
+put('importdata', s.data);
+fprintf(out, 'headers %d\n', numel(s.colheaders));
+fclose(out);
+"""
+
+
+def octave(replay, _dump, tmp):
+    octave_cli = shutil.which('octave-cli')
+    if not octave_cli:
+        missing('octave-cli (Debian: octave)')
+    program = os.path.join(tmp, 'read.m')
+    with open(program, 'w') as f:
+        f.write(OCTAVE_SCRIPT)
+    for script, width in ((TIME_PLOT, 1280), (NO_PEAK, 1280), (SWEEP, 800)):
+        path, out = os.path.join(tmp, 'data.csv'), os.path.join(tmp, 'read.txt')
+        run([replay, '--client', f'{width}x600', '--csv', path], script)
+        with open(path, newline='', encoding='utf-8') as f:
+            table = list(csv.reader(f))
+        head, rows = table[0], table[1:]
+        r = subprocess.run([octave_cli, '--no-gui', '--norc', '--quiet', program, path, out], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=240)
+        assert r.returncode == 0, r.stdout.decode(errors='replace')
+        assert b'warning' not in r.stdout and b'error' not in r.stdout, r.stdout.decode(errors='replace')
+        with open(out) as f:
+            lines = f.read().split('\n')
+        read = {}
+        for i in range(0, 6, 2):
+            name, n, m = lines[i].split()
+            values = [math.nan if v == 'NA' else float(v) for v in lines[i + 1].split()]  # NA: Octave's missing
+            read[name] = [values[k * int(m):(k + 1) * int(m)] for k in range(int(n))]
+        assert lines[6] == f'headers {len(head)}', (lines[6], len(head))
+        # csvread and dlmread: every number where the file has it, NaN for a
+        # missing measure; text reads as 0 (Octave's numeric readers know no text).
+        nans = 0
+        for reader in ('csvread', 'dlmread'):
+            matrix = read[reader]
+            assert len(matrix) == len(rows), (reader, len(matrix), len(rows))
+            for row, got in zip(rows, matrix):
+                assert len(got) >= len(head), (reader, len(got))
+                for j, text in enumerate(row):
+                    if is_measure(head[j]) and not re.fullmatch(NUMBER, text):
+                        assert math.isnan(got[j]), (reader, head[j], repr(text), got[j])
+                        nans += 1
+                    elif re.fullmatch(NUMBER, text):
+                        assert got[j] == float(text), (reader, head[j], text, got[j])
+        # importdata: the numbers from the first numeric column on, a missing
+        # measure NaN; NaN or NA for a text cell.
+        data = read['importdata']
+        assert len(data) == len(rows), ('importdata', len(data), len(rows))
+        first = next(j for j, text in enumerate(rows[0]) if re.fullmatch(NUMBER, text))
+        for row, got in zip(rows, data):
+            for j, text in enumerate(row[first:first + len(got)]):
+                if re.fullmatch(NUMBER, text):
+                    assert got[j] == float(text), ('importdata', head[first + j], text, got[j])
+                else:
+                    assert math.isnan(got[j]), ('importdata', head[first + j], text, got[j])
+        if script is NO_PEAK:
+            assert nans >= 2 * 2 * len(rows), nans  # peak value and time, by both readers
+        print(f'{os.path.basename(path)} ({len(rows)} rows): csvread, dlmread and importdata read it, {nans} NaN cells')
+
+
+WIDE_FACE = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
+
+
+def without_the_face(tmp):
+    """An environment whose fontconfig knows one wide face only, not the
+    window's."""
+    fonts = os.path.join(tmp, 'fonts')
+    os.makedirs(fonts, exist_ok=True)
+    shutil.copy(WIDE_FACE, fonts)
+    conf = os.path.join(tmp, 'fonts.conf')
+    with open(conf, 'w') as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                f'<fontconfig><dir>{fonts}</dir><cachedir>{os.path.join(tmp, "fc-cache")}</cachedir></fontconfig>\n')
+    env = dict(os.environ, FONTCONFIG_FILE=conf)
+    env.pop('FONTCONFIG_PATH', None)
+    return env
+
+
+def text_outside_boxes(svg, tmp, env):
+    """Renders the SVG with and without its texts: the pixels the texts
+    inked, and those of them outside every text's box."""
+    import numpy
+    sys.path.insert(0, HERE)
+    from compare import read_png  # noqa: E402 (the PNG reader of compare.py)
+    doc = open(svg, encoding='utf-8').read()
+    bare = os.path.join(tmp, 'bare.svg')
+    with open(bare, 'w', encoding='utf-8') as f:
+        f.write(re.sub(r'<text[^>]*>.*?</text>', '', doc, flags=re.S))
+    pictures = []
+    for name in (svg, bare):
+        out = os.path.join(tmp, 'fit.png')
+        subprocess.run(['rsvg-convert', name, '-o', out], check=True, env=env)
+        pictures.append(read_png(out))
+    ink = pictures[0] != pictures[1]
+    inside = numpy.zeros(ink.shape, dtype=bool)
+    dx, dy = (int(v) for v in re.search(r'<g transform="translate\((-?\d+) (-?\d+)\)"', doc).groups())
+    for x, y, w, h in re.findall(r'<clipPath id="[^"]*"><rect x="(-?\d+)" y="(-?\d+)" width="(\d+)" '
+                                 r'height="(\d+)"/></clipPath>', doc):
+        x, y = int(x) + dx, int(y) + dy
+        inside[max(0, y):max(0, y + int(h)), max(0, x):max(0, x + int(w))] = True
+    return int(ink.sum()), int((ink & ~inside).sum())
 
 
 def figures(replay, _dump, tmp):
-    for tool in ('rsvg-convert', 'pdftoppm'):
+    for tool in ('rsvg-convert', 'pdftoppm', 'pdffonts', 'pdftotext'):
         if not shutil.which(tool):
             missing(f'{tool} (Debian: librsvg2-bin, poppler-utils)')
+    if not os.path.exists(WIDE_FACE):
+        missing(f'{WIDE_FACE} (Debian: fonts-dejavu-core)')
+    narrow = without_the_face(tmp)
     ok = True
     for name, script, size in (('time plot', TIME_PLOT, '1280x800'), ('sweep', SWEEP, '800x600')):
         png, svg, pdf = (os.path.join(tmp, 'f.' + e) for e in ('png', 'svg', 'pdf'))
@@ -174,6 +389,23 @@ def figures(replay, _dump, tmp):
                                 os.path.join(tmp, rendered), log], stdout=subprocess.PIPE, text=True)
             print(f'{name}, {rendered[:3].upper()}: {r.stdout.strip()}')
             ok = ok and r.returncode == 0
+        # The PDF: one font, the window's face as an embedded subset with a
+        # Unicode map; its text read back; its streams compressed.
+        fonts = subprocess.run(['pdffonts', pdf], stdout=subprocess.PIPE, text=True, check=True).stdout
+        rows = fonts.strip().split('\n')[2:]
+        print(f'{name}, PDF: {os.path.getsize(pdf)} bytes; {" | ".join(rows)}')
+        assert len(rows) == 1 and re.match(r'[A-Z]{6}\+LiberationSansNarrow +CID TrueType +Identity-H +yes yes yes ',
+                                           rows[0]), fonts
+        words = subprocess.run(['pdftotext', pdf, '-'], stdout=subprocess.PIPE, text=True, check=True).stdout
+        for word in ('ADJUST', 'GAINS', 'PARAMETERS') + (('TARGET TO POSITION', 'Degrees vs Rad/Sec')
+                                                         if script == SWEEP else ()):
+            assert word in words, (name, word, words)
+        assert os.path.getsize(pdf) <= 50 * 1024, os.path.getsize(pdf)
+        # The SVG where the window's face is not installed: the texts inked
+        # something and nothing outside their boxes.
+        inked, outside = text_outside_boxes(svg, tmp, narrow)
+        print(f'{name}, SVG without the face: text ink {inked}, outside its boxes {outside}')
+        ok = ok and inked > 1000 and outside == 0
     assert ok
 
 
@@ -223,7 +455,7 @@ def reports(replay, _dump, tmp):
 def main():
     check, replay, dump = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as tmp:
-        {'Readers': readers, 'Spreadsheet': spreadsheet, 'Figures': figures, 'Reports': reports}[check](
+        {'Readers': readers, 'Spreadsheet': spreadsheet, 'Octave': octave, 'Figures': figures, 'Reports': reports}[check](
             replay, dump, tmp)
 
 

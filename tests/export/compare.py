@@ -90,4 +90,5 @@ def main():
     return 0 if n_ink > 0 and n_differ <= 0.005 * n_ink and far == 0 else 1
 
 
-sys.exit(main())
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,7 +1,8 @@
 // The numbers and pictures a student takes from the page, from controls
 // outside the picture: the data as CSV (the core's table, read back here),
 // the data copied as tab-separated text with the browser language's decimal
-// separator, the picture and the plot area as PNGs, the measurements.
+// separator, the picture and the plot area as PNGs, SVG and PDF figures
+// (the PDF's streams compressed by the browser), the measurements.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { spawnSync } from 'node:child_process';
@@ -9,6 +10,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { inflateSync } from 'node:zlib';
 import { option, testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
@@ -69,6 +71,28 @@ test('Save Data: the CSV of the time plot and of a sweep, named after what is sh
     await page.close();
 });
 
+// The page's PDF: every stream deflated by the browser and inflating again,
+// the file far smaller than the core's with its streams stored; the text in
+// the window's face, its subset embedded as TrueType with a Unicode map.
+function checkPdf(pdf, storedSize) {
+    const text = pdf.toString('latin1');
+    const streams = [...text.matchAll(/<<([^\n]*?) \/Length (\d+)( \/Filter \/FlateDecode)? >>\nstream\n/g)].map((m) => {
+        const from = m.index + m[0].length;
+        assert.equal(text.slice(from + Number(m[2]), from + Number(m[2]) + 10), '\nendstream');
+        assert.ok(m[3], `a stream stored as it is: <<${m[1]} ...>>`);
+        return { dict: m[1], data: inflateSync(pdf.subarray(from, from + Number(m[2]))) };
+    });
+    assert.ok(streams.length >= 3, `${streams.length} streams`);
+    assert.ok(streams.some((s) => / Tj ET\n/.test(s.data.toString('latin1'))), 'the page\'s text');
+    const face = streams.find((s) => /\/Length1 \d+/.test(s.dict));
+    assert.ok(face, 'the embedded face');
+    assert.equal(face.data.length, Number(face.dict.match(/\/Length1 (\d+)/)[1]));
+    assert.equal(face.data.readUInt32BE(0), 0x00010000, 'a TrueType file');
+    assert.match(text, /\/Subtype \/CIDFontType2 \/BaseFont \/[A-Z]{6}\+LiberationSansNarrow /);
+    assert.match(text, /\/ToUnicode \d+ 0 R/);
+    assert.ok(pdf.length < storedSize / 2, `${pdf.length} bytes against ${storedSize} stored`);
+}
+
 test('Save Picture: the formats offered are the core\'s picture formats, those its description names, each saved', async () => {
     const page = await open('');
     await sleep(450);
@@ -91,8 +115,13 @@ test('Save Picture: the formats offered are the core\'s picture formats, those i
         assert.equal(file.name, `quorvel4-time-plot.${f.suffix}`);
         assert.ok(f.suffix in magic, `a check for ${f.suffix}`);
         assert.ok(file.data.toString('latin1').replace(/^<\?xml[^>]*>\s*/, '').startsWith(magic[f.suffix]), f.suffix);
-        if (f.suffix === 'pdf')
+        if (f.suffix === 'pdf') {
             assert.match(file.data.toString('latin1').trimEnd(), /%%EOF$/);
+            checkPdf(file.data, await page.evaluate((code) => {
+                Module.ccall('q4_figure', 'number', ['number', 'number'], [0, code]);
+                return Module.ccall('q4_figure_size', 'number', [], []);
+            }, f.code));
+        }
     }
     await page.close();
 });
@@ -129,6 +158,16 @@ test('Copy Data: tab-separated with the language\'s decimal separator; Ctrl+Shif
         assert.ok(second.length >= 5, language);
         assert.ok(second.some((c) => c.includes(separator)), `${language}: ${second.join(' | ')}`);
         assert.ok(!second.some((c) => c.includes(separator === '.' ? ',' : '.')), `${language}: ${second.join(' | ')}`);
+        // The measurements in the same separator, with the run's parameters
+        // and the model beside each measure, as on the desktop.
+        await page.click('#command-measurements');
+        await page.waitForFunction(() => document.getElementById('measurements').textContent.includes('(model '),
+                                   { timeout: 5000 });
+        const measured = await page.$eval('#measurements', (e) => e.textContent);
+        assert.equal(measured, await page.evaluate(() => Module.ccall('q4_measurements', 'string', [], [])));
+        assert.ok(measured.includes(`position gain: 1${separator}5\n`), measured);
+        assert.ok(measured.includes('force carried into the run: '), measured);
+        assert.ok(!new RegExp(`[0-9]\\${separator === '.' ? ',' : '.'}[0-9]`).test(measured), measured);
         await page.keyboard.down('Control');
         await page.keyboard.down('Shift');
         await page.keyboard.press('KeyC');
@@ -186,7 +225,7 @@ function nativeReport(script, width, height, format) {
     }
 }
 
-test('Save Report Figure: the replay\'s bytes for the same session, as SVG and PDF; Ctrl+R; named after what is shown',
+test('Save Report Figure: the replay\'s bytes for the same session, as SVG and PDF; Ctrl+Alt+R; named after what is shown',
      async () => {
     const sessions = [
         { script: 'slider Gain3 40\nslider Spring 60\nidle\nidle\n', stem: 'quorvel4-time-plot', text: '>time (s)</text>' },
@@ -206,7 +245,7 @@ test('Save Report Figure: the replay\'s bytes for the same session, as SVG and P
         // Its format list is labelled, next to its button.
         assert.ok(await page.$eval('#report-format', (e) => e.closest('label').textContent.trim().startsWith('Report format')));
         assert.equal(await page.$eval('#command-save-report-figure', (e) => e.getAttribute('aria-keyshortcuts')),
-                     'Control+R');
+                     'Control+Alt+R');
         await page.evaluate(() => { window.stillHere = true; });
         let n = 0;
         for (const f of reports) {
@@ -215,7 +254,9 @@ test('Save Report Figure: the replay\'s bytes for the same session, as SVG and P
                 await page.click('#command-save-report-figure');
             } else {
                 await page.keyboard.down('Control');
+                await page.keyboard.down('Alt');
                 await page.keyboard.press('KeyR');
+                await page.keyboard.up('Alt');
                 await page.keyboard.up('Control');
             }
             const file = await saved(page, ++n);
@@ -223,6 +264,23 @@ test('Save Report Figure: the replay\'s bytes for the same session, as SVG and P
             const { width, height } = await page.evaluate(() => ({ width: window.quorvel4.clientWidth,
                                                                    height: window.quorvel4.clientHeight }));
             const native = nativeReport(s.script, width, height, f);
+            if (f.suffix === 'pdf') {
+                // The browser and zlib deflate the same streams into
+                // different bytes: the same objects, every stream the same
+                // once inflated.
+                const objects = (pdf) => {
+                    const text = pdf.toString('latin1');
+                    return [...text.matchAll(/<<([^\n]*?) \/Length (\d+)( \/Filter \/FlateDecode)? >>\nstream\n/g)]
+                        .map((m) => {
+                            const from = m.index + m[0].length, data = pdf.subarray(from, from + Number(m[2]));
+                            return { dict: m[1], data: (m[3] ? inflateSync(data) : data).toString('latin1') };
+                        });
+                };
+                const mine = objects(file.data), theirs = objects(native);
+                assert.ok(mine.length >= 3, `${mine.length} streams`);
+                assert.deepEqual(mine, theirs, `${file.name} at ${width}x${height}: the page's streams differ`);
+                continue;
+            }
             let at = 0;
             while (at < file.data.length && file.data[at] === native[at])
                 ++at;
@@ -234,7 +292,7 @@ test('Save Report Figure: the replay\'s bytes for the same session, as SVG and P
                 assert.match(file.data.toString('utf8'), /<polyline points="[0-9]/);
             }
         }
-        // The page is still the same (Ctrl+R saved, it did not reload).
+        // The page is still the same (Ctrl+Alt+R saved, it did not reload).
         assert.equal(await page.evaluate(() => window.stillHere), true);
         await page.close();
     }

@@ -22,13 +22,14 @@ if (engine !== 'chromium' && engine !== 'firefox')
     throw new Error(`--browser ${engine}: chromium or firefox`);
 export const isFirefox = engine === 'firefox';
 
-export async function launch() {
+// env: the browser's environment (the tests' own by default).
+export async function launch({ env = process.env } = {}) {
     const profile = mkdtempSync(join(tmpdir(), `quorvel4-${engine}-`));
     let browser;
     if (isFirefox) {
         browser = await puppeteer.launch({
             browser: 'firefox', executablePath: process.env.QUORVEL4_FIREFOX || 'firefox-esr', headless: true,
-            userDataDir: profile, protocolTimeout: 60000,
+            userDataDir: profile, protocolTimeout: 60000, env,
             extraPrefsFirefox: {
                 'intl.accept_languages': 'en-US', 'intl.locale.requested': 'en-US',
                 'browser.shell.checkDefaultBrowser': false, 'app.update.enabled': false,
@@ -44,7 +45,7 @@ export async function launch() {
             args.push('--no-sandbox');
         browser = await puppeteer.launch({
             executablePath: process.env.QUORVEL4_CHROMIUM || 'chromium', headless: true, args,
-            userDataDir: profile, protocolTimeout: 60000,
+            userDataDir: profile, protocolTimeout: 60000, env,
         });
     }
     const close = browser.close.bind(browser);
@@ -75,10 +76,11 @@ export async function openPage(browser, file, { width = 1000, height = 600, rati
 // One browser for a test file, launched before its tests and closed after
 // them: the function returned opens a page of the file in it (openPage's
 // options), and every page it opened must have reported no error by then.
-export function testBrowser(file) {
+// launchOptions: launch's.
+export function testBrowser(file, launchOptions = {}) {
     let browser;
     const pages = [];
-    before(async () => { browser = await launch(); });
+    before(async () => { browser = await launch(launchOptions); });
     after(async () => {
         const errors = pages.flatMap((p) => p.errors);
         await browser?.close();

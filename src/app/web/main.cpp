@@ -370,6 +370,8 @@ std::string LinkIgnored, LinkNote;
 long LinkIgnoredCount = 0;
 // The length of the last figure q4_figure made.
 long FigureSize = 0;
+// The last PDF figure's objects, until the page has compressed its streams.
+TPdfDocument FigureDocument;
 
 EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const char* separator, int runLoop,
                                    const char* link, int sameSession)
@@ -578,7 +580,15 @@ EMSCRIPTEN_KEEPALIVE const char* q4_figure(int plotAreaOnly, int format)
     const int left = plotAreaOnly ? PlotLeft : 0;
     const TFigureArea area{left, 0, std::max(0, PlotGeometry.SavedClientWidth - left), PlotGeometry.SavedClientHeight};
     const TFigureBackground back{SystemColorRgb(TSysColor::ActiveBorder), {}, {}, 0};
-    result = OutputFormats[format].Figure(Program->Figure.Ops(), area, back, EstimateTextBox);
+    FigureDocument.clear();
+    if (format == OutputPdf) {
+        // Its streams stored as they are; the page may compress them
+        // (q4_figure_stream, q4_figure_deflated, q4_figure_compressed).
+        FigureDocument = FigurePdfDocument(Program->Figure.Ops(), area, back, EstimateTextBox);
+        result = PdfFile(FigureDocument);
+    } else {
+        result = OutputFormats[format].Figure(Program->Figure.Ops(), area, back, EstimateTextBox);
+    }
     FigureSize = static_cast<long>(result.size());
     return result.c_str();
 }
@@ -595,7 +605,56 @@ EMSCRIPTEN_KEEPALIVE const char* q4_report_figure(int format)
     FigureSize = 0;
     if (!Program || !IsReportFormat(format))
         return "";
-    result = CurrentReportBytes(format, EstimateTextBox);
+    FigureDocument.clear();
+    if (OutputFormats[format].Figure == FigurePdf) {
+        // Its streams stored as they are; the page may compress them, as a
+        // figure's.
+        const TReportFigure f = CurrentReport(EstimateTextBox);
+        FigureDocument = FigurePdfDocument(f.Ops, f.Area, ReportBackground(), EstimateTextBox);
+        result = PdfFile(FigureDocument);
+    } else {
+        result = CurrentReportBytes(format, EstimateTextBox);
+    }
+    FigureSize = static_cast<long>(result.size());
+    return result.c_str();
+}
+
+// The streams of the last PDF figure, for the page to deflate them (the
+// browser's CompressionStream, which answers asynchronously): how many, each
+// one's bytes (address and length), its deflated bytes handed back (zlib's
+// format, copied), and the file again with those. A stream given nothing
+// stays stored as it is.
+TPdfObject* FigureStream(int index)
+{
+    for (TPdfObject& o : FigureDocument)
+        if (o.IsStream && index-- == 0)
+            return &o;
+    return nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int q4_figure_streams()
+{
+    return static_cast<int>(std::count_if(FigureDocument.begin(), FigureDocument.end(),
+                                          [](const TPdfObject& o) { return o.IsStream; }));
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_figure_stream(int index)
+{
+    const TPdfObject* o = FigureStream(index);
+    return o ? o->Data.data() : "";
+}
+EMSCRIPTEN_KEEPALIVE long q4_figure_stream_size(int index)
+{
+    const TPdfObject* o = FigureStream(index);
+    return o ? static_cast<long>(o->Data.size()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE void q4_figure_deflated(int index, const char* bytes, long size)
+{
+    if (TPdfObject* o = FigureStream(index); o && bytes && size > 0)
+        o->Deflated.assign(bytes, static_cast<std::size_t>(size));
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_figure_compressed()
+{
+    static std::string result;
+    result = PdfFile(FigureDocument);
     FigureSize = static_cast<long>(result.size());
     return result.c_str();
 }

@@ -556,26 +556,54 @@ const Q4Page = (() => {
     let outputFormats = [];
     const pictureFormats = () => outputFormats.filter((f) => f.kind === 'picture' || f.kind === 'figure');
     const reportFormats = () => outputFormats.filter((f) => f.kind === 'report');
+    // The bytes deflated in zlib's format (PDF's /FlateDecode) by the
+    // browser.
+    async function deflated(bytes) {
+        const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+        return new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+    // A figure the core made with make (q4_figure or q4_report_figure and
+    // their arguments); a PDF's streams compressed here and handed back
+    // (stored as they are where the browser has no CompressionStream).
+    async function figureBytes(make, ...args) {
+        const call = (f, ...args) => Module.ccall(f, 'number', args.map(() => 'number'), args);
+        let at = call(make, ...args);
+        const streams = call('q4_figure_streams');
+        if (streams > 0 && typeof CompressionStream === 'function') {
+            for (let i = 0; i < streams; ++i) {
+                const from = call('q4_figure_stream', i);
+                const z = await deflated(HEAPU8.slice(from, from + call('q4_figure_stream_size', i)));
+                const to = Module._malloc(z.length);
+                HEAPU8.set(z, to);
+                call('q4_figure_deflated', i, to, z.length);
+                Module._free(to);
+            }
+            at = call('q4_figure_compressed');
+        }
+        return HEAPU8.slice(at, at + call('q4_figure_size'));
+    }
+    // One figure at a time: the core keeps the one being compressed.
+    let figureSaved = Promise.resolve();
+    function saveFigure(name, f, make, ...args) {
+        figureSaved = figureSaved.then(async () => {
+            const bytes = await figureBytes(make, ...args);
+            download(name, new Blob([bytes], { type: f.mime }));
+            note(`Saved ${name}.`);
+        }).catch((e) => note(`The figure was not saved: ${e.message}`));
+    }
     // The report figure of what is shown, from its record, in the format
-    // chosen under Report format: the bytes the replay's option writes.
+    // chosen under Report format: the figure the replay's option writes.
     function saveReportFigure() {
         const chosen = document.getElementById('report-format').value;
         const f = reportFormats().find((f) => f.suffix === chosen) || reportFormats()[0];
-        const at = Module.ccall('q4_report_figure', 'number', ['number'], [f.code]);
-        const bytes = HEAPU8.slice(at, at + Module.ccall('q4_figure_size', 'number', [], []));
-        const name = `${stem()}-report.${f.suffix}`;
-        download(name, new Blob([bytes], { type: f.mime }));
-        note(`Saved ${name}.`);
+        saveFigure(`${stem()}-report.${f.suffix}`, f, 'q4_report_figure', f.code);
     }
     function savePicture(plotAreaOnly) {
         const name = `${stem()}${plotAreaOnly ? '-plot-area' : ''}`;
         const chosen = document.getElementById('picture-format').value;
         const f = pictureFormats().find((f) => f.suffix === chosen) || pictureFormats()[0];
         if (f.kind === 'figure') {
-            const at = Module.ccall('q4_figure', 'number', ['number', 'number'], [plotAreaOnly ? 1 : 0, f.code]);
-            const bytes = HEAPU8.slice(at, at + Module.ccall('q4_figure_size', 'number', [], []));
-            download(`${name}.${f.suffix}`, new Blob([bytes], { type: f.mime }));
-            note(`Saved ${name}.${f.suffix}.`);
+            saveFigure(`${name}.${f.suffix}`, f, 'q4_figure', plotAreaOnly ? 1 : 0, f.code);
         } else {
             picture(plotAreaOnly ? PanelWidth : 0, `${name}.${f.suffix}`, f.mime);
         }
