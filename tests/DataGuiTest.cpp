@@ -24,6 +24,7 @@
 #include "app/Commands.h"
 #include "app/DataExport.h"
 #include "app/OutputFormats.h"
+#include "app/ReportFigure.h"
 #include "app/qt/FigureExport.h"
 #include "app/qt/MainWindow.h"
 #include "common/Application.h"
@@ -32,6 +33,7 @@
 #include "common/RunLoop.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
+#include "frequency/SweepRecord.h"
 #include "timeplot/RunRecord.h"
 
 namespace {
@@ -304,23 +306,36 @@ std::pair<int, int> PlotAreaDifferences(const QImage& shown, const QImage& rende
 }
 
 // Every format of the output table is offered by its dialog (Save Picture As…
-// for pictures and figures, Save Data As… for data) under its filter, in
-// the table's order, and a name typed without a suffix under that filter is
-// saved with the format's suffix and bytes.
+// for pictures and figures, Save Data As… for data, Save Report Figure As…
+// for report figures) under its filter, in the table's order, and a name
+// typed without a suffix under that filter is saved with the format's suffix
+// and bytes.
 TEST_F(DataCommands, EveryOutputFormatIsOfferedByItsDialogAndSavedWithItsSuffix)
 {
     // How each format's files begin; a format added to the table needs its line.
     const std::map<std::string, QByteArray> starts = {
         {"png", "\x89PNG\r\n"}, {"svg", "<?xml"}, {"pdf", "%PDF-"}, {"csv", "time (s),"}};
+    // The dialog of each kind: its command, and the filters of the table and
+    // those it offered.
+    struct TDialog {
+        const char* Command;
+        QStringList Filters, Offered;
+    };
+    std::map<int, TDialog> dialogs = {{OutputPicture, {"save-picture", {}, {}}},
+                                      {OutputFigure, {"save-picture", {}, {}}},
+                                      {OutputData, {"save-data", {}, {}}},
+                                      {OutputReport, {"save-report-figure", {}, {}}}};
     TTempDir dir;
-    QStringList pictureFilters, dataFilters, pictureOffered, dataOffered;
     for (const TOutputFormat& f : OutputFormats) {
         SCOPED_TRACE(f.Name);
+        SCOPED_TRACE(f.Option);
         ASSERT_EQ(starts.count(f.Suffix), 1u) << "how a " << f.Name << " file begins";
-        const bool data = f.Kind == OutputData;
-        const QString path = QString::fromStdString(dir.File(std::string("typed-") + f.Suffix));
+        ASSERT_EQ(dialogs.count(f.Kind), 1u) << "the dialog of a " << f.Name << " file";
+        // Pictures and figures share their dialog.
+        TDialog& d = dialogs[f.Kind == OutputFigure ? OutputPicture : f.Kind];
+        const QString path = QString::fromStdString(dir.File(std::string("typed-") + f.Option + "-" + f.Suffix));
         QStringList offered;
-        auto& hook = data ? Data().OnModal : Program->Window.PictureCommands().OnModal;
+        auto& hook = f.Kind == OutputData || f.Kind == OutputReport ? Data().OnModal : Program->Window.PictureCommands().OnModal;
         hook = [&, path](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             if (!dialog)
@@ -333,10 +348,10 @@ TEST_F(DataCommands, EveryOutputFormatIsOfferedByItsDialogAndSavedWithItsSuffix)
                 QTest::keyClick(name, Qt::Key_Return);
             });
         };
-        Press(data ? "save-data" : "save-picture");
+        Press(d.Command);
         hook = nullptr;
-        (data ? dataFilters : pictureFilters) << QString::fromUtf8(f.Filter);
-        (data ? dataOffered : pictureOffered) = offered;
+        d.Filters << QString::fromUtf8(f.Filter);
+        d.Offered = offered;
         EXPECT_TRUE(offered.contains(QString::fromUtf8(f.Filter))) << offered.join("; ").toStdString();
         const QByteArray saved = Read(path + "." + QString::fromUtf8(f.Suffix));
         EXPECT_TRUE(saved.startsWith(starts.at(f.Suffix))) << saved.left(16).toStdString();
@@ -344,8 +359,11 @@ TEST_F(DataCommands, EveryOutputFormatIsOfferedByItsDialogAndSavedWithItsSuffix)
         ASSERT_TRUE(Reactivate());
     }
     // Nothing offered beyond the table, in its order.
-    EXPECT_EQ(pictureOffered, pictureFilters);
-    EXPECT_EQ(dataOffered, dataFilters);
+    for (const auto& [kind, d] : dialogs) {
+        if (kind != OutputFigure) {
+            EXPECT_EQ(d.Offered, d.Filters) << d.Command;
+        }
+    }
 }
 
 // Save Picture As… under an .svg or .pdf name writes the vector figure; at
@@ -441,6 +459,58 @@ TEST_F(DataCommands, ThePdfOfASweepIsSmallAndEmbedsTheWindowsFace)
     if (!text.isEmpty()) {
         for (const char* word : {"TARGET TO POSITION", "ADJUST", "PROPORTIONAL", "Degrees vs Rad/Sec"})
             EXPECT_TRUE(text.contains(word)) << word << " in " << text.toStdString();
+    }
+}
+
+// Save Report Figure As… (its key, from the table) saves the report figure
+// of what is shown, from its record: the time plot's, then the sweep's, as
+// SVG and as PDF, under the name of what is shown; the bytes the core makes
+// of the record with the window's fonts, which render.
+TEST_F(DataCommands, SaveReportFigureWritesTheFigureOfWhatIsShown)
+{
+    TTempDir dir;
+    const struct {
+        const char* Name;
+        const char* Offered;
+        const char* Text;
+    } saves[] = {
+        {"step.svg", "quorvel4-time-plot-report.svg", ">time (s)</text>"},
+        {"step.pdf", "quorvel4-time-plot-report.svg", "time (s)"},
+        {"sweep.svg", "quorvel4-error-to-position-report.svg", ">angular frequency (rad/s)</text>"},
+    };
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.Name);
+        if (QString(c.Name).startsWith("sweep") && !ShowingSweep()) {
+            QTest::mouseClick(Program->Window.ControlWidget(Program->Form.ErrPos), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([] { return SweepRecord.Complete && !SweepPending(); }));
+        }
+        const QString path = QString::fromStdString(dir.File(c.Name));
+        Answer(Data().OnModal, path);
+        Press("save-report-figure");
+        EXPECT_EQ(Offered, c.Offered);
+        const QByteArray saved = Read(path);
+        const int format = QString(c.Name).endsWith("svg") ? OutputReportSvg : OutputReportPdf;
+        // The run loop was held while the dialog was open: the record is
+        // still the one saved.
+        EXPECT_EQ(saved.toStdString(), CurrentReportBytes(format, WindowTextBox));
+        if (format == OutputReportSvg) {
+            EXPECT_TRUE(saved.contains(c.Text)) << saved.left(200).toStdString();
+            EXPECT_TRUE(saved.contains("<polyline"));
+        } else {
+            // The PDF's streams are compressed: its words read back.
+            const QString text = ToolOutput({"pdftotext", path, "-"});
+            if (!text.isEmpty())
+                EXPECT_TRUE(text.contains(c.Text)) << text.toStdString();
+        }
+        ASSERT_TRUE(Reactivate());
+        const QString png = QString::fromStdString(dir.File("report.png"));
+        const QImage rendered =
+            format == OutputReportSvg
+                ? Render({"rsvg-convert", path, "-o", png}, png)
+                : Render({"pdftoppm", "-r", "72", "-png", "-singlefile", path, png.chopped(4)}, png);
+        if (!rendered.isNull()) {
+            EXPECT_EQ(rendered.size(), QSize(ReportWidth, ReportHeight));
+        }
     }
 }
 

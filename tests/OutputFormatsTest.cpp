@@ -36,7 +36,13 @@ TEST(OutputFormats, EveryFormatIsAnOptionOfTheReplayInItsHelpAndWritesItsBytes)
         EXPECT_NE(usage.find("[" + option + " FILE]"), std::string::npos) << usage;
         EXPECT_NE(help.Out.find("\n  " + option + " FILE "), std::string::npos) << help.Out;
         EXPECT_EQ(FindOutputOption(option), f.Code);
-        EXPECT_EQ(FindOutputSuffix(f.Suffix), f.Code);
+        // A report figure's suffix names the figure written by the same
+        // writer (a typed "x.svg" is the picture's SVG).
+        if (f.Kind == OutputReport) {
+            EXPECT_EQ(OutputFormats[FindOutputSuffix(f.Suffix)].Figure, f.Figure);
+        } else {
+            EXPECT_EQ(FindOutputSuffix(f.Suffix), f.Code);
+        }
         ASSERT_EQ(starts.count(f.Suffix), 1u) << "how a " << f.Name << " file begins";
         if (f.Kind == OutputPicture && !QUORVEL4_REPLAY_HAS_GUI)
             continue; // refused without the GUI (ReplayPicture.*)
@@ -45,7 +51,7 @@ TEST(OutputFormats, EveryFormatIsAnOptionOfTheReplayInItsHelpAndWritesItsBytes)
         EXPECT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(ReadAll(path).rfind(starts.at(f.Suffix), 0), 0u) << ReadAll(path).substr(0, 16);
         // Each format's bytes from its own maker.
-        EXPECT_EQ(f.Kind == OutputFigure, f.Figure != nullptr);
+        EXPECT_EQ(f.Kind == OutputFigure || f.Kind == OutputReport, f.Figure != nullptr);
         EXPECT_EQ(f.Kind == OutputData, f.Data != nullptr);
     }
     // No option in the usage line that the table does not have.
@@ -61,14 +67,21 @@ TEST(OutputFormats, TheSaveCommandsNameTheFormatsTheyOffer)
 {
     const struct {
         const char* Id;
-        bool Pictures;
-    } saves[] = {{"save-picture", true}, {"save-plot-area", true}, {"save-data", false}};
+        bool Pictures, Data, Reports;
+        const char* Article;
+    } saves[] = {{"save-picture", true, false, false, "a"},
+                 {"save-plot-area", true, false, false, "a"},
+                 {"save-data", false, true, false, "a"},
+                 {"save-report-figure", false, false, true, "an"}};
     for (const auto& s : saves) {
         const std::string description = FindCommand(s.Id)->Description;
-        const std::string names = OutputFormatNames(s.Pictures, !s.Pictures);
-        EXPECT_NE(description.find(" as a " + names + " file"), std::string::npos) << s.Id << ": " << description;
+        const std::string names = OutputFormatNames(s.Pictures, s.Data, s.Reports);
+        EXPECT_NE(description.find(std::string(" as ") + s.Article + " " + names + " file"), std::string::npos)
+            << s.Id << ": " << description;
     }
     EXPECT_EQ(OutputFormatNames(true, false).find(OutputFormats[OutputCsv].Name), std::string::npos);
+    EXPECT_EQ(OutputFormatNames(false, false, true), "SVG or PDF");
+    EXPECT_EQ(OutputFormatNames(true, false), "PNG, SVG or PDF") << "the report's formats are not the pictures'";
 }
 
 } // namespace

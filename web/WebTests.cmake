@@ -36,8 +36,9 @@ quorvel4_page_test(WebPage.WhatAStudentSees browser-page.mjs)
 quorvel4_page_test(WebPage.LinkAndHiddenPage browser-link.mjs)
 # Names, values and roles on the DOM, and axe-core.
 quorvel4_page_test(WebPage.Accessibility browser-access.mjs)
-# The data, the measurements and the pictures the page hands over.
-quorvel4_page_test(WebPage.DataAndPictures browser-data.mjs)
+# The data, the measurements and the pictures the page hands over; the
+# report figure against the native replay's.
+quorvel4_page_test(WebPage.DataAndPictures browser-data.mjs --native $<TARGET_FILE:quorvel4-replay>)
 # The SVG figure where the window's face is not installed.
 quorvel4_page_test(WebPage.FigureTextFits browser-figures.mjs)
 # Phones, tablets, zoom and large screens; a new size without a reload.

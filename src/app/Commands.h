@@ -37,6 +37,11 @@ inline constexpr TCommand Commands[] = {
      "Save the numbers behind the plot (the run's samples or the sweep's points, with the parameters and "
      "measurements) as a CSV file",
      1, OnBoth},
+    {"save-report-figure", "Save Report Figure As\u2026", "Ctrl+Alt+R",
+     "Save a figure for a lab report drawn from the numbers behind the plot (the run's traces against time, or "
+     "the sweep's gain and phase lag against frequency, on axes with units, with a legend and the parameters) "
+     "as an SVG or PDF file",
+     1, OnBoth},
     {"copy-picture", "Copy Picture", "Ctrl+C", "Put the window's picture on the clipboard", 2, OnDesktop},
     {"copy-plot-area", "Copy Plot Area", "Ctrl+Alt+C", "Put the plot area's picture on the clipboard", 2, OnDesktop},
     {"copy-data", "Copy Data", "Ctrl+Shift+C",

@@ -25,11 +25,11 @@ int FindOutputSuffix(std::string_view suffix)
     return -1;
 }
 
-std::string OutputFormatNames(bool pictures, bool data)
+std::string OutputFormatNames(bool pictures, bool data, bool reports)
 {
     std::vector<const char*> names;
     for (const TOutputFormat& f : OutputFormats)
-        if (f.Kind == OutputData ? data : pictures)
+        if (f.Kind == OutputData ? data : f.Kind == OutputReport ? reports : pictures)
             names.push_back(f.Name);
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i)

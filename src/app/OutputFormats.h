@@ -18,18 +18,23 @@
 //   Filter   the file dialog's name filter
 //   Kind     OutputPicture: the pixels of what is shown (the platform draws
 //            them); OutputFigure: a vector figure of the drawing operations;
-//            OutputData: the numbers behind the plot
+//            OutputData: the numbers behind the plot; OutputReport: the
+//            report figure of what the plot area shows, made from its
+//            record (app/ReportFigure.h)
 //   Help     the replay's --help line for its option
-//   Figure   for a figure, what makes its bytes
+//   Figure   for a figure or a report figure, the writer of its bytes
 //   Data     for data, what makes its bytes
 inline constexpr int OutputPicture = 0;
 inline constexpr int OutputFigure = 1;
 inline constexpr int OutputData = 2;
+inline constexpr int OutputReport = 3;
 
 inline constexpr int OutputPng = 0;
 inline constexpr int OutputSvg = 1;
 inline constexpr int OutputPdf = 2;
 inline constexpr int OutputCsv = 3;
+inline constexpr int OutputReportSvg = 4;
+inline constexpr int OutputReportPdf = 5;
 
 using TFigureWriter = std::string (*)(const std::vector<TFigureOp>&, const TFigureArea&, const TFigureBackground&,
                                       const TTextMeasure&);
@@ -58,6 +63,12 @@ inline constexpr TOutputFormat OutputFormats[] = {
     {OutputCsv, "CSV", "--csv", "csv", "text/csv", "CSV tables (*.csv)", OutputData,
      "the data of the last run with its parameters and step measurements, or the sweep's points", nullptr,
      CurrentDataCsv},
+    {OutputReportSvg, "SVG", "--report-svg", "svg", "image/svg+xml", "SVG drawings (*.svg)", OutputReport,
+     "the report figure of what the plot area shows at the end (curves on axes with units, a legend, the "
+     "parameters) as an SVG drawing",
+     FigureSvg, nullptr},
+    {OutputReportPdf, "PDF", "--report-pdf", "pdf", "application/pdf", "PDF documents (*.pdf)", OutputReport,
+     "the same report figure as a PDF document", FigurePdf, nullptr},
 };
 inline constexpr int OutputFormatCount = static_cast<int>(sizeof OutputFormats / sizeof OutputFormats[0]);
 
@@ -77,11 +88,18 @@ constexpr bool IsPictureFormat(int code)
            (OutputFormats[code].Kind == OutputPicture || OutputFormats[code].Kind == OutputFigure);
 }
 
+// A report figure is written as one of these.
+constexpr bool IsReportFormat(int code)
+{
+    return code >= 0 && code < OutputFormatCount && OutputFormats[code].Kind == OutputReport;
+}
+
 // The code of the format of that option ("--svg") or suffix ("svg", any
-// case), or -1.
+// case), or -1; of a suffix the first row's (a picture's or the data's, not
+// a report figure's).
 int FindOutputOption(std::string_view option);
 int FindOutputSuffix(std::string_view suffix);
 
 // The names of the formats of those kinds, as a user reads them: "PNG, SVG
-// or PDF".
-std::string OutputFormatNames(bool pictures, bool data);
+// or PDF" (pictures and figures), "CSV" (data), "SVG or PDF" (reports).
+std::string OutputFormatNames(bool pictures, bool data, bool reports = false);

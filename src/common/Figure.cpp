@@ -174,6 +174,8 @@ void TFigureCanvas::DrawFill(int left, int top, int right, int bottom)
             case TFigureOp::TKind::Text:
                 // Its box reaches right and down from the corner.
                 return inside(op.A, op.B, op.A, op.B) && right > op.A && bottom > op.B;
+            case TFigureOp::TKind::Polyline:
+                return false; // no surface draws one: never kept here
             }
             return false;
         });
@@ -395,6 +397,18 @@ std::string PdfColour(TColor c, const char* op)
            ' ' + op + '\n';
 }
 
+// A polyline's coordinate, to a hundredth of a pixel.
+std::string PointText(double v) { return Num(std::round(v * 100) / 100); }
+
+// A polyline's dash pattern as numbers separated by spaces, or empty.
+std::string DashText(const std::vector<double>& dash)
+{
+    std::string out;
+    for (double d : dash)
+        out += (out.empty() ? "" : " ") + PointText(d);
+    return out;
+}
+
 // The figure's texts set in the window's face: a subset of it with the
 // glyphs of the characters the texts hold.
 struct TFigureFace {
@@ -554,6 +568,20 @@ std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area
                    "\" xml:space=\"preserve\" shape-rendering=\"auto\">" + Xml(op.Text) + "</text>\n";
             break;
         }
+        case TFigureOp::TKind::Polyline: {
+            if (op.Points.size() < 4)
+                break;
+            svg += "<polyline points=\"";
+            for (std::size_t i = 0; i + 1 < op.Points.size(); i += 2)
+                svg += (i ? " " : "") + PointText(op.Points[i]) + "," + PointText(op.Points[i + 1]);
+            svg += "\" fill=\"none\" stroke=\"" + Hex(Resolved(op.Colour, back)) + "\" stroke-width=\"" +
+                   std::to_string(std::max(1, op.Size)) +
+                   "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"";
+            if (!op.Dash.empty())
+                svg += " stroke-dasharray=\"" + DashText(op.Dash) + "\"";
+            svg += " shape-rendering=\"auto\"/>\n";
+            break;
+        }
         }
     }
     svg += "</g>\n</svg>\n";
@@ -609,6 +637,17 @@ TPdfDocument FigurePdfDocument(const std::vector<TFigureOp>& ops, const TFigureA
             c += PdfColour(Resolved(op.Colour, back), "rg") + "BT /F1 " + std::to_string(box.Pixels) + " Tf " +
                  Num(std::round(scale * 1000.0) / 1000.0) + " Tz 1 0 0 -1 " + std::to_string(op.A) + " " +
                  std::to_string(op.B + box.Ascent) + " Tm <" + glyphs + "> Tj ET\n";
+            break;
+        }
+        case TFigureOp::TKind::Polyline: {
+            if (op.Points.size() < 4)
+                break;
+            // Stroked with round joins and caps, its settings kept to itself.
+            c += "q " + PdfColour(Resolved(op.Colour, back), "RG") + std::to_string(std::max(1, op.Size)) +
+                 " w 1 J 1 j [" + DashText(op.Dash) + "] 0 d\n";
+            for (std::size_t i = 0; i + 1 < op.Points.size(); i += 2)
+                c += PointText(op.Points[i]) + " " + PointText(op.Points[i + 1]) + (i ? " l\n" : " m\n");
+            c += "S Q\n";
             break;
         }
         }

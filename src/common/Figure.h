@@ -9,16 +9,22 @@
 
 // The drawing operations that make up what a surface shows now, kept so that
 // the same picture can be written as a vector figure (SVG, PDF): lines,
-// fills and text boxes, the text as text.
+// fills and text boxes, the text as text. A polyline is a stroked path
+// through points between pixels, with round joins (the report figure's
+// traces); no surface draws one, so the figure canvas never keeps one.
 struct TFigureOp {
-    enum class TKind { Line, Fill, Text };
+    enum class TKind { Line, Fill, Text, Polyline };
     TKind Kind;
     int A, B, C, D; // the ends, the edges, or the text's top-left corner
     TColor Colour;  // pen, brush or font colour
     TColor Brush;   // a text's box
-    int Size;       // pen width or font size
+    int Size;       // pen width (a polyline's in px) or font size
     bool FontInPoints;
     std::string Text;
+    // A polyline's points, x0 y0 x1 y1 ... in fractional pixels, and its dash
+    // pattern (lengths of dash and gap in px; empty for a solid line).
+    std::vector<double> Points = {};
+    std::vector<double> Dash = {};
 };
 
 // A surface that keeps its operations and passes each on, with the same
@@ -99,10 +105,10 @@ struct TFigureBackground {
 
 // The figure as an SVG document (lines with shape-rendering="crispEdges",
 // text as <text> on its box, fitted to the box's width, in the subset of the
-// window's face that the document carries as @font-face) or a PDF file (one
-// page of Width x Height points, one point per pixel; text in an embedded
-// subset of the window's face, its streams deflated where the build has
-// zlib), sized as the area.
+// window's face that the document carries as @font-face; polylines as stroked
+// <polyline>s) or a PDF file (one page of Width x Height points, one point per
+// pixel; text in an embedded subset of the window's face, polylines as stroked
+// paths, its streams deflated where the build has zlib), sized as the area.
 std::string FigureSvg(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,
                       const TTextMeasure& measure);
 std::string FigurePdf(const std::vector<TFigureOp>& ops, const TFigureArea& area, const TFigureBackground& back,

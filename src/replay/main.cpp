@@ -1,10 +1,11 @@
 // quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE]
-//                 [--csv FILE] [--] [SCRIPT]
+//                 [--csv FILE] [--report-svg FILE] [--report-pdf FILE] [--] [SCRIPT]
 // Runs the program's start-up and a script of user operations against
 // recording surfaces and prints what is drawn, one line per event; with
 // --png it also saves what the window shows at the end as a PNG, with --svg
 // and --pdf as a vector figure, with --csv the data of what the plot area
-// shows (the last run's samples or the sweep's points).
+// shows (the last run's samples or the sweep's points), with --report-svg
+// and --report-pdf the report figure made from those data.
 //
 // Exit status: 0 done; 2 a bad argument, a bad script line or a script that
 // cannot be read; 3 the output could not be written (one line on standard
@@ -30,6 +31,7 @@
 #include "app/DataExport.h"
 #include "app/OutputFormats.h"
 #include "app/Replay.h"
+#include "app/ReportFigure.h"
 #include "common/AtomicFile.h"
 #include "common/Controls.h"
 #include "common/Figure.h"
@@ -372,7 +374,10 @@ int ReplayToolMain(int argc, char** argv)
             TOutputFile& f = outputs[k];
             if (!f.File)
                 continue;
-            const std::string bytes = OutputFormats[k].Kind == OutputData ? OutputFormats[k].Data() : FigureOf(figure, k);
+            const int kind = OutputFormats[k].Kind;
+            const std::string bytes = kind == OutputData     ? OutputFormats[k].Data()
+                                      : kind == OutputReport ? CurrentReportBytes(k, EstimateTextBox)
+                                                             : FigureOf(figure, k);
             if (!f.File->Write(bytes) || !f.File->Commit()) {
                 std::cerr << "quorvel4-replay: cannot write " << ShownName(f.Path) << ": " << f.File->Error() << "\n";
                 return ReplayOutputFailed;

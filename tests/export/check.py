@@ -23,6 +23,10 @@ Figures      --svg rendered by rsvg-convert and --pdf by pdftoppm -aa no
              (pdffonts), read back by pdftotext, the file under 50 KB; the
              SVG rendered by rsvg-convert with only a wide face (DejaVu Sans)
              on the font path: no text ink outside its box
+Reports      --report-svg and --report-pdf of a time plot, a sweep and a
+             failed sweep: the SVG read by an XML parser, each of its texts
+             in what pdftotext reads from the PDF, a curve's point per row
+             of the same session's --csv, both rendered at 800 x 500
 
 A missing tool skips (status 77) with a message; with CI=true it fails.
 """
@@ -409,10 +413,54 @@ def figures(replay, _dump, tmp):
     assert ok
 
 
+def png_size(path):
+    with open(path, 'rb') as f:
+        head = f.read(24)
+    assert head[:8] == b'\x89PNG\r\n\x1a\n', path
+    return int.from_bytes(head[16:20], 'big'), int.from_bytes(head[20:24], 'big')
+
+
+def reports(replay, _dump, tmp):
+    import xml.etree.ElementTree as ET
+    for tool in ('rsvg-convert', 'pdftoppm', 'pdftotext'):
+        if not shutil.which(tool):
+            missing(f'{tool} (Debian: librsvg2-bin, poppler-utils)')
+    svg_ns = '{http://www.w3.org/2000/svg}'
+    cases = (('time plot', TIME_PLOT, ['time (s)', 'position (px, up)', 'force (model units)', 'POSITION', 'FORCE']),
+             ('sweep', SWEEP, ['angular frequency (rad/s)', 'gain (dB)', '0.1', '10', 'PROPORTIONAL (Spring)']),
+             ('failed sweep', 'slider Gain2 0\nidle\nclick ErrForce\nidle\n', ['The sweep stopped: ', 'gain (dB)']))
+    for name, script, wanted in cases:
+        svg, pdf, csv_path = (os.path.join(tmp, 'r.' + e) for e in ('svg', 'pdf', 'csv'))
+        run([replay, '--client', '1000x600', '--report-svg', svg, '--report-pdf', pdf, '--csv', csv_path], script)
+        root = ET.parse(svg).getroot()
+        assert (root.get('width'), root.get('height')) == ('800', '500'), root.attrib
+        texts = [t.text for t in root.iter(svg_ns + 'text')]
+        for w in wanted:
+            assert any(w in t for t in texts), (name, w, texts)
+        read = subprocess.run(['pdftotext', '-raw', pdf, '-'], stdout=subprocess.PIPE, check=True).stdout.decode()
+        words = ' '.join(read.split())
+        for t in texts:
+            assert ' '.join(t.split()) in words, (name, t, words[:400])
+        with open(csv_path, newline='', encoding='utf-8') as f:
+            rows = list(csv.DictReader(f))
+        lines = [p.get('points').split() for p in root.iter(svg_ns + 'polyline')]
+        if name == 'time plot':
+            # The four traces, a point per sample; then the legend's strokes.
+            assert [len(p) for p in lines[:4]] == [len(rows)] * 4, ([len(p) for p in lines], len(rows))
+        elif name == 'sweep':
+            assert sorted(len(p) for p in lines[:6]) == [13] * 6 and len(rows) == 39, ([len(p) for p in lines], len(rows))
+        subprocess.run(['rsvg-convert', svg, '-o', os.path.join(tmp, 'svg.png')], check=True)
+        subprocess.run(['pdftoppm', '-r', '72', '-png', '-singlefile', pdf, os.path.join(tmp, 'pdf')], check=True)
+        for rendered in ('svg.png', 'pdf.png'):
+            assert png_size(os.path.join(tmp, rendered)) == (800, 500), (name, rendered)
+        print(f'{name}: {len(texts)} texts in the SVG and the PDF, {len(lines)} polylines, rendered at 800 x 500')
+
+
 def main():
     check, replay, dump = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as tmp:
-        {'Readers': readers, 'Spreadsheet': spreadsheet, 'Octave': octave, 'Figures': figures}[check](replay, dump, tmp)
+        {'Readers': readers, 'Spreadsheet': spreadsheet, 'Octave': octave, 'Figures': figures, 'Reports': reports}[check](
+            replay, dump, tmp)
 
 
 main()

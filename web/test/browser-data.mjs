@@ -5,10 +5,13 @@
 // (the PDF's streams compressed by the browser), the measurements.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { inflateSync } from 'node:zlib';
-import { testBrowser, webDir } from './browsers.mjs';
+import { option, testBrowser, webDir } from './browsers.mjs';
 
 const file = resolve(join(webDir(), 'quorvel4.html'));
 const openTested = testBrowser(file);
@@ -94,7 +97,7 @@ test('Save Picture: the formats offered are the core\'s picture formats, those i
     const page = await open('');
     await sleep(450);
     const formats = await page.evaluate(() => JSON.parse(Module.ccall('q4_output_formats', 'string', [], [])));
-    const pictures = formats.filter((f) => f.kind !== 'data');
+    const pictures = formats.filter((f) => f.kind === 'picture' || f.kind === 'figure');
     const offered = await page.$$eval('#picture-format option', (os) => os.map((o) => [o.value, o.textContent]));
     assert.deepEqual(offered, pictures.map((f) => [f.suffix, f.name]));
     // The description says what the list offers: "PNG, SVG or PDF".
@@ -205,4 +208,92 @@ test('Save Picture and Save Plot Area: PNGs of the client area and of the plot a
     await page.waitForFunction(() => document.getElementById('measurements').textContent.includes('rise time'),
                                { timeout: 5000 });
     await page.close();
+});
+
+// The native quorvel4-replay's report figure (its --report-svg or
+// --report-pdf) after the script at that client size.
+function nativeReport(script, width, height, format) {
+    const dir = mkdtempSync(join(tmpdir(), 'quorvel4-report-'));
+    try {
+        const file = join(dir, `report.${format.suffix}`);
+        const r = spawnSync(option('native'), ['--client', `${width}x${height}`, `--report-${format.suffix}`, file],
+                            { input: script, maxBuffer: 1 << 30 });
+        assert.equal(r.status, 0, r.stderr.toString());
+        return readFileSync(file);
+    } finally {
+        rmSync(dir, { recursive: true, force: true });
+    }
+}
+
+test('Save Report Figure: the replay\'s bytes for the same session, as SVG and PDF; Ctrl+Alt+R; named after what is shown',
+     async () => {
+    const sessions = [
+        { script: 'slider Gain3 40\nslider Spring 60\nidle\nidle\n', stem: 'quorvel4-time-plot', text: '>time (s)</text>' },
+        { script: 'idle\nclick TargetPos\nidle\n', stem: 'quorvel4-target-to-position',
+          text: '>angular frequency (rad/s)</text>' },
+    ];
+    for (const s of sessions) {
+        // The session the script makes, as the replay tool runs it (no timer
+        // runs the time plot again in between).
+        const page = await open('', { query: '?replay' });
+        assert.equal(await page.evaluate((t) => window.quorvel4.replay(t), s.script), '');
+        const formats = await page.evaluate(() => JSON.parse(Module.ccall('q4_output_formats', 'string', [], [])));
+        const reports = formats.filter((f) => f.kind === 'report');
+        assert.deepEqual(reports.map((f) => f.suffix), ['svg', 'pdf']);
+        const offered = await page.$$eval('#report-format option', (os) => os.map((o) => [o.value, o.textContent]));
+        assert.deepEqual(offered, reports.map((f) => [f.suffix, f.name]));
+        // Its format list is labelled, next to its button.
+        assert.ok(await page.$eval('#report-format', (e) => e.closest('label').textContent.trim().startsWith('Report format')));
+        assert.equal(await page.$eval('#command-save-report-figure', (e) => e.getAttribute('aria-keyshortcuts')),
+                     'Control+Alt+R');
+        await page.evaluate(() => { window.stillHere = true; });
+        let n = 0;
+        for (const f of reports) {
+            await page.select('#report-format', f.suffix);
+            if (f.suffix === 'svg') {
+                await page.click('#command-save-report-figure');
+            } else {
+                await page.keyboard.down('Control');
+                await page.keyboard.down('Alt');
+                await page.keyboard.press('KeyR');
+                await page.keyboard.up('Alt');
+                await page.keyboard.up('Control');
+            }
+            const file = await saved(page, ++n);
+            assert.equal(file.name, `${s.stem}-report.${f.suffix}`);
+            const { width, height } = await page.evaluate(() => ({ width: window.quorvel4.clientWidth,
+                                                                   height: window.quorvel4.clientHeight }));
+            const native = nativeReport(s.script, width, height, f);
+            if (f.suffix === 'pdf') {
+                // The browser and zlib deflate the same streams into
+                // different bytes: the same objects, every stream the same
+                // once inflated.
+                const objects = (pdf) => {
+                    const text = pdf.toString('latin1');
+                    return [...text.matchAll(/<<([^\n]*?) \/Length (\d+)( \/Filter \/FlateDecode)? >>\nstream\n/g)]
+                        .map((m) => {
+                            const from = m.index + m[0].length, data = pdf.subarray(from, from + Number(m[2]));
+                            return { dict: m[1], data: (m[3] ? inflateSync(data) : data).toString('latin1') };
+                        });
+                };
+                const mine = objects(file.data), theirs = objects(native);
+                assert.ok(mine.length >= 3, `${mine.length} streams`);
+                assert.deepEqual(mine, theirs, `${file.name} at ${width}x${height}: the page's streams differ`);
+                continue;
+            }
+            let at = 0;
+            while (at < file.data.length && file.data[at] === native[at])
+                ++at;
+            assert.ok(file.data.equals(native), `${file.name} at ${width}x${height}: the page's bytes differ from ` +
+                      `the replay's at byte ${at}: ${JSON.stringify(file.data.subarray(at - 80, at + 80).toString())} ` +
+                      `against ${JSON.stringify(native.subarray(at - 80, at + 80).toString())}`);
+            if (f.suffix === 'svg') {
+                assert.ok(file.data.toString('utf8').includes(s.text), s.text);
+                assert.match(file.data.toString('utf8'), /<polyline points="[0-9]/);
+            }
+        }
+        // The page is still the same (Ctrl+Alt+R saved, it did not reload).
+        assert.equal(await page.evaluate(() => window.stillHere), true);
+        await page.close();
+    }
 });

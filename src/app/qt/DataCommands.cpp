@@ -13,10 +13,14 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 #include "app/Commands.h"
 #include "app/DataExport.h"
 #include "app/OutputFormats.h"
+#include "app/ReportFigure.h"
+#include "app/qt/FigureExport.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/SaveName.h"
 #include "app/qt/WindowCommands.h"
@@ -26,7 +30,8 @@
 
 namespace {
 
-const char* const Ids[TDataCommands::CommandCount] = {"save-data", "copy-data", "measurements"};
+const char* const Ids[TDataCommands::CommandCount] = {"save-data", "copy-data", "measurements",
+                                                      "save-report-figure"};
 
 } // namespace
 
@@ -109,6 +114,9 @@ void TDataCommands::CarryOut(TCommand command)
         Window2->raise();
         Window2->activateWindow();
         break;
+    case SaveReportFigure:
+        SaveReport();
+        break;
     default:
         break;
     }
@@ -147,6 +155,48 @@ void TDataCommands::Save(const std::string& table)
         return;
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(App.Title),
                     QStringLiteral("The data could not be saved as %1: %2.")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(file.Error().c_str())),
+                    QMessageBox::Ok, &Window);
+    if (OnModal)
+        OnModal(&box);
+    box.exec();
+}
+
+void TDataCommands::SaveReport()
+{
+    const TRunLoopHold hold(App);
+    QFileDialog dialog(&Window, QStringLiteral("Save Report Figure As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The report formats of the output table, in its order.
+    QStringList filters, suffixes;
+    std::vector<int> codes;
+    for (const TOutputFormat& f : OutputFormats)
+        if (IsReportFormat(f.Code)) {
+            filters << QString::fromUtf8(f.Filter);
+            suffixes << QString::fromUtf8(f.Suffix);
+            codes.push_back(f.Code);
+        }
+    dialog.setNameFilters(filters);
+    dialog.setDirectory(Folder.isEmpty() ? QDir::currentPath() : Folder);
+    dialog.selectFile(QString::fromStdString(CurrentFileStem()) + QStringLiteral("-report.") + suffixes.value(0));
+    if (OnModal)
+        OnModal(&dialog);
+    const QString path = ChosenSaveName(dialog, suffixes, QString::fromStdString(App.Title), Window, OnModal);
+    if (path.isEmpty())
+        return;
+    Folder = QFileInfo(path).absolutePath();
+
+    // The report format of the name's suffix, or else of the filter chosen.
+    qsizetype chosen = suffixes.indexOf(QFileInfo(path).suffix().toLower());
+    if (chosen < 0)
+        chosen = std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()));
+    const int format = codes.at(static_cast<std::size_t>(chosen));
+    const std::string bytes = CurrentReportBytes(format, WindowTextBox);
+    TAtomicFile file(QFile::encodeName(path).toStdString());
+    if (file.Create() && file.Write(bytes) && file.Commit())
+        return;
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(App.Title),
+                    QStringLiteral("The report figure could not be saved as %1: %2.")
                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(file.Error().c_str())),
                     QMessageBox::Ok, &Window);
     if (OnModal)

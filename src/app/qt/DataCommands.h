@@ -13,11 +13,13 @@ class TQtApplication;
 // same table on the clipboard as tab-separated text with the locale's
 // decimal separator) and Measurements… (a small window of its own with the
 // time plot's step measurements, or the sweep's table, that follows every
-// run). Carried out between runs like the picture commands; one given while
-// a sweep is pending waits for the finished sweep.
+// run), and Save Report Figure As… (the report figure of what is shown,
+// app/ReportFigure.h, as SVG or PDF). Carried out between runs like the
+// picture commands; one given while a sweep is pending waits for the
+// finished sweep.
 class TDataCommands : public QObject {
 public:
-    enum TCommand { SaveData, CopyData, Measurements, CommandCount };
+    enum TCommand { SaveData, CopyData, Measurements, SaveReportFigure, CommandCount };
 
     TDataCommands(QWidget& window, TQtApplication& app);
     ~TDataCommands() override;
@@ -35,6 +37,7 @@ public:
 private:
     void CarryOut(TCommand command);
     void Save(const std::string& table);
+    void SaveReport();
 
     QWidget& Window;
     TQtApplication& App;

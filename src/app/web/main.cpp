@@ -9,6 +9,7 @@
 
 #include "app/Commands.h"
 #include "app/OutputFormats.h"
+#include "app/ReportFigure.h"
 #include "app/DataExport.h"
 #include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
@@ -593,6 +594,31 @@ EMSCRIPTEN_KEEPALIVE const char* q4_figure(int plotAreaOnly, int format)
 }
 EMSCRIPTEN_KEEPALIVE long q4_figure_size() { return FigureSize; }
 
+// The report figure of what the plot area shows, from its record, in a
+// report format of the output table (its code): the bytes quorvel4-replay's
+// option of that format writes after the same session (the text boxes
+// estimated from the window's face, as there). Read as q4_figure's.
+EMSCRIPTEN_KEEPALIVE const char* q4_report_figure(int format)
+{
+    static std::string result;
+    result.clear();
+    FigureSize = 0;
+    if (!Program || !IsReportFormat(format))
+        return "";
+    FigureDocument.clear();
+    if (OutputFormats[format].Figure == FigurePdf) {
+        // Its streams stored as they are; the page may compress them, as a
+        // figure's.
+        const TReportFigure f = CurrentReport(EstimateTextBox);
+        FigureDocument = FigurePdfDocument(f.Ops, f.Area, ReportBackground(), EstimateTextBox);
+        result = PdfFile(FigureDocument);
+    } else {
+        result = CurrentReportBytes(format, EstimateTextBox);
+    }
+    FigureSize = static_cast<long>(result.size());
+    return result.c_str();
+}
+
 // The streams of the last PDF figure, for the page to deflate them (the
 // browser's CompressionStream, which answers asynchronously): how many, each
 // one's bytes (address and length), its deflated bytes handed back (zlib's
@@ -634,13 +660,17 @@ EMSCRIPTEN_KEEPALIVE const char* q4_figure_compressed()
 }
 
 // The output formats the page saves, from the output table, as a JSON array
-// of {code, name, suffix, mime, kind} (kind: "picture", "figure" or "data").
+// of {code, name, suffix, mime, kind} (kind: "picture", "figure", "data" or
+// "report").
 EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
 {
     static std::string result;
     result = "[";
     for (const TOutputFormat& f : OutputFormats) {
-        const char* kind = f.Kind == OutputPicture ? "picture" : f.Kind == OutputFigure ? "figure" : "data";
+        const char* kind = f.Kind == OutputPicture  ? "picture"
+                           : f.Kind == OutputFigure ? "figure"
+                           : f.Kind == OutputReport ? "report"
+                                                    : "data";
         result += std::string(result.size() > 1 ? "," : "") + "{\"code\":" + std::to_string(f.Code) +
                   ",\"name\":" + Json(f.Name) + ",\"suffix\":" + Json(f.Suffix) + ",\"mime\":" + Json(f.Mime) +
                   ",\"kind\":" + Json(kind) + "}";

@@ -554,18 +554,20 @@ const Q4Page = (() => {
     // screen's resolution, a figure the drawing operations (the core's
     // figure, its bytes as made).
     let outputFormats = [];
-    const pictureFormats = () => outputFormats.filter((f) => f.kind !== 'data');
+    const pictureFormats = () => outputFormats.filter((f) => f.kind === 'picture' || f.kind === 'figure');
+    const reportFormats = () => outputFormats.filter((f) => f.kind === 'report');
     // The bytes deflated in zlib's format (PDF's /FlateDecode) by the
     // browser.
     async function deflated(bytes) {
         const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
         return new Uint8Array(await new Response(stream).arrayBuffer());
     }
-    // The core's figure; a PDF's streams compressed here and handed back
+    // A figure the core made with make (q4_figure or q4_report_figure and
+    // their arguments); a PDF's streams compressed here and handed back
     // (stored as they are where the browser has no CompressionStream).
-    async function figureBytes(plotAreaOnly, code) {
+    async function figureBytes(make, ...args) {
         const call = (f, ...args) => Module.ccall(f, 'number', args.map(() => 'number'), args);
-        let at = call('q4_figure', plotAreaOnly ? 1 : 0, code);
+        let at = call(make, ...args);
         const streams = call('q4_figure_streams');
         if (streams > 0 && typeof CompressionStream === 'function') {
             for (let i = 0; i < streams; ++i) {
@@ -582,16 +584,26 @@ const Q4Page = (() => {
     }
     // One figure at a time: the core keeps the one being compressed.
     let figureSaved = Promise.resolve();
+    function saveFigure(name, f, make, ...args) {
+        figureSaved = figureSaved.then(async () => {
+            const bytes = await figureBytes(make, ...args);
+            download(name, new Blob([bytes], { type: f.mime }));
+            note(`Saved ${name}.`);
+        }).catch((e) => note(`The figure was not saved: ${e.message}`));
+    }
+    // The report figure of what is shown, from its record, in the format
+    // chosen under Report format: the figure the replay's option writes.
+    function saveReportFigure() {
+        const chosen = document.getElementById('report-format').value;
+        const f = reportFormats().find((f) => f.suffix === chosen) || reportFormats()[0];
+        saveFigure(`${stem()}-report.${f.suffix}`, f, 'q4_report_figure', f.code);
+    }
     function savePicture(plotAreaOnly) {
         const name = `${stem()}${plotAreaOnly ? '-plot-area' : ''}`;
         const chosen = document.getElementById('picture-format').value;
         const f = pictureFormats().find((f) => f.suffix === chosen) || pictureFormats()[0];
         if (f.kind === 'figure') {
-            figureSaved = figureSaved.then(async () => {
-                const bytes = await figureBytes(plotAreaOnly, f.code);
-                download(`${name}.${f.suffix}`, new Blob([bytes], { type: f.mime }));
-                note(`Saved ${name}.${f.suffix}.`);
-            }).catch((e) => note(`The figure was not saved: ${e.message}`));
+            saveFigure(`${name}.${f.suffix}`, f, 'q4_figure', plotAreaOnly ? 1 : 0, f.code);
         } else {
             picture(plotAreaOnly ? PanelWidth : 0, `${name}.${f.suffix}`, f.mime);
         }
@@ -607,6 +619,7 @@ const Q4Page = (() => {
     const PageCommands = {
         'save-picture': () => savePicture(false),
         'save-plot-area': () => savePicture(true),
+        'save-report-figure': () => saveReportFigure(),
         'save-data': () => {
             const csv = outputFormats.find((f) => f.kind === 'data');
             const name = `${stem()}.${csv.suffix}`;
@@ -666,13 +679,16 @@ const Q4Page = (() => {
             describe(b, `command-${c.id}-description`, c.description);
             b.addEventListener('click', () => PageCommands[c.id]());
             bar.appendChild(b);
-            if (c.id === 'save-plot-area') {
+            // The formats beside the commands that save in them.
+            const formats = { 'save-plot-area': ['Picture format ', 'picture-format', pictureFormats()],
+                              'save-report-figure': ['Report format ', 'report-format', reportFormats()] }[c.id];
+            if (formats) {
                 const label = document.createElement('label');
                 label.className = 'format';
-                label.append('Picture format ');
+                label.append(formats[0]);
                 const select = document.createElement('select');
-                select.id = 'picture-format';
-                for (const f of pictureFormats())
+                select.id = formats[1];
+                for (const f of formats[2])
                     select.add(new Option(f.name, f.suffix));
                 label.appendChild(select);
                 bar.appendChild(label);
