@@ -499,8 +499,9 @@ TEST_F(DataCommands, SaveReportFigureWritesTheFigureOfWhatIsShown)
         } else {
             // The PDF's streams are compressed: its words read back.
             const QString text = ToolOutput({"pdftotext", path, "-"});
-            if (!text.isEmpty())
+            if (!text.isEmpty()) {
                 EXPECT_TRUE(text.contains(c.Text)) << text.toStdString();
+            }
         }
         ASSERT_TRUE(Reactivate());
         const QString png = QString::fromStdString(dir.File("report.png"));
