@@ -46,6 +46,7 @@
 
 #include "ScratchFolder.h"
 #include "ScriptBudget.h"
+#include "app/OutputFormats.h"
 #include "app/Replay.h"
 #include "common/AtomicFile.h"
 #include "replay/ReplayTool.h"
@@ -54,7 +55,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const OutputOptions[] = {"--png", "--csv", "--svg", "--pdf"};
 constexpr std::size_t MaxWords = 8;
 
 [[noreturn]] void Broken(const std::string& what, const std::string& detail = "")
@@ -184,8 +184,10 @@ void RunTool(const std::vector<std::string>& words, std::string script, unsigned
             widest = std::max(widest, width);
     }
     // A vector figure keeps every run's drawing: a short session then.
-    const bool figure = std::find(words.begin(), words.end(), "--svg") != words.end() ||
-                        std::find(words.begin(), words.end(), "--pdf") != words.end();
+    const bool figure = std::any_of(words.begin(), words.end(), [](const std::string& w) {
+        const int code = FindOutputOption(w);
+        return code >= 0 && OutputFormats[code].Kind == OutputFigure;
+    });
     script = WithinBudget(script, widest, 0, figure ? FigureIdleLines : MaxIdleLines);
     MakeFixtures(script, false);
     const std::map<std::string, std::string> before = Snapshot();
@@ -198,8 +200,8 @@ void RunTool(const std::vector<std::string>& words, std::string script, unsigned
     argv.push_back(nullptr);
     std::set<std::string> outputs;
     for (std::size_t i = 1; i + 1 < args.size(); ++i)
-        for (const char* option : OutputOptions)
-            if (args[i] == option)
+        for (const TOutputFormat& format : OutputFormats)
+            if (args[i] == format.Option)
                 outputs.insert(fs::path(args[i + 1]).lexically_normal().string());
 
     // Standard input from the script, standard output to /dev/null (or

@@ -85,3 +85,14 @@ TEST(OutputFormats, TheSaveCommandsNameTheFormatsTheyOffer)
 }
 
 } // namespace
+
+// The tool's fuzz dictionary holds every format's option, so that the
+// fuzzer reaches each writer.
+TEST(OutputFormats, TheToolsFuzzDictionaryKnowsEveryOption)
+{
+    std::ifstream in(QUORVEL4_SOURCE_DIR "/fuzz/tool.dict");
+    ASSERT_TRUE(in) << "cannot read fuzz/tool.dict";
+    std::string words(std::istreambuf_iterator<char>(in), {});
+    for (const TOutputFormat& f : OutputFormats)
+        EXPECT_NE(words.find(std::string("\"") + f.Option + "\"\n"), std::string::npos) << f.Option;
+}
