@@ -278,6 +278,8 @@ TEST_F(DataCommands, EveryOutputFormatIsOfferedByItsDialogAndSavedWithItsSuffix)
     QStringList pictureFilters, dataFilters, pictureOffered, dataOffered;
     for (const TOutputFormat& f : OutputFormats) {
         SCOPED_TRACE(f.Name);
+        if (f.Kind == OutputSound)
+            continue; // played by Play Response, saved by no dialog (nor offered: see below)
         ASSERT_EQ(starts.count(f.Suffix), 1u) << "how a " << f.Name << " file begins";
         const bool data = f.Kind == OutputData;
         const QString path = QString::fromStdString(dir.File(std::string("typed-") + f.Suffix));

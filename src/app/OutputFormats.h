@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/DataExport.h"
+#include "app/ResponseSound.h"
 #include "common/Figure.h"
 
 // The files the program writes, one row each: the replay's options and its
@@ -18,22 +19,29 @@
 //   Filter   the file dialog's name filter
 //   Kind     OutputPicture: the pixels of what is shown (the platform draws
 //            them); OutputFigure: a vector figure of the drawing operations;
-//            OutputData: the numbers behind the plot
+//            OutputData: the numbers behind the plot; OutputSound: the step
+//            response as sound (app/ResponseSound.h)
 //   Help     the replay's --help line for its option
 //   Figure   for a figure, what makes its bytes
 //   Data     for data, what makes its bytes
+//   Sound    for a sound, what makes its bytes, with or without its Flag
+//   Flag     the replay's option without a value that changes the format's
+//            bytes ("--wav-ticks"), or nullptr; FlagHelp its --help line
 inline constexpr int OutputPicture = 0;
 inline constexpr int OutputFigure = 1;
 inline constexpr int OutputData = 2;
+inline constexpr int OutputSound = 3;
 
 inline constexpr int OutputPng = 0;
 inline constexpr int OutputSvg = 1;
 inline constexpr int OutputPdf = 2;
 inline constexpr int OutputCsv = 3;
+inline constexpr int OutputWav = 4;
 
 using TFigureWriter = std::string (*)(const std::vector<TFigureOp>&, const TFigureArea&, const TFigureBackground&,
                                       const TTextMeasure&);
 using TDataWriter = std::string (*)();
+using TSoundWriter = std::string (*)(bool flag);
 
 struct TOutputFormat {
     int Code;
@@ -46,18 +54,27 @@ struct TOutputFormat {
     const char* Help;
     TFigureWriter Figure;
     TDataWriter Data;
+    TSoundWriter Sound;
+    const char* Flag;
+    const char* FlagHelp;
 };
 
 inline constexpr TOutputFormat OutputFormats[] = {
     {OutputPng, "PNG", "--png", "png", "image/png", "PNG images (*.png)", OutputPicture,
-     "also save what the window shows at the end as a PNG", nullptr, nullptr},
+     "also save what the window shows at the end as a PNG", nullptr, nullptr, nullptr, nullptr, nullptr},
     {OutputSvg, "SVG", "--svg", "svg", "image/svg+xml", "SVG drawings (*.svg)", OutputFigure,
-     "the same picture as an SVG drawing of what was drawn", FigureSvg, nullptr},
+     "the same picture as an SVG drawing of what was drawn", FigureSvg, nullptr, nullptr, nullptr, nullptr},
     {OutputPdf, "PDF", "--pdf", "pdf", "application/pdf", "PDF documents (*.pdf)", OutputFigure,
-     "the same picture as a PDF document of what was drawn", FigurePdf, nullptr},
+     "the same picture as a PDF document of what was drawn", FigurePdf, nullptr, nullptr, nullptr, nullptr},
     {OutputCsv, "CSV", "--csv", "csv", "text/csv", "CSV tables (*.csv)", OutputData,
      "the data of the last run (or the sweep's points), with its parameters and step measurements", nullptr,
-     CurrentDataCsv},
+     CurrentDataCsv, nullptr, nullptr, nullptr},
+    {OutputWav, "WAV", "--wav", "wav", "audio/wav", "WAV sounds (*.wav)", OutputSound,
+     "the last time-plot run's position as pitch (Play Response's sound: 16-bit mono PCM at 44.1 kHz, a "
+     "reference tone for the final value, then the run in 3 s from 220 to 1760 Hz)",
+     nullptr, nullptr, CurrentResponseWav, "--wav-ticks",
+     "with --wav: short ticks in the sound at the rise's 10 and 90 percent points (3 kHz), the peak (4 kHz) "
+     "and the entry into the 2 percent band for good (5 kHz)"},
 };
 inline constexpr int OutputFormatCount = static_cast<int>(sizeof OutputFormats / sizeof OutputFormats[0]);
 
@@ -78,10 +95,11 @@ constexpr bool IsPictureFormat(int code)
 }
 
 // The code of the format of that option ("--svg") or suffix ("svg", any
-// case), or -1.
+// case), or -1; of the format whose Flag that is, or -1.
 int FindOutputOption(std::string_view option);
+int FindOutputFlag(std::string_view flag);
 int FindOutputSuffix(std::string_view suffix);
 
-// The names of the formats of those kinds, as a user reads them: "PNG, SVG
-// or PDF".
+// The names of the formats of those kinds (pictures: pictures and figures),
+// as a user reads them: "PNG, SVG or PDF".
 std::string OutputFormatNames(bool pictures, bool data);

@@ -634,13 +634,17 @@ EMSCRIPTEN_KEEPALIVE const char* q4_figure_compressed()
 }
 
 // The output formats the page saves, from the output table, as a JSON array
-// of {code, name, suffix, mime, kind} (kind: "picture", "figure" or "data").
+// of {code, name, suffix, mime, kind} (kind: "picture", "figure", "data" or
+// "sound").
 EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
 {
     static std::string result;
     result = "[";
     for (const TOutputFormat& f : OutputFormats) {
-        const char* kind = f.Kind == OutputPicture ? "picture" : f.Kind == OutputFigure ? "figure" : "data";
+        const char* kind = f.Kind == OutputPicture  ? "picture"
+                           : f.Kind == OutputFigure ? "figure"
+                           : f.Kind == OutputSound  ? "sound"
+                                                    : "data";
         result += std::string(result.size() > 1 ? "," : "") + "{\"code\":" + std::to_string(f.Code) +
                   ",\"name\":" + Json(f.Name) + ",\"suffix\":" + Json(f.Suffix) + ",\"mime\":" + Json(f.Mime) +
                   ",\"kind\":" + Json(kind) + "}";

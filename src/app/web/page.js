@@ -554,7 +554,7 @@ const Q4Page = (() => {
     // screen's resolution, a figure the drawing operations (the core's
     // figure, its bytes as made).
     let outputFormats = [];
-    const pictureFormats = () => outputFormats.filter((f) => f.kind !== 'data');
+    const pictureFormats = () => outputFormats.filter((f) => f.kind === 'picture' || f.kind === 'figure');
     // The bytes deflated in zlib's format (PDF's /FlateDecode) by the
     // browser.
     async function deflated(bytes) {
