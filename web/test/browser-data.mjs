@@ -94,7 +94,7 @@ test('Save Picture: the formats offered are the core\'s picture formats, those i
     const page = await open('');
     await sleep(450);
     const formats = await page.evaluate(() => JSON.parse(Module.ccall('q4_output_formats', 'string', [], [])));
-    const pictures = formats.filter((f) => f.kind !== 'data');
+    const pictures = formats.filter((f) => f.kind === 'picture' || f.kind === 'figure');
     const offered = await page.$$eval('#picture-format option', (os) => os.map((o) => [o.value, o.textContent]));
     assert.deepEqual(offered, pictures.map((f) => [f.suffix, f.name]));
     // The description says what the list offers: "PNG, SVG or PDF".
