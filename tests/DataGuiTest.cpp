@@ -328,6 +328,8 @@ TEST_F(DataCommands, EveryOutputFormatIsOfferedByItsDialogAndSavedWithItsSuffix)
     TTempDir dir;
     for (const TOutputFormat& f : OutputFormats) {
         SCOPED_TRACE(f.Name);
+        if (f.Kind == OutputSound)
+            continue; // played by Play Response, saved by no dialog (nor offered: see below)
         SCOPED_TRACE(f.Option);
         ASSERT_EQ(starts.count(f.Suffix), 1u) << "how a " << f.Name << " file begins";
         ASSERT_EQ(dialogs.count(f.Kind), 1u) << "the dialog of a " << f.Name << " file";

@@ -25,7 +25,7 @@ TEST(OutputFormats, EveryFormatIsAnOptionOfTheReplayInItsHelpAndWritesItsBytes)
 {
     // How each format's files begin; a format added to the table needs its line.
     const std::map<std::string, std::string> starts = {
-        {"png", "\x89PNG\r\n"}, {"svg", "<?xml"}, {"pdf", "%PDF-"}, {"csv", "time (s),"}};
+        {"png", "\x89PNG\r\n"}, {"svg", "<?xml"}, {"pdf", "%PDF-"}, {"csv", "time (s),"}, {"wav", "RIFF"}};
     const TReplayResult help = ReplayProgram("", std::vector<std::string>{"--help"});
     ASSERT_EQ(help.Status, 0);
     const std::string usage = help.Out.substr(0, help.Out.find('\n'));
@@ -53,6 +53,20 @@ TEST(OutputFormats, EveryFormatIsAnOptionOfTheReplayInItsHelpAndWritesItsBytes)
         // Each format's bytes from its own maker.
         EXPECT_EQ(f.Kind == OutputFigure || f.Kind == OutputReport, f.Figure != nullptr);
         EXPECT_EQ(f.Kind == OutputData, f.Data != nullptr);
+        EXPECT_EQ(f.Kind == OutputSound, f.Sound != nullptr);
+        if (f.Flag) {
+            EXPECT_NE(usage.find(std::string(" [") + f.Flag + "]"), std::string::npos) << usage;
+            EXPECT_NE(help.Out.find(std::string("\n  ") + f.Flag + " "), std::string::npos) << help.Out;
+            EXPECT_EQ(FindOutputFlag(f.Flag), f.Code);
+            const std::string flagged = dir.File(std::string("flagged.") + f.Suffix);
+            const TReplayResult g = ReplayProgram("idle\nidle\n", {"--client", "700x560", option, flagged, f.Flag});
+            EXPECT_EQ(g.Status, 0) << g.Err;
+            EXPECT_EQ(ReadAll(flagged).rfind(starts.at(f.Suffix), 0), 0u);
+            // Alone it has no file to change.
+            const TReplayResult alone = ReplayProgram("idle\n", {"--client", "700x560", f.Flag});
+            EXPECT_EQ(alone.Status, 2);
+            EXPECT_NE(alone.Err.find(std::string(f.Flag) + " needs " + option + " FILE"), std::string::npos) << alone.Err;
+        }
     }
     // No option in the usage line that the table does not have.
     std::size_t options = 0;

@@ -76,7 +76,7 @@ deb)
     [ "$(basename "$deb")" = "quorvel4_${version}_$(dpkg --print-architecture).deb" ] ||
         fail "the package file is $(basename "$deb"), not quorvel4_${version}_$(dpkg --print-architecture).deb"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for d in libqt6widgets6 libc6; do
+    for d in libqt6widgets6 libqt6multimedia6 libc6; do
         [[ ", $depends," == *", $d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
     done
 

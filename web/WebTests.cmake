@@ -43,6 +43,8 @@ quorvel4_page_test(WebPage.DataAndPictures browser-data.mjs --native $<TARGET_FI
 quorvel4_page_test(WebPage.FigureTextFits browser-figures.mjs)
 # Phones, tablets, zoom and large screens; a new size without a reload.
 quorvel4_page_test(WebPage.EveryScreen browser-screens.mjs)
+# Play Response: the AudioBuffer against the core's sound, the commands.
+quorvel4_page_test(WebPage.ResponseSound browser-sound.mjs)
 # The served page: installable, and offline after the first visit.
 quorvel4_page_test(WebPage.ServedAndOffline browser-served.mjs)
 

@@ -53,6 +53,14 @@ inline constexpr TCommand Commands[] = {
      "Draw the traces in colours that stay apart for colour-blind eyes and on a washed-out projector, each in a "
      "line width of its own; again for the design's colours",
      4, OnBoth},
+    {"play-response", "Play Response", "F8",
+     "Play the time plot's step response as sound: a tone at the final value's pitch, then the position as pitch "
+     "over 3 seconds, higher for higher, from 220 to 1760 Hz",
+     6, OnBoth},
+    {"play-response-ticks", "Play Response with Ticks", "Shift+F8",
+     "Play the step response as sound with short ticks at the rise's 10 and 90 percent points, the peak and the "
+     "entry into the 2 percent band around the final value",
+     6, OnBoth},
     {"keyboard-help", "Keyboard Help", "F1", "Show the keys that operate the program", 5, OnBoth},
     {"about", "About Quorvel4", "Shift+F1", "Show the program's version and licence", 5, OnDesktop},
 };

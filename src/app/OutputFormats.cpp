@@ -10,6 +10,14 @@ int FindOutputOption(std::string_view option)
     return -1;
 }
 
+int FindOutputFlag(std::string_view flag)
+{
+    for (const TOutputFormat& f : OutputFormats)
+        if (f.Flag && flag == f.Flag)
+            return f.Code;
+    return -1;
+}
+
 int FindOutputSuffix(std::string_view suffix)
 {
     for (const TOutputFormat& f : OutputFormats) {
@@ -29,7 +37,7 @@ std::string OutputFormatNames(bool pictures, bool data, bool reports)
 {
     std::vector<const char*> names;
     for (const TOutputFormat& f : OutputFormats)
-        if (f.Kind == OutputData ? data : f.Kind == OutputReport ? reports : pictures)
+        if (f.Kind == OutputData ? data : f.Kind == OutputReport ? reports : IsPictureFormat(f.Code) && pictures)
             names.push_back(f.Name);
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i)

@@ -1,11 +1,13 @@
 // quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE]
-//                 [--csv FILE] [--report-svg FILE] [--report-pdf FILE] [--] [SCRIPT]
+//                 [--csv FILE] [--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks]
+//                 [--] [SCRIPT]
 // Runs the program's start-up and a script of user operations against
 // recording surfaces and prints what is drawn, one line per event; with
 // --png it also saves what the window shows at the end as a PNG, with --svg
 // and --pdf as a vector figure, with --csv the data of what the plot area
 // shows (the last run's samples or the sweep's points), with --report-svg
-// and --report-pdf the report figure made from those data.
+// and --report-pdf the report figure made from those data, with --wav the
+// last time-plot run as sound (--wav-ticks: with the landmarks' ticks).
 //
 // Exit status: 0 done; 2 a bad argument, a bad script line or a script that
 // cannot be read; 3 the output could not be written (one line on standard
@@ -137,8 +139,11 @@ private:
 std::string UsageLine()
 {
     std::string line = "usage: quorvel4-replay --client WIDTHxHEIGHT";
-    for (const TOutputFormat& f : OutputFormats)
+    for (const TOutputFormat& f : OutputFormats) {
         line += std::string(" [") + f.Option + " FILE]";
+        if (f.Flag)
+            line += std::string(" [") + f.Flag + "]";
+    }
     return line + " [--] [SCRIPT]\n";
 }
 // The script file, closed when the run ends.
@@ -193,8 +198,11 @@ std::string HelpText()
     };
     std::string text = "Runs a Quorvel4 session from a script and prints one line per drawing event.\n";
     text += option("--client WIDTHxHEIGHT", "the maximised window's client size (required)");
-    for (const TOutputFormat& f : OutputFormats)
+    for (const TOutputFormat& f : OutputFormats) {
         text += option(std::string(f.Option) + " FILE", f.Help);
+        if (f.Flag)
+            text += option(f.Flag, f.FlagHelp);
+    }
     text += option("SCRIPT", "lines of: slider NAME POS, click NAME, idle (standard input without it or when it "
                              "is -)");
     text += option("--", "the end of the options: the next word is the SCRIPT");
@@ -269,6 +277,7 @@ int ReplayToolMain(int argc, char** argv)
     const char* scriptPath = nullptr;
     // One for each output format; the picture's is drawn by the window.
     TOutputFile outputs[OutputFormatCount];
+    bool flags[OutputFormatCount] = {};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0)
             return Tell((UsageLine() + HelpText()).c_str());
@@ -289,6 +298,8 @@ int ReplayToolMain(int argc, char** argv)
                 return ReplayBadScript;
             }
             outputs[format].Path = argv[++i];
+        } else if (const int flagged = FindOutputFlag(argv[i]); flagged >= 0) {
+            flags[flagged] = true;
         } else if (std::strcmp(argv[i], "--") == 0) {
             // The end of the options: what follows is the script (a name
             // that starts with - too).
@@ -306,6 +317,9 @@ int ReplayToolMain(int argc, char** argv)
     }
     if (!haveClient)
         return Usage("--client WIDTHxHEIGHT is required");
+    for (int k = 0; k < OutputFormatCount; ++k)
+        if (flags[k] && !outputs[k].Path)
+            return Usage(std::string(OutputFormats[k].Flag) + " needs " + OutputFormats[k].Option + " FILE");
     // The window draws the picture as it ends (RunReplayToPng makes it).
     const char* const pngPath = outputs[OutputPng].Path;
 #ifndef QUORVEL4_HAVE_GUI
@@ -374,10 +388,11 @@ int ReplayToolMain(int argc, char** argv)
             TOutputFile& f = outputs[k];
             if (!f.File)
                 continue;
-            const int kind = OutputFormats[k].Kind;
-            const std::string bytes = kind == OutputData     ? OutputFormats[k].Data()
-                                      : kind == OutputReport ? CurrentReportBytes(k, EstimateTextBox)
-                                                             : FigureOf(figure, k);
+            const TOutputFormat& format = OutputFormats[k];
+            const std::string bytes = format.Kind == OutputData     ? format.Data()
+                                      : format.Kind == OutputSound  ? format.Sound(flags[k])
+                                      : format.Kind == OutputReport ? CurrentReportBytes(k, EstimateTextBox)
+                                                                    : FigureOf(figure, k);
             if (!f.File->Write(bytes) || !f.File->Commit()) {
                 std::cerr << "quorvel4-replay: cannot write " << ShownName(f.Path) << ": " << f.File->Error() << "\n";
                 return ReplayOutputFailed;

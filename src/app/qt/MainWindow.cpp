@@ -24,6 +24,7 @@
 #include "app/qt/AboutBox.h"
 #include "app/qt/Accessibility.h"
 #include "app/qt/ControlWidgets.h"
+#include "app/qt/SoundCommands.h"
 #include "app/qt/WindowCommands.h"
 #include "app/qt/FigureExport.h"
 #include "app/qt/WindowSystem.h"
@@ -65,12 +66,13 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     }
     SetTabOrder();
 
-    // One menu on the plot area, built from the command table: the picture
-    // and data commands and the About box. It pops up without blocking: the
+    // One menu on the plot area, built from the command table: the picture,
+    // data and sound commands and the About box. It pops up without blocking: the
     // run loop goes on while it is open.
     Pictures = new TPictureCommands(*this, app);
     Pictures->FigureMaker = [this](bool plotArea, int format) { return FigureBytes(*this, FigureOps, plotArea, format); };
     Data = new TDataCommands(*this, app);
+    Sound = new TSoundCommands(*this);
     About = new QAction(QString::fromUtf8(FindCommand("about")->MenuText), this);
     About->setProperty(CommandProperty, QStringLiteral("about"));
     connect(About, &QAction::triggered, this, [this] { ShowAboutBox(this); });

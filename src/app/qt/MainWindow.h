@@ -19,6 +19,7 @@ class QEventLoop;
 class QMenu;
 class QScrollArea;
 class TImageWidget;
+class TSoundCommands;
 class TWindowAccessibility;
 class TWindowCommands;
 
@@ -54,6 +55,7 @@ public:
     void FlushSurfaces();
     TPictureCommands& PictureCommands() { return *Pictures; }
     TDataCommands& DataCommands() { return *Data; }
+    TSoundCommands& SoundCommands() { return *Sound; }
     // The surface the program draws on: the window's surface, through the
     // figure that keeps its drawing operations for the vector figures.
     TCanvas& DrawingSurface();
@@ -105,6 +107,7 @@ private:
     std::optional<QMarginsF> MaximizedFrame; // the frame around the maximised window
     TPictureCommands* Pictures = nullptr; // a child of the window
     TDataCommands* Data = nullptr;        // a child of the window
+    TSoundCommands* Sound = nullptr;      // a child of the window
     QAction* About = nullptr;
     TFigureCanvas FigureOps;
     TWindowCommands* CommandsOf = nullptr; // a child of the window

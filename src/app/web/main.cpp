@@ -14,6 +14,7 @@
 #include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
 #include "app/Replay.h"
+#include "app/ResponseSound.h"
 #include "app/Startup.h"
 #include "app/web/WebPlatform.h"
 #include "common/Figure.h"
@@ -659,9 +660,30 @@ EMSCRIPTEN_KEEPALIVE const char* q4_figure_compressed()
     return result.c_str();
 }
 
+// Play Response's sound of the last time-plot run (app/ResponseSound.h),
+// with or without the landmarks' ticks: its 16-bit samples at q4_sound's
+// address (kept until the next call), how many, and their rate; and why the
+// page does not play now (empty when it plays).
+std::vector<std::int16_t> SoundSamples;
+EMSCRIPTEN_KEEPALIVE const std::int16_t* q4_sound(int ticks)
+{
+    TSoundOptions options;
+    options.Ticks = ticks != 0;
+    SoundSamples = Program ? ResponseSound(TimePlotRecord, options).Samples : std::vector<std::int16_t>{};
+    return SoundSamples.data();
+}
+EMSCRIPTEN_KEEPALIVE long q4_sound_length() { return static_cast<long>(SoundSamples.size()); }
+EMSCRIPTEN_KEEPALIVE int q4_sound_rate() { return SoundRate; }
+EMSCRIPTEN_KEEPALIVE const char* q4_sound_refusal()
+{
+    static std::string result;
+    result = Program ? SoundRefusal() : "not started";
+    return result.c_str();
+}
+
 // The output formats the page saves, from the output table, as a JSON array
-// of {code, name, suffix, mime, kind} (kind: "picture", "figure", "data" or
-// "report").
+// of {code, name, suffix, mime, kind} (kind: "picture", "figure", "data",
+// "report" or "sound").
 EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
 {
     static std::string result;
@@ -670,6 +692,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
         const char* kind = f.Kind == OutputPicture  ? "picture"
                            : f.Kind == OutputFigure ? "figure"
                            : f.Kind == OutputReport ? "report"
+                           : f.Kind == OutputSound  ? "sound"
                                                     : "data";
         result += std::string(result.size() > 1 ? "," : "") + "{\"code\":" + std::to_string(f.Code) +
                   ",\"name\":" + Json(f.Name) + ",\"suffix\":" + Json(f.Suffix) + ",\"mime\":" + Json(f.Mime) +

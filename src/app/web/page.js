@@ -616,7 +616,53 @@ const Q4Page = (() => {
         out.getContext('2d').drawImage(surface, -Math.round(left * k), 0);
         out.toBlob((blob) => { download(name, blob); note(`Saved ${name}.`); }, mime);
     }
+    // Play Response: the core's samples of the last run in an AudioBuffer,
+    // played through one AudioContext, made by the first command (a user's
+    // gesture, which browsers ask for before they play). A new command stops
+    // the sound playing.
+    let audio = null, playing = null;
+    function responseBuffer(context, ticks) {
+        const at = Module._q4_sound(ticks ? 1 : 0);
+        const pcm = new Int16Array(HEAPU8.buffer, at, Module._q4_sound_length());
+        const buffer = context.createBuffer(1, Math.max(1, pcm.length), Module._q4_sound_rate());
+        const data = buffer.getChannelData(0);
+        for (let i = 0; i < pcm.length; ++i)
+            data[i] = pcm[i] / 32768;
+        return buffer;
+    }
+    function playResponse(ticks) {
+        const refusal = Module.ccall('q4_sound_refusal', 'string', [], []);
+        if (refusal) {
+            note(refusal);
+            return;
+        }
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) {
+            note('The response cannot be played: this browser has no Web Audio.');
+            return;
+        }
+        try {
+            if (!audio)
+                audio = new Context();
+            if (audio.state === 'suspended')
+                audio.resume().catch(() => {});
+            if (playing)
+                playing.stop();
+            const source = audio.createBufferSource();
+            source.buffer = responseBuffer(audio, ticks);
+            source.connect(audio.destination);
+            source.onended = () => { if (playing === source) playing = null; };
+            source.start();
+            playing = source;
+            note(`Playing the step response${ticks ? ' with ticks' : ''}: a tone for the final value, then ` +
+                 'the position as pitch over 3 seconds.');
+        } catch (e) {
+            note(`The response cannot be played: ${e.message}`);
+        }
+    }
     const PageCommands = {
+        'play-response': () => playResponse(false),
+        'play-response-ticks': () => playResponse(true),
         'save-picture': () => savePicture(false),
         'save-plot-area': () => savePicture(true),
         'save-report-figure': () => saveReportFigure(),
@@ -940,6 +986,9 @@ const Q4Page = (() => {
         // Replay script lines in a page opened with ?replay; an empty string
         // or "line N: reason" for the refused line.
         replay: (script) => withHeapString(script, (at) => Module.ccall('q4_replay', 'string', ['number'], [at])),
+        // Play Response's AudioBuffer for a context (an OfflineAudioContext
+        // in the test), from the core's samples.
+        responseBuffer,
         // The client area's opaque text boxes drawn by replay, "L T R B" lines.
         textBoxes: () => Module.ccall('q4_text_boxes', 'string', [], []),
         // What the run loop does now, its runs and its steps so far.
