@@ -198,6 +198,8 @@ struct TExactCase {
     const char* Script;
     bool Settled;
     bool Peak;
+    // s: the measured settling time's distance from the model's.
+    double SettlingTolerance = 0.01;
 };
 const TExactCase ExactCases[] = {
     // Position gain 0.4 and 0.5, no spring: a type-1 loop creeping toward
@@ -211,6 +213,11 @@ const TExactCase ExactCases[] = {
     {"SpringWithTheController", "slider Gain3 20\nslider Gain2 4\nslider Spring 100\n", true, false},
     {"OpenLoopWithSpring", "click Button3\nslider Spring 400\nslider Damp 50\n", true, true},
     {"OpenLoopFreeMass", "click Button3\n", false, false},
+    // The start-up settings: over-damped, the last samples still creeping
+    // up by a little more than the resolution past their mean, which lies
+    // 0.08 % under the model's final value: the band, and the entry into it,
+    // a little earlier.
+    {"StartUp", "", true, false, 0.03},
 };
 
 class StepMeasuresExact : public ::testing::TestWithParam<TExactCase> {};
@@ -233,7 +240,7 @@ TEST_P(StepMeasuresExact, AgreeWithTheModel)
         EXPECT_NEAR(m.SteadyStateError.Value, x.SteadyStateError.Value, 0.1) << text;
         EXPECT_NEAR(m.RiseTime.Value, x.RiseTime.Value, 0.01) << text;
         ASSERT_TRUE(x.SettlingTime.Exists);
-        EXPECT_NEAR(m.SettlingTime.Value, x.SettlingTime.Value, 0.01) << text;
+        EXPECT_NEAR(m.SettlingTime.Value, x.SettlingTime.Value, c.SettlingTolerance) << text;
     } else {
         // Not settled, and rightly: the model still moves at the end (or
         // never settles), and the reason is given for every number.

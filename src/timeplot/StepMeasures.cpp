@@ -150,8 +150,10 @@ TStepMeasures MeasureStep(const TRunRecord& record)
     m.Settled = inBand && flat;
 
     // The peak: the highest sample from the step on, in the direction of the
-    // step, where it stands out by more than the resolution: above the final
-    // value of a settled response, above the end of one that is not.
+    // step, where the response falls back after it and it stands out by more
+    // than the resolution: above the final value of a settled response, above
+    // the end of one that is not. The last sample is no peak: a response
+    // highest at the end is still rising there.
     const double dir = m.StepHeight > 0 ? 1 : -1;
     std::size_t peak = StepColumn;
     for (std::size_t i = StepColumn; i < s.size(); ++i)
@@ -159,7 +161,7 @@ TStepMeasures MeasureStep(const TRunRecord& record)
             peak = i;
     const double top = s[peak].MassPosition * dir;
     const double below = m.Settled ? final * dir : at(last) * dir;
-    const bool hasPeak = top > 0 && top - below > PeakResolution * top;
+    const bool hasPeak = top > 0 && static_cast<long long>(peak) < last && top - below > PeakResolution * top;
     if (hasPeak) {
         m.PeakValue = Number(s[peak].MassPosition);
         m.PeakTime = Number(s[peak].Time() - StepTime);

@@ -73,10 +73,11 @@ def session(replay, tmp, script, client, ticks=False):
 
 
 def column(rows, start):
-    """The values of the column whose name starts with start (None where empty)."""
+    """The values of the column whose name starts with start (None for a
+    missing measure, which the table writes NaN)."""
     names = [n for n in rows[0] if n.lower().startswith(start)]
     assert len(names) == 1, (start, list(rows[0]))
-    return [float(r[names[0]]) if r[names[0]] else None for r in rows]
+    return [None if r[names[0]] in ('', 'NaN') else float(r[names[0]]) for r in rows]
 
 
 def measure(rows, start):
