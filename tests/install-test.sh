@@ -11,6 +11,20 @@ for f in bin/quorvel4 bin/quorvel4-replay share/applications/quorvel4.desktop \
     [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 [ -x "$prefix/bin/quorvel4" ] || { echo "bin/quorvel4 is not executable"; exit 1; }
+# The sound output module (a build with it) in the library folder's
+# quorvel4/, where the program looks for it from its own bin/.
+shopt -s nullglob
+modules=("$prefix"/lib*/quorvel4/quorvel4-sound.so "$prefix"/lib/*/quorvel4/quorvel4-sound.so)
+shopt -u nullglob
+if grep -q '^QUORVEL4_SOUND:BOOL=ON$' "$build/CMakeCache.txt"; then
+    [ ${#modules[@]} -eq 1 ] || { echo "not one sound output module installed: ${modules[*]}"; exit 1; }
+    from_bin=$(realpath --relative-to="$prefix/bin" "$(dirname "${modules[0]}")")
+    grep -qaF "$from_bin" "$prefix/bin/quorvel4" ||
+        { echo "bin/quorvel4 does not look for its sound module in $from_bin"; exit 1; }
+    "$(dirname "$0")/sound-module-check.sh" "$prefix/bin/quorvel4" "${modules[0]}" >/dev/null
+else
+    [ ${#modules[@]} -eq 0 ] || { echo "a sound output module installed by a build without sound"; exit 1; }
+fi
 grep -qx 'Exec=quorvel4' "$prefix/share/applications/quorvel4.desktop"
 grep -qx 'Icon=quorvel4' "$prefix/share/applications/quorvel4.desktop"
 if command -v desktop-file-validate >/dev/null; then

@@ -55,7 +55,7 @@ appstream)
         fail "the metainfo's release is not version $version with a date"
     ;;
 deb)
-    need cpack dpkg-deb dpkg-shlibdeps lintian readelf appstreamcli
+    need cpack dpkg-deb dpkg-shlibdeps dpkg-architecture lintian readelf appstreamcli
     build=$2 version=$3
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
@@ -75,6 +75,8 @@ deb)
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
     [ "$(basename "$deb")" = "quorvel4_${version}_$(dpkg --print-architecture).deb" ] ||
         fail "the package file is $(basename "$deb"), not quorvel4_${version}_$(dpkg --print-architecture).deb"
+    # (libqt6multimedia6 through the sound output module: the program
+    # itself does not link it.)
     depends=$(dpkg-deb -f "$deb" Depends)
     for d in libqt6widgets6 libqt6multimedia6 libc6; do
         [[ ", $depends," == *", $d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
@@ -82,7 +84,8 @@ deb)
 
     dpkg-deb -x "$deb" "$work/root"
     r=$work/root
-    for f in usr/bin/quorvel4 usr/bin/quorvel4-replay \
+    modules=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quorvel4
+    for f in usr/bin/quorvel4 usr/bin/quorvel4-replay $modules/quorvel4-sound.so \
              usr/share/applications/quorvel4.desktop \
              usr/share/man/man1/quorvel4.1.gz \
              usr/share/icons/hicolor/scalable/apps/quorvel4.svg \
@@ -108,13 +111,19 @@ deb)
     done
     # Nothing of the package is found through a RUNPATH (lintian does not
     # check it for $ORIGIN).
-    for f in usr/bin/quorvel4 usr/bin/quorvel4-replay; do
+    for f in usr/bin/quorvel4 usr/bin/quorvel4-replay $modules/quorvel4-sound.so; do
         dynamic=$(readelf -d "$r/$f")
         ! grep -qE '\((RUNPATH|RPATH)\)' <<<"$dynamic" || fail "/$f has a RUNPATH or RPATH"
     done
     head -1 "$r/usr/share/doc/quorvel4/copyright" |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "the copyright file is not in the machine-readable format"
+    # Qt Multimedia in the sound output module only, which the packaged
+    # program finds from its bin/.
+    "$(dirname "$0")/sound-module-check.sh" "$r/usr/bin/quorvel4" "$r/$modules/quorvel4-sound.so" ||
+        fail "the packaged program and its sound output module"
+    grep -qaF "../${modules#usr/}" "$r/usr/bin/quorvel4" ||
+        fail "the packaged program does not look for its sound output module in /$modules"
     # The packaged replay tool runs.
     drawn=$(echo idle | "$r/usr/bin/quorvel4-replay" --client 700x560)
     grep -qx 'line 250 240 699 240 #000000 2' <<<"$drawn" ||

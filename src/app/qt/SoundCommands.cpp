@@ -1,19 +1,18 @@
 #include "app/qt/SoundCommands.h"
 
 #include <QAction>
-#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeySequence>
+#include <QLibrary>
 #include <QMessageBox>
+#include <QStringList>
 #include <QWidget>
-#ifdef QUORVEL4_HAVE_SOUND
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QMediaDevices>
-#endif
 
 #include "app/Commands.h"
 #include "app/ResponseSound.h"
+#include "app/qt/SoundOutput.h"
 #include "app/qt/WindowCommands.h"
 
 namespace {
@@ -60,17 +59,68 @@ void TSoundCommands::Tell(const QString& text, bool failure)
 
 void TSoundCommands::Stop()
 {
+    ISoundOutput* const output = Output;
+    Output = nullptr;
+    delete output;
+}
+
+void* TSoundCommands::Module(QString& why)
+{
 #ifdef QUORVEL4_HAVE_SOUND
-    if (Sink) {
-        Sink->disconnect(this);
-        Sink->stop();
-        Sink->deleteLater();
+    if (Entry)
+        return Entry;
+    const QString name = QStringLiteral(QUORVEL4_SOUND_MODULE);
+    QStringList folders;
+    const QString chosen = qEnvironmentVariable("QUORVEL4_SOUND_MODULE_DIR");
+    if (!chosen.isEmpty()) {
+        folders << chosen;
+    } else {
+        const QString here = QCoreApplication::applicationDirPath();
+        // The build tree's, then the installed one: the library folder's
+        // quorvel4/ under the prefix the program's bin/ is in.
+        folders << here << QDir::cleanPath(here + QLatin1String("/" QUORVEL4_SOUND_MODULE_FROM_BIN));
     }
+    QString path;
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder + QLatin1Char('/') + name).isFile()) {
+            path = folder + QLatin1Char('/') + name;
+            break;
+        }
+    }
+    if (path.isEmpty()) {
+        why = QStringLiteral("its sound output module %1 was not found (looked in %2).")
+                      .arg(name, folders.join(QStringLiteral(", ")));
+        return nullptr;
+    }
+    auto* library = new QLibrary(path, this);
+    if (!library->load()) {
+        why = QStringLiteral("its sound output module %1 could not be loaded (%2).").arg(path, library->errorString());
+        delete library;
+        return nullptr;
+    }
+    void* play = reinterpret_cast<void*>(library->resolve(QUORVEL4_SOUND_ENTRY));
+    if (!play) {
+        why = QStringLiteral("its sound output module %1 has no %2 (one of another version?).")
+                      .arg(path, QStringLiteral(QUORVEL4_SOUND_ENTRY));
+        // Left loaded: a module cannot always be unloaded safely.
+        return nullptr;
+    }
+    Library = library;
+    Entry = play;
+    return Entry;
+#else
+    why = QStringLiteral("this build of Quorvel4 has no sound output (it was built without Qt Multimedia).");
+    return nullptr;
 #endif
-    Sink = nullptr;
-    if (Buffer)
-        Buffer->deleteLater();
-    Buffer = nullptr;
+}
+
+void TSoundCommands::Ended(void* context, const char* failure)
+{
+    auto* self = static_cast<TSoundCommands*>(context);
+    self->Stop();
+    if (failure)
+        self->Tell(QStringLiteral("The sound stopped: the sound output failed (%1).").arg(QString::fromUtf8(failure)),
+                   true);
 }
 
 void TSoundCommands::Give(TCommand command)
@@ -80,72 +130,25 @@ void TSoundCommands::Give(TCommand command)
         Tell(QString::fromStdString(refusal), false);
         return;
     }
-#ifdef QUORVEL4_HAVE_SOUND
-    // The device in use now, looked for at each command: one plugged in
-    // since the last is found.
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-        Tell(QStringLiteral("The response cannot be played: no sound output was found.") + NoSound, true);
-        return;
-    }
-    QAudioFormat format;
-    format.setSampleRate(SoundRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) {
-        Tell(QStringLiteral("The response cannot be played: the sound output %1 does not take 16-bit sound at "
-                            "44.1 kHz.")
-                     .arg(device.description()) +
-                 NoSound,
-             true);
+    const QString cannot = QStringLiteral("The response cannot be played: ");
+    QString why;
+    const auto play = reinterpret_cast<TSoundPlay>(Module(why));
+    if (!play) {
+        Tell(cannot + why + NoSound, true);
         return;
     }
     Stop();
     TSoundOptions options;
     options.Ticks = command == PlayWithTicks;
     const TResponseSound sound = ResponseSound(TimePlotRecord, options);
-    // The samples in the machine's byte order, as the format has them.
-    Bytes = QByteArray(reinterpret_cast<const char*>(sound.Samples.data()),
-                       static_cast<qsizetype>(sound.Samples.size() * sizeof(sound.Samples[0])));
-    Buffer = new QBuffer(&Bytes, this);
-    Buffer->open(QIODevice::ReadOnly);
-    Sink = new QAudioSink(device, format, this);
-    connect(Sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (!Sink)
-            return;
-        const QAudio::Error error = Sink->error();
-        if (state == QAudio::IdleState || (state == QAudio::StoppedState && error == QAudio::NoError)) {
-            Stop(); // played to its end
-        } else if (state == QAudio::StoppedState) {
-            Stop();
-            Tell(QStringLiteral("The sound stopped: the sound output failed (%1).")
-                     .arg(error == QAudio::OpenError    ? QStringLiteral("it could not be opened")
-                          : error == QAudio::IOError    ? QStringLiteral("it could not be written")
-                          : error == QAudio::UnderrunError ? QStringLiteral("it was not fed in time")
-                                                           : QStringLiteral("it failed")),
-                 true);
-        }
-    });
-    QAudioSink* const sink = Sink;
-    sink->start(Buffer);
-    // A sink that stopped as it started has told its failure already.
-    if (Sink != sink)
-        return;
-    if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
-        Stop();
-        Tell(QStringLiteral("The response cannot be played: the sound output %1 could not be opened.")
-                     .arg(device.description()) +
-                 NoSound,
-             true);
+    // The samples in the machine's byte order, as the module takes them.
+    const TSoundPcm pcm{sound.Samples.data(), sound.Samples.size() * sizeof(sound.Samples[0]), SoundRate, 1};
+    char error[512] = {};
+    Output = play(&pcm, &TSoundCommands::Ended, this, error, sizeof error);
+    if (!Output) {
+        Tell(cannot + QString::fromUtf8(error) + QLatin1Char('.') + NoSound, true);
         return;
     }
     ++StartedCount;
     Message.clear();
-#else
-    (void)command;
-    Tell(QStringLiteral("The response cannot be played: this build of Quorvel4 has no sound output (it was built "
-                        "without Qt Multimedia).") +
-             NoSound,
-         true);
-#endif
 }
