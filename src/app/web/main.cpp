@@ -219,6 +219,11 @@ void CarryOut(const TScriptStep& step)
     case TScriptStep::Click:
         step.Button->Click();
         break;
+    case TScriptStep::Keep:
+    case TScriptStep::RemoveKept:
+    case TScriptStep::ClearKept:
+        CarryOutKeptRunsStep(step);
+        break;
     case TScriptStep::Idle:
     case TScriptStep::Nothing:
         break;
