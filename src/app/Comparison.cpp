@@ -151,7 +151,17 @@ std::string ComparisonText(const TStepMeasures& live, std::string_view decimal)
         }
         t += "\n";
     }
-    return t;
+    // Every decimal point between digits in the separator, also those in
+    // the reasons ("the 5.1 s shown").
+    if (decimal == ".")
+        return t;
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const bool point = t[i] == '.' && i > 0 && i + 1 < t.size() && t[i - 1] >= '0' && t[i - 1] <= '9' &&
+                           t[i + 1] >= '0' && t[i + 1] <= '9';
+        out += point ? std::string(decimal) : std::string(1, t[i]);
+    }
+    return out;
 }
 
 std::string ComparisonWords(const TStepMeasures& live)

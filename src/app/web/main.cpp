@@ -5,9 +5,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/Comparison.h"
 #include "app/OutputFormats.h"
 #include "app/ReportFigure.h"
 #include "app/DataExport.h"
@@ -721,6 +723,24 @@ EMSCRIPTEN_KEEPALIVE void q4_palette(const char* key)
     DrawTraceLegend(*Program->Form.Image1.Canvas, true);
     Program->ImageCanvas.Flush();
     Program->App.ArmIdle();
+}
+
+// A kept-runs command of the command table by its id ("keep-run",
+// "remove-kept-run", "clear-kept-runs"); what it did, for the page's note.
+EMSCRIPTEN_KEEPALIVE const char* q4_kept_runs(const char* id)
+{
+    static std::string result;
+    result.clear();
+    const std::string_view which = id ? id : "";
+    UserOperation([which] {
+        if (which == "keep-run")
+            result = KeepThisRun().Text;
+        else if (which == "remove-kept-run")
+            result = RemoveOldestKeptRun().Text;
+        else if (which == "clear-kept-runs")
+            result = ClearAllKeptRuns().Text;
+    });
+    return result.c_str();
 }
 
 // The page was hidden (1) or shown again (0).

@@ -642,6 +642,9 @@ const Q4Page = (() => {
             d.querySelector('summary').focus();
             d.scrollIntoView();
         },
+        'keep-run': () => note(Module.ccall('q4_kept_runs', 'string', ['string'], ['keep-run'])),
+        'remove-kept-run': () => note(Module.ccall('q4_kept_runs', 'string', ['string'], ['remove-kept-run'])),
+        'clear-kept-runs': () => note(Module.ccall('q4_kept_runs', 'string', ['string'], ['clear-kept-runs'])),
         'distinct-colours': () => {
             const box = document.getElementById('palette');
             box.checked = !box.checked;
