@@ -15,6 +15,8 @@
 #include "app/DataExport.h"
 #include "app/PlotDescription.h"
 #include "app/RecordingCanvas.h"
+#include "app/ReportFigure.h"
+#include "common/Figure.h"
 #include "app/Replay.h"
 #include "common/PlainNumber.h"
 #include "common/PlotGeometry.h"
@@ -434,6 +436,42 @@ TEST(KeptRuns, TheDataTableHoldsEveryRunNumberedAndIsUnchangedWithoutThem)
     ASSERT_EQ(Replay("clear-kept\nidle\n", 600, 400).Status, 0);
     EXPECT_EQ(CurrentDataCsv(), TimePlotTable(TimePlotRecord));
     EXPECT_EQ(CurrentDataCsv().rfind("time (s),", 0), 0u);
+}
+
+// The report figure: each kept run's position behind the live curves in the
+// position chart, dashed as on the plot, its plot label in the legend; the
+// figure without kept runs as before.
+TEST(KeptRuns, TheReportFigureDrawsTheKeptRunsWithTheirLabelsInTheLegend)
+{
+    const TReplayResult r = Replay("slider Gain3 100\nslider Mass 50\nslider Gain2 4\nidle\nkeep\nslider Gain2 8\nidle\n"
+                                   "keep\nslider Gain2 15\nidle\n",
+                                   1280, 800);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const TReportFigure plain = TimePlotReport(TimePlotRecord, EstimateTextBox);
+    const TReportFigure f = CurrentReport(EstimateTextBox);
+    ASSERT_EQ(f.Charts[0].Curves.size(), plain.Charts[0].Curves.size() + 2);
+    std::vector<std::string> texts;
+    for (const TFigureOp& op : f.Ops)
+        if (op.Kind == TFigureOp::TKind::Text)
+            texts.push_back(op.Text);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const TReportCurve& c = f.Charts[0].Curves[k];
+        const TRunRecord& kept = KeptRuns.Runs[k]->Record;
+        EXPECT_EQ(c.Name, KeptRunLabel(static_cast<int>(k + 1), kept.Parameters, TimePlotRecord.Parameters));
+        EXPECT_EQ(c.Name, k == 0 ? "1: Kv 20 -> 75" : "2: Kv 40 -> 75");
+        EXPECT_EQ(c.Dash.size(), static_cast<std::size_t>(KeptRunDashes[k].Count));
+        ASSERT_EQ(c.Data.size(), 2 * kept.Samples.size());
+        EXPECT_EQ(c.Data[1], kept.Samples[0].MassPosition);
+        EXPECT_EQ(c.Data.back(), kept.Samples[kept.Samples.size() - 1].MassPosition);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), c.Name), 1) << c.Name;
+    }
+    // The live curves as without kept runs, after them.
+    for (std::size_t i = 0; i < plain.Charts[0].Curves.size(); ++i)
+        EXPECT_EQ(f.Charts[0].Curves[2 + i].Data, plain.Charts[0].Curves[i].Data);
+    ASSERT_EQ(Replay("clear-kept\n", 800, 600).Status, 0);
+    const TReportFigure none = CurrentReport(EstimateTextBox);
+    const TReportFigure alone = TimePlotReport(TimePlotRecord, EstimateTextBox);
+    ASSERT_EQ(none.Ops.size(), alone.Ops.size());
 }
 
 } // namespace
