@@ -726,22 +726,30 @@ EMSCRIPTEN_KEEPALIVE void q4_palette(const char* key)
 }
 
 // A kept-runs command of the command table by its id ("keep-run",
-// "remove-kept-run", "clear-kept-runs"); what it did, for the page's note.
+// "remove-kept-run", "clear-kept-runs"); what it did, for the page's note,
+// and (q4_kept_runs_important) whether the user must not miss it (a run let
+// go, nothing to keep): such a note stays until the next.
+static bool KeptRunsImportant = false;
 EMSCRIPTEN_KEEPALIVE const char* q4_kept_runs(const char* id)
 {
     static std::string result;
     result.clear();
+    KeptRunsImportant = false;
     const std::string_view which = id ? id : "";
     UserOperation([which] {
+        TKeptRunsNotice told;
         if (which == "keep-run")
-            result = KeepThisRun().Text;
+            told = KeepThisRun();
         else if (which == "remove-kept-run")
-            result = RemoveOldestKeptRun().Text;
+            told = RemoveOldestKeptRun();
         else if (which == "clear-kept-runs")
-            result = ClearAllKeptRuns().Text;
+            told = ClearAllKeptRuns();
+        result = told.Text;
+        KeptRunsImportant = told.Important;
     });
     return result.c_str();
 }
+EMSCRIPTEN_KEEPALIVE int q4_kept_runs_important() { return KeptRunsImportant ? 1 : 0; }
 
 // The page was hidden (1) or shown again (0).
 EMSCRIPTEN_KEEPALIVE void q4_hidden(int hidden)

@@ -616,6 +616,12 @@ const Q4Page = (() => {
         out.getContext('2d').drawImage(surface, -Math.round(left * k), 0);
         out.toBlob((blob) => { download(name, blob); note(`Saved ${name}.`); }, mime);
     }
+    // The kept runs' commands: what each did in the note, which stays when
+    // the user must not miss it (a run let go, nothing to keep).
+    function keptRuns(id) {
+        const text = Module.ccall('q4_kept_runs', 'string', ['string'], [id]);
+        note(text, Module.ccall('q4_kept_runs_important', 'number', [], []) === 1);
+    }
     const PageCommands = {
         'save-picture': () => savePicture(false),
         'save-plot-area': () => savePicture(true),
@@ -642,9 +648,9 @@ const Q4Page = (() => {
             d.querySelector('summary').focus();
             d.scrollIntoView();
         },
-        'keep-run': () => note(Module.ccall('q4_kept_runs', 'string', ['string'], ['keep-run'])),
-        'remove-kept-run': () => note(Module.ccall('q4_kept_runs', 'string', ['string'], ['remove-kept-run'])),
-        'clear-kept-runs': () => note(Module.ccall('q4_kept_runs', 'string', ['string'], ['clear-kept-runs'])),
+        'keep-run': () => keptRuns('keep-run'),
+        'remove-kept-run': () => keptRuns('remove-kept-run'),
+        'clear-kept-runs': () => keptRuns('clear-kept-runs'),
         'distinct-colours': () => {
             const box = document.getElementById('palette');
             box.checked = !box.checked;
