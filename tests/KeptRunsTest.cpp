@@ -17,6 +17,8 @@
 #include "app/RecordingCanvas.h"
 #include "app/ReportFigure.h"
 #include "common/Figure.h"
+#include "frequency/KeptSweep.h"
+#include "frequency/SweepRecord.h"
 #include "app/Replay.h"
 #include "common/PlainNumber.h"
 #include "common/PlotGeometry.h"
@@ -283,7 +285,10 @@ TEST(KeptRuns, RemoveAndClearAndWhatIsRefused)
         {"idle\nkeep\nslider Gain3 40\nidle\nkeep\nclear-kept\n", {}, "Cleared the 2 kept runs."},
         {"clear-kept\n", {}, "No run is kept."},
         {"remove-kept 1\n", {}, "No run is kept."},
-        {"idle\nclick TargetPos\nidle\nkeep\n", {}, "Runs are kept from the time plot: show it again to keep its run."},
+        {"idle\nclick TargetPos\nidle\nkeep\n", {},
+         "Kept the sweep of TARGET TO POSITION (position gain 1.5, velocity gain 75): the next sweeps of it draw it behind theirs."},
+        {"idle\nclick TargetPos\nkeep\n", {}, "Only a finished sweep is kept."},
+        {"idle\nkeep\nclick TargetPos\nidle\nkeep\nclear-kept\n", {}, "Cleared the 1 kept runs and the kept sweep."},
         // A run that fails far to the right (see TimePlotHold).
         {"slider Spring 500\nclick Button3\nidle\nkeep\n", {}, "A run that stopped with an error is not kept."},
     };
@@ -472,6 +477,88 @@ TEST(KeptRuns, TheReportFigureDrawsTheKeptRunsWithTheirLabelsInTheLegend)
     const TReportFigure none = CurrentReport(EstimateTextBox);
     const TReportFigure alone = TimePlotReport(TimePlotRecord, EstimateTextBox);
     ASSERT_EQ(none.Ops.size(), alone.Ops.size());
+}
+
+// A kept sweep: a copy of the sweep it was taken from, drawn grey and dashed
+// behind the next sweep of the same path (each dash on the line between two
+// of its points as the sweep placed them), its gains under the title; not
+// behind another path's sweep, and gone after clear-kept.
+TEST(KeptRuns, AKeptSweepIsDrawnBehindTheNextSweepOfItsPath)
+{
+    struct TCase {
+        const char* Next; // after the kept sweep, back on the time plot
+        bool Drawn;
+    };
+    const TCase cases[] = {
+        {"slider Gain3 40\nclick TargetPos\nidle\n", true},
+        {"slider Gain3 40\nclick ErrPos\nidle\n", false},
+        {"clear-kept\nclick TargetPos\nidle\n", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Next);
+        std::ostringstream out;
+        TReplaySession session(1000, 600, out);
+        session.Start();
+        ASSERT_EQ(RunLines(session, "idle\nclick TargetPos\nidle\n"), "");
+        const std::vector<TSweepPoint> first = SweepRecord.Points;
+        ASSERT_EQ(RunLines(session, "keep\nclick TargetPos\n"), "");
+        ASSERT_TRUE(KeptSweep.Kept);
+        ASSERT_EQ(KeptSweep.Record.Points.size(), first.size());
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            EXPECT_EQ(KeptSweep.Record.Points[i].GainDb, first[i].GainDb);
+            EXPECT_EQ(KeptSweep.Record.Points[i].PhaseLag, first[i].PhaseLag);
+        }
+        const std::size_t before = SplitLines(out.str()).size();
+        ASSERT_EQ(RunLines(session, c.Next), "");
+        const std::vector<std::string> log = SplitLines(out.str());
+        const std::vector<TLine> lines = LinesIn(log, before, log.size());
+        std::vector<TLine> grey;
+        for (const TLine& l : lines)
+            if (l.Colour == Hex(KeptSweepColor))
+                grey.push_back(l);
+        const bool caption = std::any_of(log.begin() + static_cast<long>(before), log.end(), [](const std::string& l) {
+            return l.find("\"kept (grey): Kp 1.5, Kv 75\"") != std::string::npos;
+        });
+        EXPECT_EQ(caption, c.Drawn);
+        if (!c.Drawn) {
+            EXPECT_TRUE(grey.empty()) << grey.size();
+            continue;
+        }
+        ASSERT_GT(grey.size(), 30u);
+        // Each dash's ends on a line between two neighbouring kept points of
+        // one chart (the gain or the phase), within the rounding of a pixel.
+        std::vector<std::pair<double, double>> pts[3][2];
+        for (const TSweepPoint& p : first) {
+            const double x = std::round(75 * std::log10(10 * p.AngularFrequency)) + 350;
+            pts[p.Chart][0].push_back({x, 195.0 * p.Chart + 170 - 2 * std::round(p.GainDb)});
+            pts[p.Chart][1].push_back({x, std::round(p.PhaseLag * 320 / 360) + 195.0 * p.Chart + 90});
+        }
+        auto onALine = [&](double x, double y) {
+            for (auto& chart : pts)
+                for (auto& curve : chart)
+                    for (std::size_t i = 1; i < curve.size(); ++i) {
+                        const auto [ax, ay] = curve[i - 1];
+                        const auto [bx, by] = curve[i];
+                        const double len = std::hypot(bx - ax, by - ay);
+                        const double cross = std::fabs((bx - ax) * (y - ay) - (by - ay) * (x - ax)) / len;
+                        const double t = ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / (len * len);
+                        if (cross <= 1.0 && t >= -0.01 && t <= 1.01)
+                            return true;
+                    }
+            return false;
+        };
+        for (const TLine& l : grey) {
+            EXPECT_TRUE(onALine(l.X0, l.Y0)) << l.X0 << " " << l.Y0;
+            EXPECT_TRUE(onALine(l.X1, l.Y1)) << l.X1 << " " << l.Y1;
+        }
+        // Behind: each row's kept lines before that row's first red point.
+        const auto firstGrey = std::find_if(log.begin() + static_cast<long>(before), log.end(),
+                                            [](const std::string& l) { return l.find(" #6E6E6E ") != std::string::npos; });
+        const auto firstRed = std::find_if(log.begin() + static_cast<long>(before), log.end(), [](const std::string& l) {
+            return l.rfind("line ", 0) == 0 && l.find(" #FF0000 ") != std::string::npos;
+        });
+        EXPECT_LT(firstGrey, firstRed);
+    }
 }
 
 } // namespace

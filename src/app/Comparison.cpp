@@ -6,6 +6,8 @@
 #include "common/Application.h"
 #include "common/NumberFormat.h"
 #include "common/PlainNumber.h"
+#include "common/RunLoop.h"
+#include "frequency/KeptSweep.h"
 #include "timeplot/RunRecord.h"
 
 namespace {
@@ -17,11 +19,14 @@ TKeptRunsNotice Told(std::string text, bool important)
     return {std::move(text), important};
 }
 
-bool OnlyTimePlot(TKeptRunsNotice& refused)
+// While a sweep is shown, "keep" keeps the sweep.
+bool OnlyTimePlot(TKeptRunsNotice& instead)
 {
     if (!ShowingSweep())
         return true;
-    refused = Told("Runs are kept from the time plot: show it again to keep its run.", true);
+    const bool finished = DisplayMode == DisplaySweepFinished && SweepRecord.Path == Selection;
+    const std::string text = finished ? KeepSweep(SweepRecord) : "Only a finished sweep is kept.";
+    instead = Told(text, !finished || !KeptSweep.Kept);
     return false;
 }
 
@@ -101,7 +106,10 @@ TKeptRunsNotice RemoveOldestKeptRun() { return RemoveKeptRunNumber(1); }
 TKeptRunsNotice ClearAllKeptRuns()
 {
     const bool any = !KeptRuns.Runs.empty();
-    return Told(ClearKeptRuns(), !any);
+    std::string text = ClearKeptRuns();
+    if (ClearKeptSweep())
+        return Told(any ? text.substr(0, text.size() - 1) + " and the kept sweep." : "Cleared the kept sweep.", false);
+    return Told(std::move(text), !any);
 }
 
 bool CarryOutKeptRunsCommand(std::string_view id)

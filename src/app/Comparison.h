@@ -8,7 +8,8 @@
 // "clear-kept-runs") and the replay's "keep", "remove-kept N", "clear-kept":
 // each changes the kept runs, which the time plot draws from its next run
 // on, and tells the user what happened through the application's notice.
-// Kept runs are of the time plot: while a sweep is shown nothing is kept.
+// While a finished sweep is shown, "keep" keeps the sweep (KeptSweep), which
+// the next sweeps of its path draw behind theirs; clearing lets it go too.
 struct TKeptRunsNotice {
     std::string Text;
     // A notice the user must see (a run let go, nothing to keep or to
