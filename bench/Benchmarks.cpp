@@ -32,6 +32,7 @@
 #include "frequency/TestPlants.h"
 #include "model/ExactModel.h"
 #include "model/SimState.h"
+#include "timeplot/KeptRuns.h"
 #include "timeplot/RunRecord.h"
 #include "timeplot/TimeResponse.h"
 
@@ -297,6 +298,54 @@ BENCHMARK(BM_TimeResponseQt)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 
+// One time plot into the window's Qt surface at 1920 x 1080 with no kept run
+// and with eight (each of its own position gain, so each trace and label is
+// drawn), in turn, the reference slider alternating so that every run draws
+// a new picture: the counters give the fastest of each, their ratio, and the
+// memory the eight kept runs hold.
+void BM_TimeResponseKeptRuns(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
+    TQtCanvas canvas(nullptr, QSize(1920, 1080), 1, QColor(180, 180, 180), QColor(180, 180, 180));
+    TBenchProgram program(canvas);
+    for (int i = 0; i < MaxKeptRuns; ++i) {
+        program.Form.Gain3.UserChange(10 + 10 * i);
+        RunTimeResponse();
+        KeepRun(TimePlotRecord);
+    }
+    program.Form.Gain3.UserChange(15);
+    std::size_t bytes = sizeof(TKeptRuns) + KeptRuns.Runs.capacity() * sizeof(KeptRuns.Runs[0]);
+    for (const auto& k : KeptRuns.Runs)
+        bytes += sizeof(TKeptRun) + k->Record.Samples.size() * sizeof(TRunSample) + k->Measures.Note.capacity() +
+                 k->Measures.DepartureNote.capacity();
+    std::vector<std::unique_ptr<TKeptRun>> eight = std::move(KeptRuns.Runs), none;
+    double best[2] = {1e300, 1e300};
+    bool keptFirst = true;
+    int i = 0;
+    for (auto _ : state) {
+        double times[2];
+        for (bool kept : {keptFirst, !keptFirst}) {
+            KeptRuns.Runs = std::move(kept ? eight : none);
+            program.Form.Stepreference.UserChange(++i % 2 ? 51 : 50);
+            const auto t0 = Clock::now();
+            RunTimeResponse();
+            canvas.Flush();
+            times[kept] = Ms(Clock::now() - t0).count();
+            (kept ? eight : none) = std::move(KeptRuns.Runs);
+        }
+        keptFirst = !keptFirst;
+        state.SetIterationTime(times[1] / 1000);
+        best[0] = std::min(best[0], times[0]);
+        best[1] = std::min(best[1], times[1]);
+    }
+    KeptRuns.Runs.clear();
+    state.counters["kept_ms"] = best[1];
+    state.counters["none_ms"] = best[0];
+    state.counters["kept_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_TimeResponseKeptRuns)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // One segment of a trace, one column to the right and a few pixels down,
 // with a 2-pixel pen, through the toolkit's painter.
 void BM_SegmentQPainter(benchmark::State& state)
@@ -365,6 +414,9 @@ public:
                 Figure = {r.counters.at("figure_ms").value, r.counters.at("bare_ms").value};
             if (r.counters.count("record_ms"))
                 Record = {r.counters.at("record_ms").value, r.counters.at("bare_ms").value};
+            if (r.counters.count("kept_ms"))
+                Kept = {r.counters.at("kept_ms").value, r.counters.at("none_ms").value,
+                        r.counters.at("kept_bytes").value};
             if (r.counters.count("ratio"))
                 Interleaved[r.benchmark_name()] = {r.counters.at("sweep_ms").value, r.counters.at("floor_ms").value};
         }
@@ -404,6 +456,9 @@ public:
     std::map<std::string, std::pair<double, double>> Interleaved;
     std::pair<double, double> Record{0, 0};
     std::pair<double, double> Figure{0, 0};
+    struct {
+        double KeptMs, NoneMs, Bytes;
+    } Kept{0, 0, 0};
 };
 
 } // namespace
@@ -448,6 +503,11 @@ int main(int argc, char** argv)
         std::printf("Time plot through the window's figure canvas / without (fastest of 200 each): %.3f  [%.3f ms vs "
                     "%.3f ms]\n",
                     reporter.Figure.first / reporter.Figure.second, reporter.Figure.first, reporter.Figure.second);
+    if (reporter.Kept.NoneMs > 0)
+        std::printf("Time plot into the Qt surface with 8 kept runs / none, in turn (fastest of 200 each): %.3f  [%.3f ms "
+                    "vs %.3f ms]; the 8 kept runs hold %.0f kB\n",
+                    reporter.Kept.KeptMs / reporter.Kept.NoneMs, reporter.Kept.KeptMs, reporter.Kept.NoneMs,
+                    reporter.Kept.Bytes / 1024);
     benchmark::Shutdown();
     return 0;
 }

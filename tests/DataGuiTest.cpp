@@ -34,6 +34,7 @@
 #include "support/QtWait.h"
 #include "support/TempDir.h"
 #include "frequency/SweepRecord.h"
+#include "timeplot/KeptRuns.h"
 #include "timeplot/RunRecord.h"
 
 namespace {
@@ -515,6 +516,53 @@ TEST_F(DataCommands, SaveReportFigureWritesTheFigureOfWhatIsShown)
             EXPECT_EQ(rendered.size(), QSize(ReportWidth, ReportHeight));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Keep This Run, Remove Oldest Kept Run and Clear Kept Runs from their keys:
+// the measurements compare the runs kept, the ninth keep lets the oldest go
+// and says so in a box that does not hold the window, closed with Return.
+TEST_F(DataCommands, KeptRunsFromTheKeysWithTheirNotice)
+{
+    Press("measurements");
+    auto* text = Data().MeasurementsWindow()->findChild<QPlainTextEdit*>("MeasurementsText");
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(Reactivate()); // the window's keys are the window's
+    Press("keep-run");
+    ASSERT_TRUE(WaitFor([] { return KeptRuns.Runs.size() == 1; }));
+    Program->Form.Gain3.UserChange(40);
+    EXPECT_TRUE(WaitFor([&] {
+        return text->toPlainText().contains(QString::fromUtf8("run 1 (dashed): position gain 1.5 \u2192 4; "));
+    })) << text->toPlainText().toStdString();
+    EXPECT_EQ(Program->Window.findChild<QMessageBox*>("KeptRunsNotice"), nullptr) << "a plain keep needs no box";
+    for (int i = 2; i <= 8; ++i)
+        Press("keep-run");
+    ASSERT_TRUE(WaitFor([] { return KeptRuns.Runs.size() == 8; })) << KeptRuns.Runs.size();
+    const double oldest = KeptRuns.Runs[0]->Record.Parameters.PosGain;
+    Press("keep-run");
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        box = Program->Window.findChild<QMessageBox*>("KeptRunsNotice");
+        return box && box->isVisible();
+    }));
+    EXPECT_TRUE(box->text().contains("was let go: at most 8 runs are kept.")) << box->text().toStdString();
+    EXPECT_EQ(box->accessibleDescription(), box->text());
+    EXPECT_NE(box->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(KeptRuns.Runs.size(), 8u);
+    EXPECT_NE(KeptRuns.Runs[0]->Record.Parameters.PosGain, oldest);
+    const int runs = Runs;
+    EXPECT_TRUE(WaitFor([&] { return Runs >= runs + 2; })) << "the runs go on behind the box";
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !Program->Window.findChild<QMessageBox*>("KeptRunsNotice"); }));
+    ASSERT_TRUE(Reactivate());
+    Press("remove-kept-run");
+    ASSERT_TRUE(WaitFor([] { return KeptRuns.Runs.size() == 7; }));
+    Press("clear-kept-runs");
+    ASSERT_TRUE(WaitFor([] { return KeptRuns.Runs.empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return !text->toPlainText().contains("kept runs against"); }));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/RecordingCanvas.h"
+#include "timeplot/KeptRuns.h"
 #include "timeplot/Palettes.h"
 
 namespace {
@@ -199,6 +200,34 @@ TEST(Palette, TheLegendDrawsEachWidthUnderItsName)
     EXPECT_EQ(log.rfind("fill 0 0 117 108 #FFFFFF", 0), 0u) << log;
     for (const char* line : {"#000000 5", "#D55E00 3", "#339999 2", "#1A1ACC 1"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+}
+
+} // namespace
+
+namespace {
+
+// The kept runs in every palette: their colour (traces, leaders) at least
+// 4.5:1 on white, so that it reads as well as their black labels; told
+// apart by a dash pattern each, no two alike.
+TEST(Palette, KeptRunsAreLegibleInEveryPaletteAndDashedEachTheirOwnWay)
+{
+    for (const TTracePalette& p : TracePalettes) {
+        EXPECT_GE(ContrastOnWhite(p.KeptColor), 4.5) << p.Key;
+        EXPECT_GE(p.KeptWidth, 1) << p.Key;
+    }
+    for (int a = 0; a < MaxKeptRuns; ++a) {
+        const TDashPattern& x = KeptRunDashes[a];
+        EXPECT_EQ(x.Count % 2, 0) << x.Name;
+        for (int b = a + 1; b < MaxKeptRuns; ++b) {
+            const TDashPattern& y = KeptRunDashes[b];
+            // Different over a period of both: some column drawn in one and not the other.
+            bool differ = false;
+            for (int c = 0; c < 400 && !differ; ++c)
+                differ = DashOn(x, c) != DashOn(y, c);
+            EXPECT_TRUE(differ) << x.Name << " and " << y.Name;
+            EXPECT_STRNE(x.Name, y.Name);
+        }
+    }
 }
 
 } // namespace

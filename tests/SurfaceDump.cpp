@@ -18,6 +18,7 @@
 
 #include "app/Form.h"
 #include "app/Quorvel4.h"
+#include "app/Replay.h"
 #include "app/Startup.h"
 #include "app/qt/QtCanvas.h"
 
@@ -103,6 +104,9 @@ int main(int argc, char** argv)
             form.FindTrackBar(name)->UserChange(position);
         } else if (command == "click" && words >> name && form.FindButton(name)) {
             form.FindButton(name)->Click();
+        } else if (TScriptStep step; (command == "keep" || command == "remove-kept" || command == "clear-kept") &&
+                                     ReadScriptLine(line, form, step).empty() && CarryOutKeptRunsStep(step)) {
+            // the kept runs, drawn from the next run on
         } else if (!command.empty() && command[0] != '#') {
             std::cerr << "refused: " << line << "\n";
             return 2;

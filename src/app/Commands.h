@@ -49,6 +49,14 @@ inline constexpr TCommand Commands[] = {
      2, OnBoth},
     {"measurements", "Measurements\u2026", "Ctrl+M",
      "Open a window with the step measurements of the time plot, or the sweep's table, kept up to date", 3, OnBoth},
+    {"keep-run", "Keep This Run", "Ctrl+K",
+     "Keep the time plot's last run on the plot, dashed and labelled with what differs from the live run, to "
+     "compare it with the runs after it (at most 8; a ninth lets the oldest go); while a finished sweep is shown, "
+     "keep the sweep, drawn behind the next sweeps of its signal path",
+     6, OnBoth},
+    {"remove-kept-run", "Remove Oldest Kept Run", "Ctrl+Alt+K", "Take the oldest kept run off the plot", 6, OnBoth},
+    {"clear-kept-runs", "Clear Kept Runs", "Ctrl+Alt+Shift+K", "Take every kept run and the kept sweep off the plot", 6,
+     OnBoth},
     {"distinct-colours", "Distinct Colours and Widths", "Ctrl+Alt+P",
      "Draw the traces in colours that stay apart for colour-blind eyes and on a washed-out projector, each in a "
      "line width of its own; again for the design's colours",

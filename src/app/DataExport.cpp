@@ -8,6 +8,7 @@
 
 #include "common/NumberFormat.h"
 #include "common/PlainNumber.h"
+#include "app/Comparison.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
 #include "frequency/TestPlants.h"
@@ -142,10 +143,38 @@ void AddMeasures(std::vector<TCell>& cells, const TStepMeasures& m)
 
 std::string NumberText(double v) { return ShortestText(v); }
 
-std::string TimePlotTable(const TRunRecord& record, char delimiter, std::string_view decimal)
+namespace {
+
+// The rows of one run, each after the run's number when numbered.
+void RunRows(TTable& t, const TRunRecord& record, const TStepMeasures& measures, int number, bool numbered)
+{
+    const TRunParameters& p = record.Parameters;
+    std::vector<TCell> fixed = {Num(p.PosGain),     Num(p.VelGain),       Num(p.LoadMass),
+                                Num(p.TotalMass),   Num(p.SpringRate),    Num(p.DampingRate),
+                                Num(p.StepHeight),  Flag(p.Controlling),  Flag(record.Complete),
+                                Text(record.Error),     Num(p.InitialForce)};
+    AddMeasures(fixed, measures);
+    std::vector<TCell> row;
+    for (const TRunSample& s : record.Samples) {
+        row.clear();
+        if (numbered)
+            row.push_back(Num(number));
+        for (TCell& c : std::vector<TCell>{Num(s.Time()), Num(TargetOf(record, s)), Num(s.MassPosition),
+                                           Num(s.MassVelocity), Num(s.Force)})
+            row.push_back(std::move(c));
+        row.insert(row.end(), fixed.begin(), fixed.end());
+        t.Row(row);
+    }
+}
+
+std::string RunsTable(const TRunRecord& record, bool withKept, char delimiter, std::string_view decimal)
 {
     TTable t(delimiter, decimal);
-    std::vector<const char*> names({"time (s)", "Target (px)", "MassPosition (px)", "MassVelocity (px/s)", "Force (model units)",
+    const bool numbered = withKept && !KeptRuns.Runs.empty();
+    std::vector<const char*> names;
+    if (numbered)
+        names.push_back("run");
+    names.insert(names.end(), {"time (s)", "Target (px)", "MassPosition (px)", "MassVelocity (px/s)", "Force (model units)",
               "PosGain", "VelGain", "LoadMass", "TotalMass", "SpringRate", "DampingRate", "StepHeight (px)",
               "Controlling (1 on)", "Complete (1 yes)", "Error", "force carried into the run (model units)"});
     for (const TMeasureRow& row : StepMeasureRows) {
@@ -157,21 +186,24 @@ std::string TimePlotTable(const TRunRecord& record, char delimiter, std::string_
                              "measurement notes"})
         names.push_back(name);
     t.Header(names);
-    if (record.Samples.empty())
-        return t.Out;
-    const TRunParameters& p = record.Parameters;
-    std::vector<TCell> fixed = {Num(p.PosGain),     Num(p.VelGain),       Num(p.LoadMass),
-                                Num(p.TotalMass),   Num(p.SpringRate),    Num(p.DampingRate),
-                                Num(p.StepHeight),  Flag(p.Controlling),  Flag(record.Complete),
-                                Text(record.Error),     Num(p.InitialForce)};
-    AddMeasures(fixed, MeasureStep(record));
-    std::vector<TCell> row;
-    for (const TRunSample& s : record.Samples) {
-        row = {Num(s.Time()), Num(TargetOf(record, s)), Num(s.MassPosition), Num(s.MassVelocity), Num(s.Force)};
-        row.insert(row.end(), fixed.begin(), fixed.end());
-        t.Row(row);
-    }
+    if (!record.Samples.empty())
+        RunRows(t, record, MeasureStep(record), 0, numbered);
+    if (numbered)
+        for (std::size_t i = 0; i < KeptRuns.Runs.size(); ++i)
+            RunRows(t, KeptRuns.Runs[i]->Record, KeptRuns.Runs[i]->Measures, static_cast<int>(i + 1), true);
     return t.Out;
+}
+
+} // namespace
+
+std::string TimePlotTable(const TRunRecord& record, char delimiter, std::string_view decimal)
+{
+    return RunsTable(record, false, delimiter, decimal);
+}
+
+std::string TimePlotTableWithKeptRuns(const TRunRecord& record, char delimiter, std::string_view decimal)
+{
+    return RunsTable(record, true, delimiter, decimal);
 }
 
 std::string SweepTable(const TSweepRecord& record, char delimiter, std::string_view decimal)
@@ -210,11 +242,12 @@ bool ShowingSweep()
            Selection < SignalPathCount;
 }
 
-std::string CurrentDataCsv() { return ShowingSweep() ? SweepTable(SweepRecord) : TimePlotTable(TimePlotRecord); }
+std::string CurrentDataCsv() { return ShowingSweep() ? SweepTable(SweepRecord) : TimePlotTableWithKeptRuns(TimePlotRecord); }
 
 std::string CurrentDataTsv(std::string_view decimal)
 {
-    return ShowingSweep() ? SweepTable(SweepRecord, '\t', decimal) : TimePlotTable(TimePlotRecord, '\t', decimal);
+    return ShowingSweep() ? SweepTable(SweepRecord, '\t', decimal)
+                          : TimePlotTableWithKeptRuns(TimePlotRecord, '\t', decimal);
 }
 
 std::string CurrentFileStem()
@@ -312,5 +345,6 @@ std::string CurrentMeasurementsText()
 {
     if (ShowingSweep())
         return SweepText(SweepRecord, DecimalSeparator);
-    return StepMeasuresText(MeasureStep(TimePlotRecord), DecimalSeparator);
+    const TStepMeasures live = MeasureStep(TimePlotRecord);
+    return StepMeasuresText(live, DecimalSeparator) + ComparisonText(live, DecimalSeparator);
 }

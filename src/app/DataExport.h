@@ -24,6 +24,12 @@
 // separator (UTF-8, e.g. "," or U+066B) in place of the point in numbers.
 std::string TimePlotTable(const TRunRecord& record, char delimiter = ',', std::string_view decimal = ".");
 std::string SweepTable(const TSweepRecord& record, char delimiter = ',', std::string_view decimal = ".");
+// The time plot's table with the kept runs (KeptRuns) after the run's rows:
+// one long table whose first column, "run", numbers the run of each
+// row (0 the live run, then the kept runs from 1, the oldest), each run's
+// parameters and measurements on its rows. Without kept runs it is
+// TimePlotTable, with no run column.
+std::string TimePlotTableWithKeptRuns(const TRunRecord& record, char delimiter = ',', std::string_view decimal = ".");
 
 // What the plot area shows now: the time plot's run, or the sweep whose
 // charts are shown (also a sweep that failed). A script or a session with no

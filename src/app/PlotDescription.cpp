@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/Comparison.h"
 #include "app/DataExport.h"
 #include "common/NumberFormat.h"
 #include "common/RunLoop.h"
@@ -61,6 +62,9 @@ std::string StepWords()
     if (m.Departure.Parts)
         t += " The simulation departs from the continuous model: damping ratio " + Number(m.Departure.SimulationZeta) +
              " simulated against " + Number(m.Departure.ModelZeta) + " in the model.";
+    const std::string compared = ComparisonWords(m);
+    if (!compared.empty())
+        t += " " + compared;
     return t;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/Comparison.h"
 #include "app/RecordingCanvas.h"
 #include "app/Startup.h"
 #include "common/Application.h"
@@ -29,6 +30,7 @@ public:
             Tick = untilTick;
     }
     void ShowException(const std::string& text) override { Out << "error \"" << text << "\"\n"; }
+    void ShowNotice(const std::string& text, bool) override { Out << "notice \"" << text << "\"\n"; }
 
 private:
     std::ostream& Out;
@@ -270,7 +272,44 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
         step.Button = button;
         return "";
     }
+    if (command == "keep" || command == "clear-kept") {
+        if (words.size() > 1)
+            return "extra words after " + command;
+        step.Kind = command == "keep" ? TScriptStep::Keep : TScriptStep::ClearKept;
+        return "";
+    }
+    if (command == "remove-kept") {
+        if (words.size() < 2)
+            return "remove-kept needs the number of a kept run";
+        if (words.size() > 2)
+            return "extra words after remove-kept " + Printable(words[1]);
+        long long number = 0;
+        if (!ParseInt(words[1], number))
+            return "kept run " + Quoted(words[1]) + " is not an integer";
+        if (number < 1 || number > MaxKeptRuns)
+            return "kept run " + Printable(words[1]) + " outside 1.." + std::to_string(MaxKeptRuns);
+        step.Kind = TScriptStep::RemoveKept;
+        step.Number = static_cast<int>(number);
+        return "";
+    }
     return "unknown command " + Quoted(command);
+}
+
+bool CarryOutKeptRunsStep(const TScriptStep& step)
+{
+    switch (step.Kind) {
+    case TScriptStep::Keep:
+        KeepThisRun();
+        return true;
+    case TScriptStep::RemoveKept:
+        RemoveKeptRunNumber(step.Number);
+        return true;
+    case TScriptStep::ClearKept:
+        ClearAllKeptRuns();
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string TReplaySession::Execute(const std::string& line)
@@ -290,6 +329,11 @@ std::string TReplaySession::Execute(const std::string& line)
         break;
     case TScriptStep::Click:
         step.Button->Click();
+        break;
+    case TScriptStep::Keep:
+    case TScriptStep::RemoveKept:
+    case TScriptStep::ClearKept:
+        CarryOutKeptRunsStep(step);
         break;
     case TScriptStep::Nothing:
         break;

@@ -8,11 +8,15 @@
 // One script line read against a window's controls: what it asks for, or
 // nothing (a blank line or a comment).
 struct TScriptStep {
-    enum TKind { Nothing, Idle, Slider, Click } Kind = Nothing;
+    enum TKind { Nothing, Idle, Slider, Click, Keep, RemoveKept, ClearKept } Kind = Nothing;
     TTrackBar* Bar = nullptr;   // Slider
     int Position = 0;           // Slider, within the track bar's range
     TButton* Button = nullptr;  // Click
+    int Number = 0;             // RemoveKept: the kept run's number, from 1
 };
+// Carries out a kept-runs step (Keep, RemoveKept, ClearKept) as the user's
+// command; false for any other kind.
+bool CarryOutKeptRunsStep(const TScriptStep& step);
 // The one reader of script lines (the replay and the page both use it):
 // returns the reason a line is refused, else an empty string with step set.
 std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep& step);
@@ -22,6 +26,10 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
 //   slider NAME POS   a user operation of a track bar ending at POS
 //   click NAME        a user click on a button
 //   idle              one call of the idle handler, its 200 ms wait skipped
+//   keep              Keep This Run: the time plot's last run is kept
+//   remove-kept N     removes kept run N (1 the oldest)
+//   clear-kept        Clear Kept Runs
+// (what a kept-runs command did is logged as notice "…")
 // Blank lines and lines starting with # are ignored.
 class TReplaySession {
 public:

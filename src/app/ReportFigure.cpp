@@ -7,6 +7,7 @@
 #include "app/DataExport.h"
 #include "app/OutputFormats.h"
 #include "frequency/TestPlants.h"
+#include "timeplot/KeptRuns.h"
 #include "timeplot/Palettes.h"
 #include "timeplot/Traces.h"
 
@@ -60,16 +61,6 @@ void DrawHeading(TReportFigure& f, const std::string& title, const std::string& 
         AddReportText(f.Ops, Margin, 49, f.Note, ReportTextPixels, NoteColour);
 }
 
-void DrawCharts(TReportFigure& f, const TTextMeasure& measure)
-{
-    std::vector<TReportCurve> legend;
-    for (const TReportChart& c : f.Charts) {
-        DrawReportChart(c, measure, f.Ops);
-        legend.insert(legend.end(), c.Curves.begin(), c.Curves.end());
-    }
-    DrawReportLegend(legend, ChartLeft, LegendTop, measure, f.Ops);
-}
-
 TReportFigure Blank()
 {
     TReportFigure f;
@@ -79,7 +70,7 @@ TReportFigure Blank()
 
 } // namespace
 
-TReportFigure TimePlotReport(const TRunRecord& record, const TTextMeasure& measure)
+TReportFigure TimePlotReport(const TRunRecord& record, const TTextMeasure& measure, const TKeptRuns* kept)
 {
     TReportFigure f = Blank();
     const TRunParameters& p = record.Parameters;
@@ -116,8 +107,29 @@ TReportFigure TimePlotReport(const TRunRecord& record, const TTextMeasure& measu
         const char* Label;
         int Top, Height;
     };
+    // The kept runs' positions behind the live curves, on the live run's
+    // time axis (a longer one cut where it ends), each dashed as on the plot.
+    std::vector<TReportCurve> above;
+    std::vector<TReportCurve> keptCurves;
+    if (kept)
+        for (std::size_t i = 0; i < kept->Runs.size(); ++i) {
+            const TRunRecord& k = kept->Runs[i]->Record;
+            const TDashPattern& d = KeptRunDashes[i];
+            TReportCurve c{KeptRunLabel(static_cast<int>(i + 1), k.Parameters, p), ReportPalette().KeptColor, 1,
+                           std::vector<double>(d.Lengths, d.Lengths + d.Count), {}};
+            for (const TRunSample& s : k.Samples) {
+                if (s.Time() > p.PlottedTime)
+                    break;
+                c.Data.push_back(s.Time());
+                c.Data.push_back(s.MassPosition);
+            }
+            keptCurves.push_back(c);
+            above.push_back(std::move(c));
+        }
+    above.push_back(ref);
+    above.push_back(position);
     const TPart parts[] = {
-        {{ref, position}, "position (px, up)", FirstChartTop, 134},
+        {above, "position (px, up)", FirstChartTop, 134},
         {{curve(VelocityTrace)}, "velocity (px/s)", 270, 76},
         {{curve(ForceTrace)}, "force (model units)", 372, 76},
     };
@@ -144,7 +156,26 @@ TReportFigure TimePlotReport(const TRunRecord& record, const TTextMeasure& measu
                              " s, controller " + OnOff(p.Controlling)
                        : "no parameters: no run";
     DrawHeading(f, "Quorvel4 step response", parameters);
-    DrawCharts(f, measure);
+    // The charts, the legend of the live traces in a row under the heading,
+    // and the kept runs' in rows below it.
+    std::vector<TReportCurve> legend;
+    for (TReportChart& c : f.Charts) {
+        DrawReportChart(c, measure, f.Ops);
+        for (const TReportCurve& k : c.Curves)
+            if (std::none_of(keptCurves.begin(), keptCurves.end(), [&k](const TReportCurve& x) { return x.Name == k.Name; }))
+                legend.push_back(k);
+    }
+    DrawReportLegend(legend, ChartLeft, LegendTop, measure, f.Ops);
+    int x = ChartLeft, y = LegendTop + 15;
+    for (const TReportCurve& k : keptCurves) {
+        std::vector<TFigureOp> probe;
+        const int width = DrawReportLegend({k}, 0, 0, measure, probe);
+        if (x > ChartLeft && x + width > ChartRight) {
+            x = ChartLeft;
+            y += 13;
+        }
+        x = DrawReportLegend({k}, x, y, measure, f.Ops);
+    }
     return f;
 }
 
@@ -217,7 +248,7 @@ TReportFigure SweepReport(const TSweepRecord& record, const TTextMeasure& measur
 
 TReportFigure CurrentReport(const TTextMeasure& measure)
 {
-    return ShowingSweep() ? SweepReport(SweepRecord, measure) : TimePlotReport(TimePlotRecord, measure);
+    return ShowingSweep() ? SweepReport(SweepRecord, measure) : TimePlotReport(TimePlotRecord, measure, &KeptRuns);
 }
 
 std::string CurrentReportBytes(int format, const TTextMeasure& measure)

@@ -25,9 +25,13 @@ struct TReportFigure {
 
 inline constexpr int ReportWidth = 800, ReportHeight = 500;
 
-TReportFigure TimePlotReport(const TRunRecord& record, const TTextMeasure& measure);
+// With kept runs: their positions behind the live run's in the position
+// chart, dashed as on the plot, each in the legend by its plot label.
+struct TKeptRuns;
+TReportFigure TimePlotReport(const TRunRecord& record, const TTextMeasure& measure, const TKeptRuns* kept = nullptr);
 TReportFigure SweepReport(const TSweepRecord& record, const TTextMeasure& measure);
-// Of what the plot area shows now (as Save Data takes it).
+// Of what the plot area shows now (as Save Data takes it), the kept runs
+// with a time plot.
 TReportFigure CurrentReport(const TTextMeasure& measure);
 // What a report figure lies on: white, no panel.
 TFigureBackground ReportBackground();

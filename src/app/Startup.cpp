@@ -3,8 +3,10 @@
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
+#include "frequency/KeptSweep.h"
 #include "frequency/SweepRecord.h"
 #include "model/SimState.h"
+#include "timeplot/KeptRuns.h"
 #include "timeplot/RunRecord.h"
 #include "timeplot/TimeResponse.h"
 
@@ -37,7 +39,7 @@ const TProcessVariable ProcessVariables[] = {
     QUORVEL4_FRESH(Running),      QUORVEL4_FRESH(TimePlotHeld),   QUORVEL4_FRESH(PerfFrequency),
     QUORVEL4_FRESH(Application),  QUORVEL4_FRESH(Quorvel4),       QUORVEL4_FRESH(TraceLines),
     QUORVEL4_FRESH(PrevColumn),   QUORVEL4_FRESH(TimePlotRecord), QUORVEL4_FRESH(SweepFreq),
-    QUORVEL4_FRESH(SweepTime),    QUORVEL4_FRESH(SweepRecord),
+    QUORVEL4_FRESH(SweepTime),    QUORVEL4_FRESH(SweepRecord),  QUORVEL4_FRESH(KeptRuns),     QUORVEL4_FRESH(KeptSweep),
 };
 const int ProcessVariableCount = static_cast<int>(std::size(ProcessVariables));
 

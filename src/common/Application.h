@@ -18,6 +18,10 @@ public:
     virtual void ProcessMessages(long long untilTick) = 0;
     // The modal error box with the given text.
     virtual void ShowException(const std::string& text) = 0;
+    // A notice for the user that holds nothing up (what a command did, e.g.
+    // with the kept runs); important: one the user must not miss. The
+    // default tells no one.
+    virtual void ShowNotice(const std::string& text, bool important) { (void)text; (void)important; }
 
     // The message passes that follow a run begun at tick start: they go on
     // until one begins more than period ticks after it, so at least one

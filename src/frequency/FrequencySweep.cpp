@@ -12,6 +12,7 @@
 #include "common/Rounding.h"
 #include "common/RunLoop.h"
 #include "frequency/ChartFrame.h"
+#include "frequency/KeptSweep.h"
 #include "frequency/SignalPaths.h"
 #include "frequency/SweepRecord.h"
 #include "frequency/TestPlants.h"
@@ -369,6 +370,8 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
 
         for (int row = 0; row < TestPlantCount; ++row) {
             DrawChartFrame(100, 195 * row + 10, row);
+            // A kept sweep of this path behind the new one (nothing without).
+            DrawKeptSweepRow(canvas, record.Path, row);
             SimState.DampingRate = TestPlants[row].DampingRate;
             SimState.LoadMass = TestPlants[row].LoadMass;
             SimState.SpringRate = TestPlants[row].SpringRate;
@@ -390,6 +393,11 @@ void RunFrequencySweep(double TSimState::*input, double TSimState::*output)
                 canvas.FontColor = clBlack;
                 canvas.SetFontSize(12);
                 canvas.TextOut(PixelSub(PlotGeometry.SavedClientWidth, 200), 20, title);
+                if (KeptSweep.Kept && KeptSweep.Record.Path == record.Path && k == 1 && row == 0) {
+                    canvas.SetFontSize(8);
+                    canvas.FontColor = KeptSweepColor;
+                    canvas.TextOut(PixelSub(PlotGeometry.SavedClientWidth, 200), 42, KeptSweepCaption());
+                }
                 canvas.SetFontSize(10);
 
                 const TPointSums sums = MeasurePointOf(input, output, inputCrossing, outputCrossing,

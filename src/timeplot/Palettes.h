@@ -24,13 +24,19 @@ struct TTracePalette {
     TColor Colors[4];
     int Widths[4];
     bool LegendWidths; // the legend draws each trace's width under its name
+    // The kept runs' position traces, their leader lines and labels: one
+    // colour for all of them (each kept run has a dash pattern of its own,
+    // KeptRunDashes, and its label), at least 4.5:1 on white, and their
+    // line width.
+    TColor KeptColor;
+    int KeptWidth;
 };
 
 inline constexpr TTracePalette TracePalettes[] = {
     {"design", {Traces[0].Color, Traces[1].Color, Traces[2].Color, Traces[3].Color}, {2, 2, 2, 2},
-     false},
+     false, RGB(0x6E, 0x6E, 0x6E), 1},
     {"distinct", {clBlack, RGB(0xD5, 0x5E, 0x00), RGB(0x33, 0x99, 0x99), RGB(0x1A, 0x1A, 0xCC)},
-     {5, 3, 2, 1}, true},
+     {5, 3, 2, 1}, true, RGB(0x55, 0x55, 0x55), 2},
 };
 inline constexpr int TracePaletteCount = static_cast<int>(sizeof TracePalettes / sizeof TracePalettes[0]);
 

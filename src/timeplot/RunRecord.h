@@ -56,6 +56,14 @@ public:
     // The samples written up to `end` (from Prepare's pointer on) are kept.
     void Keep(const TRunSample* last) { Count = static_cast<std::size_t>(last - Data.get()); }
     void clear() { Count = 0; }
+    // The same samples as other, in storage of this list's own.
+    void CopyFrom(const TSampleList& other)
+    {
+        TRunSample* to = Prepare(other.Count);
+        for (std::size_t i = 0; i < other.Count; ++i)
+            *to++ = other.Data[i];
+        Keep(to);
+    }
 
 private:
     std::unique_ptr<TRunSample[]> Data;

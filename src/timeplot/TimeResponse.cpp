@@ -4,6 +4,7 @@
 #include "common/PlotGeometry.h"
 #include "common/Rounding.h"
 #include "model/SimState.h"
+#include "timeplot/KeptRuns.h"
 #include "timeplot/Palettes.h"
 #include "timeplot/PanelCaptions.h"
 #include "timeplot/RunRecord.h"
@@ -68,6 +69,8 @@ void RunTimeResponse()
     for (const TPanelGroup& group : PanelGroups)
         for (int i = 0; i < group.LineCount; ++i)
             canvas.TextOut(group.Lines[i].Left, PanelCaptionTop(group.Lines[i], PanelTops), group.Lines[i].Text);
+    // The kept runs behind the live traces (nothing without any).
+    DrawKeptRuns(canvas);
 
     const long long steps = (static_cast<long long>(g.SavedClientWidth) - 251) * 10;
     const bool keep = KeepTimePlotRecord;

@@ -3,7 +3,7 @@
 
 check.py Readers|Spreadsheet|Octave|Figures REPLAY DATA_DUMP
 
-Readers      the CSV of a time plot and of a sweep through Python's csv module,
+Readers      the CSV of a time plot, of one with kept runs and of a sweep through Python's csv module,
              numpy.genfromtxt and pandas.read_csv, unchanged: the same values
              from all three, each the number the file holds, a missing measure
              (NaN) missing to all three, and the time plot's values are what
@@ -47,6 +47,9 @@ TIME_PLOT = 'slider Gain3 100\nslider Gain2 1\nslider Mass 10\nidle\n'
 # second run starts with the force the first ended with (the spring's).
 NO_PEAK = 'slider Gain3 20\nslider Gain2 4\nslider Spring 20\nidle\nidle\n'
 SWEEP = 'idle\nclick TargetPos\nidle\n'
+# Two kept runs beside the live one: one long table, numbered by its first
+# column, "run" (0 the live run, 1 the oldest kept run).
+KEPT = NO_PEAK + 'keep\nslider Gain3 40\nidle\nkeep\nslider Gain3 10\nidle\n'
 SCALES = [1, 1, 0.1, 0.001]  # the traces' scales, as drawn
 
 
@@ -85,7 +88,7 @@ def readers(replay, _dump, tmp):
         import pandas
     except ImportError as e:
         missing(f'{e.name} (Debian: python3-numpy python3-pandas)')
-    for script, width in ((TIME_PLOT, 1280), (NO_PEAK, 1280), (SWEEP, 800)):
+    for script, width in ((TIME_PLOT, 1280), (NO_PEAK, 1280), (KEPT, 1280), (SWEEP, 800)):
         path = os.path.join(tmp, 'data.csv')
         log = run([replay, '--client', f'{width}x600', '--csv', path], script).decode()
         with open(path, newline='', encoding='utf-8') as f:
@@ -130,7 +133,21 @@ def readers(replay, _dump, tmp):
         if script is NO_PEAK:
             assert rows[0]['peak value (px)'] == 'NaN' and numeric('rise time 10\u201390 % (s)', rows), rows[0]
             assert float(rows[0]['force carried into the run (model units)']) != 0, rows[0]
-        if script is not SWEEP:
+        if script is KEPT:
+            # The run column first, a number every reader reads; each run's
+            # rows with its own parameters; the live run's rows first.
+            assert names[0] == 'run' and arrays.dtype.names[0] == 'run', (names[:2], arrays.dtype.names[:2])
+            runs = [int(r['run']) for r in rows]
+            assert runs == sorted(runs) and set(runs) == {0, 1, 2}, sorted(set(runs))
+            assert [int(v) for v in arrays['run']] == runs and list(frame['run']) == runs
+            per_run = {k: [r for r in rows if int(r['run']) == k] for k in (0, 1, 2)}
+            assert len(per_run[0]) == len(per_run[1]) == len(per_run[2]) == len(rows) // 3
+            gains = {k: {float(r['PosGain']) for r in per_run[k]} for k in (0, 1, 2)}
+            assert gains == {0: {1.0}, 1: {2.0}, 2: {4.0}}, gains
+            assert list(frame.groupby('run')['PosGain'].first()) == [1.0, 2.0, 4.0]
+            for k in (0, 1, 2):
+                assert [float(r['time (s)']) for r in per_run[k]] == [c / 200 for c in range(len(per_run[k]))]
+        elif script is not SWEEP:
             # The draw log's last run: four segments per column after the zero line.
             lines = [l.split() for l in log.splitlines() if l.startswith('line ')]
             start = max(i for i, l in enumerate(lines) if l[1] == '250' and l[3] == str(width - 1))
@@ -212,6 +229,8 @@ def spreadsheet(replay, dump, tmp):
     sweep_path = os.path.join(tmp, 'sweep.csv')
     run([replay, '--client', '1280x600', '--csv', csv_path], NO_PEAK)
     run([replay, '--client', '800x600', '--csv', sweep_path], SWEEP)
+    kept_path = os.path.join(tmp, 'kept.csv')
+    run([replay, '--client', '800x600', '--csv', kept_path], KEPT)
     german = dict(os.environ, LC_ALL='de_DE.UTF-8', LANG='de_DE.UTF-8', LANGUAGE='de')
     with open(tsv_path, 'wb') as f:
         f.write(run([dump, '1280x600', 'tsv', ','], NO_PEAK, german))
@@ -221,7 +240,7 @@ def spreadsheet(replay, dump, tmp):
     # The clipboard's numbers have the German decimal comma, so its import
     # splits at tabs and semicolons only.
     imports = ((csv_path, csv_path, '44/59/9,34,76,1,,1033'), (tsv_path, csv_path, '9/59,34,76,1,,1031'),
-               (sweep_path, sweep_path, '44/59/9,34,76,1,,1033'))
+               (sweep_path, sweep_path, '44/59/9,34,76,1,,1033'), (kept_path, kept_path, '44/59/9,34,76,1,,1033'))
     for language in ('de_DE', 'en_US'):
         env = dict(os.environ, LC_ALL=f'{language}.UTF-8', LANG=f'{language}.UTF-8', LANGUAGE=language[:2],
                    HOME=os.path.join(tmp, language))  # a fresh profile, away from the user's
@@ -281,7 +300,7 @@ def octave(replay, _dump, tmp):
     program = os.path.join(tmp, 'read.m')
     with open(program, 'w') as f:
         f.write(OCTAVE_SCRIPT)
-    for script, width in ((TIME_PLOT, 1280), (NO_PEAK, 1280), (SWEEP, 800)):
+    for script, width in ((TIME_PLOT, 1280), (NO_PEAK, 1280), (KEPT, 800), (SWEEP, 800)):
         path, out = os.path.join(tmp, 'data.csv'), os.path.join(tmp, 'read.txt')
         run([replay, '--client', f'{width}x600', '--csv', path], script)
         with open(path, newline='', encoding='utf-8') as f:
@@ -326,6 +345,10 @@ def octave(replay, _dump, tmp):
                     assert math.isnan(got[j]), ('importdata', head[first + j], text, got[j])
         if script is NO_PEAK:
             assert nans >= 2 * 2 * len(rows), nans  # peak value and time, by both readers
+        if script is KEPT:
+            # The run column read as the number of each row's run.
+            assert head[0] == 'run' and [m[0] for m in read['csvread']] == [float(r[0]) for r in rows]
+            assert {m[0] for m in read['csvread']} == {0.0, 1.0, 2.0}
         print(f'{os.path.basename(path)} ({len(rows)} rows): csvread, dlmread and importdata read it, {nans} NaN cells')
 
 

@@ -297,3 +297,58 @@ test('Save Report Figure: the replay\'s bytes for the same session, as SVG and P
         await page.close();
     }
 });
+
+// Keep This Run, Remove Oldest Kept Run and Clear Kept Runs: the command
+// table's buttons and keys, what each did in the page's note (a status
+// region), the measurements comparing the runs, the CSV with every run.
+test('Kept runs: the buttons and keys, the note, the comparison and the data of every run', async () => {
+    const page = await open('#Gain3=40');
+    const runs = () => page.evaluate(() => window.quorvel4.runLoop().runs);
+    const afterARun = async () => {
+        const n = await runs();
+        await page.waitForFunction((k) => window.quorvel4.runLoop().runs > k, { timeout: 5000 }, n + 1);
+    };
+    const noted = (start) => page.waitForFunction((s) => document.getElementById('note').textContent.startsWith(s),
+                                                  { timeout: 5000 }, start);
+    await afterARun();
+    assert.equal(await page.$eval('#note', (e) => e.getAttribute('role')), 'status');
+    assert.equal(await page.$eval('#command-keep-run', (e) => e.getAttribute('aria-keyshortcuts')), 'Control+K');
+    assert.equal(await page.$eval('#command-keep-run', (e) => e.textContent), 'Keep This Run');
+    await page.click('#command-keep-run');
+    await noted('Kept run 1 (position gain 4, velocity gain 75), 1 of 8.');
+    await page.focus('#Gain3');
+    await page.keyboard.press('End');
+    await afterARun();
+    await page.click('#command-measurements');
+    await page.waitForFunction(() => document.getElementById('measurements').textContent
+        .includes('run 1 (dashed): position gain 4 \u2192 10; '), { timeout: 5000 });
+    const csv = await page.evaluate(() => Module.ccall('q4_data_csv', 'string', [], []));
+    const rows = csv.trim().split('\n');
+    assert.ok(rows[0].startsWith('run,time (s),'), rows[0]);
+    const numbers = rows.slice(1).map((r) => Number(r.split(',')[0]));
+    assert.deepEqual([...new Set(numbers)], [0, 1]);
+    assert.equal(numbers.filter((n) => n === 0).length, numbers.filter((n) => n === 1).length);
+    // The words of the plot compare the runs too.
+    await page.waitForFunction(() => document.getElementById('plot-description').textContent
+        .includes('Compared with the kept run at position gain 4: '), { timeout: 5000 });
+    // Eight more from the key: the ninth lets the oldest go and says so.
+    await page.focus('#command-keep-run');
+    for (let i = 2; i <= 9; ++i) {
+        await page.keyboard.down('Control');
+        await page.keyboard.press('k');
+        await page.keyboard.up('Control');
+        await noted(`Kept run ${Math.min(i, 8)} `);
+    }
+    assert.match(await page.$eval('#note', (e) => e.textContent), /The oldest, run 1 \(position gain 4, velocity gain 75\), was let go: at most 8 runs are kept\.$/);
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('k');
+    await page.keyboard.up('Alt');
+    await page.keyboard.up('Control');
+    await noted('Removed kept run 1 ');
+    await page.click('#command-clear-kept-runs');
+    await noted('Cleared the 7 kept runs.');
+    await afterARun();
+    assert.ok((await page.evaluate(() => Module.ccall('q4_data_csv', 'string', [], []))).startsWith('time (s),'));
+    await page.close();
+});

@@ -21,6 +21,8 @@ const Sessions = [
     { name: 'open loop with a changed plant', script:
         'slider Gain3 40\nslider Mass 50\nslider Damp 300\nslider Stepreference 80\nidle\nclick Button3\nidle\n' },
     { name: 'a frequency response', script: 'idle\nclick TargetPos\nidle\n' },
+    { name: 'two kept runs behind the live one, labelled', script:
+        'idle\nkeep\nslider Gain3 40\nidle\nkeep\nslider Gain3 5\nslider Gain2 8\nidle\n' },
 ];
 const Cases = [
     ...Sessions.map((s) => ({ ...s, width: 1000, height: 600, ratio: 1 })),
@@ -29,6 +31,7 @@ const Cases = [
     // The ratios of 125 % and 150 % screens and of phones.
     ...[1.25, 1.5, 3].map((ratio) => ({ ...Sessions[2], width: 900, height: 700, ratio })),
     { ...Sessions[1], width: 700, height: 560, ratio: 1.25 },
+    { ...Sessions[3], width: 900, height: 700, ratio: 2 },
 ];
 // Between the table's ratios (a zoomed page) the page enlarges the glyphs of
 // the whole ratio below; the desktop's renderer draws glyphs of its own there.

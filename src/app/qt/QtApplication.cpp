@@ -73,6 +73,12 @@ void TQtApplication::ProcessMessages(long long untilTick)
     }
 }
 
+void TQtApplication::ShowNotice(const std::string& text, bool important)
+{
+    if (OnNotice)
+        OnNotice(text, important);
+}
+
 void TQtApplication::ShowException(const std::string& text)
 {
     if (FlushSurfaces)

@@ -18,6 +18,9 @@ public:
     long long QueryPerformanceFrequency() override { return 1000000000LL; }
     void ProcessMessages(long long untilTick) override;
     void ShowException(const std::string& text) override;
+    // Hands the notice to OnNotice.
+    void ShowNotice(const std::string& text, bool important) override;
+    std::function<void(const std::string&, bool)> OnNotice;
 
     // Asks for an idle call once the events now queued are handled.
     void ArmIdle();

@@ -14,6 +14,7 @@
 #include <QSettings>
 
 #include "app/Commands.h"
+#include "app/Comparison.h"
 #include "app/Quorvel4.h"
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/QtApplication.h"
@@ -105,6 +106,18 @@ TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplicatio
     Help = WindowAction(window, "keyboard-help");
     Help->setObjectName("HelpAction");
     connect(Help, &QAction::triggered, this, [this] { ShowKeyboardHelp(); });
+    // The kept runs: the time plot draws them from its next run on.
+    for (const char* id : {"keep-run", "remove-kept-run", "clear-kept-runs"}) {
+        QAction* a = WindowAction(window, id);
+        connect(a, &QAction::triggered, this, [this, id] {
+            CarryOutKeptRunsCommand(id);
+            App.ArmIdle();
+        });
+    }
+    App.OnNotice = [this](const std::string& text, bool important) {
+        if (important)
+            ShowNotice(QString::fromStdString(text));
+    };
     MenuKey = new QAction(QStringLiteral("Menu"), &window);
     MenuKey->setShortcutContext(Qt::WindowShortcut);
     window.addAction(MenuKey);
@@ -118,6 +131,8 @@ TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplicatio
             w->installEventFilter(this);
     }
 }
+
+TWindowCommands::~TWindowCommands() { App.OnNotice = nullptr; }
 
 void TWindowCommands::PopUpMenu() { Menu.popup(Window.mapToGlobal(QPoint(PlotLeft + 8, 8))); }
 
@@ -135,6 +150,24 @@ void TWindowCommands::ShowKeyboardHelp()
     box->setText(QStringLiteral("Quorvel4 without a mouse"));
     box->setInformativeText(KeyboardHelpText());
     box->setStandardButtons(QMessageBox::Close);
+    box->open();
+}
+
+void TWindowCommands::ShowNotice(const QString& text)
+{
+    // One box, its text the latest notice's; it does not hold the window's
+    // run loop, and Return closes it.
+    auto* box = Window.findChild<QMessageBox*>("KeptRunsNotice", Qt::FindDirectChildrenOnly);
+    if (!box) {
+        box = new QMessageBox(&Window);
+        box->setObjectName("KeptRunsNotice");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setIcon(QMessageBox::Information);
+        box->setWindowTitle(QStringLiteral("Kept Runs"));
+        box->setStandardButtons(QMessageBox::Ok);
+    }
+    box->setText(text);
+    box->setAccessibleDescription(text);
     box->open();
 }
 

@@ -14,17 +14,22 @@ class TImageWidget;
 // keypad Enter press a focused button (Space already does), a clear focus
 // outline once the focus has moved by keyboard, the plot area's menu from the
 // Menu key and Shift+F10, a shortcut for every command of that menu, F1 for
-// a short keyboard help, and the choice of the traces' palette.
+// a short keyboard help, the choice of the traces' palette and the kept
+// runs' commands.
 class TWindowCommands : public QObject {
 public:
     // The window adds the actions to the plot area's menu, from the command
     // table, with their keys.
     TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplication& app, QMenu& menu, TImageWidget* legend);
+    ~TWindowCommands() override;
 
     // Opens the plot area's menu at the plot area's top left corner, as the
     // Menu key and Shift+F10 do.
     void PopUpMenu();
     void ShowKeyboardHelp();
+    // A notice the user must see (a kept run let go, nothing to keep): a box
+    // that does not hold the window, named "KeptRunsNotice".
+    void ShowNotice(const QString& text);
     // Uses the palette of that index for the traces and the legend from now on.
     void UsePalette(int index);
 

@@ -5,9 +5,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/Comparison.h"
 #include "app/OutputFormats.h"
 #include "app/ReportFigure.h"
 #include "app/DataExport.h"
@@ -219,6 +221,11 @@ void CarryOut(const TScriptStep& step)
         break;
     case TScriptStep::Click:
         step.Button->Click();
+        break;
+    case TScriptStep::Keep:
+    case TScriptStep::RemoveKept:
+    case TScriptStep::ClearKept:
+        CarryOutKeptRunsStep(step);
         break;
     case TScriptStep::Idle:
     case TScriptStep::Nothing:
@@ -740,6 +747,32 @@ EMSCRIPTEN_KEEPALIVE void q4_palette(const char* key)
     Program->ImageCanvas.Flush();
     Program->App.ArmIdle();
 }
+
+// A kept-runs command of the command table by its id ("keep-run",
+// "remove-kept-run", "clear-kept-runs"); what it did, for the page's note,
+// and (q4_kept_runs_important) whether the user must not miss it (a run let
+// go, nothing to keep): such a note stays until the next.
+static bool KeptRunsImportant = false;
+EMSCRIPTEN_KEEPALIVE const char* q4_kept_runs(const char* id)
+{
+    static std::string result;
+    result.clear();
+    KeptRunsImportant = false;
+    const std::string_view which = id ? id : "";
+    UserOperation([which] {
+        TKeptRunsNotice told;
+        if (which == "keep-run")
+            told = KeepThisRun();
+        else if (which == "remove-kept-run")
+            told = RemoveOldestKeptRun();
+        else if (which == "clear-kept-runs")
+            told = ClearAllKeptRuns();
+        result = told.Text;
+        KeptRunsImportant = told.Important;
+    });
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int q4_kept_runs_important() { return KeptRunsImportant ? 1 : 0; }
 
 // The page was hidden (1) or shown again (0).
 EMSCRIPTEN_KEEPALIVE void q4_hidden(int hidden)

@@ -660,6 +660,12 @@ const Q4Page = (() => {
             note(`The response cannot be played: ${e.message}`);
         }
     }
+    // The kept runs' commands: what each did in the note, which stays when
+    // the user must not miss it (a run let go, nothing to keep).
+    function keptRuns(id) {
+        const text = Module.ccall('q4_kept_runs', 'string', ['string'], [id]);
+        note(text, Module.ccall('q4_kept_runs_important', 'number', [], []) === 1);
+    }
     const PageCommands = {
         'play-response': () => playResponse(false),
         'play-response-ticks': () => playResponse(true),
@@ -688,6 +694,9 @@ const Q4Page = (() => {
             d.querySelector('summary').focus();
             d.scrollIntoView();
         },
+        'keep-run': () => keptRuns('keep-run'),
+        'remove-kept-run': () => keptRuns('remove-kept-run'),
+        'clear-kept-runs': () => keptRuns('clear-kept-runs'),
         'distinct-colours': () => {
             const box = document.getElementById('palette');
             box.checked = !box.checked;
