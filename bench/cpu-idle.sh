@@ -10,6 +10,9 @@
 #                so for OPEN_LOOP_WAIT seconds (60 by default): its CPU, and
 #                its resident memory at the start and the end of the measuring
 #                time, beside the resident memory at rest with the controller on
+#   kept runs    the controller on again and eight runs kept (Ctrl+K), the
+#                time plot running with them behind it: its CPU and resident
+#                memory
 # on a 1920 x 1080 screen at scale 1 and on a 3840 x 2160 screen at
 # QT_SCALE_FACTOR=2 (the same window in the program's pixels); then on a
 # headless weston (Wayland) at rest: its CPU and peak memory (NO_WAYLAND=1
@@ -66,7 +69,7 @@ run_screen() { # WIDTHxHEIGHT SCALE
     # area sits at the screen's top-left corner.
     at() { echo $(($1 * scale)) $(($2 * scale)); }
 
-    local rest moving after peak rss_rest open rss0 rss1
+    local rest moving after peak rss_rest open rss0 rss1 kept rss_kept
     rest=$(measure)
     rss_rest=$(rss)
 
@@ -100,6 +103,17 @@ run_screen() { # WIDTHxHEIGHT SCALE
     rss0=$(rss)
     open=$(measure)
     rss1=$(rss)
+
+    # The controller on again, then eight runs kept, a run apart.
+    DISPLAY="$display" xdotool mousemove $(at 37 292) click 1
+    sleep 1
+    for _ in $(seq 8); do
+        DISPLAY="$display" xdotool key ctrl+k
+        sleep 0.3
+    done
+    sleep 1
+    kept=$(measure)
+    rss_kept=$(rss)
     peak=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$app/status")
     cleanup
 
@@ -110,6 +124,8 @@ run_screen() { # WIDTHxHEIGHT SCALE
     echo "  resident memory at rest, controller on:         $rss_rest MB"
     echo "  CPU after $open_loop_wait s with the controller off:      $open % of one core"
     echo "  resident memory then, over $seconds s:               $rss0 -> $rss1 MB"
+    echo "  CPU with eight kept runs:                       $kept % of one core"
+    echo "  resident memory with eight kept runs:           $rss_kept MB"
     echo "  peak resident memory:                           $peak MB"
 }
 
@@ -137,7 +153,9 @@ run_weston() {
         app=
         echo "Wayland (weston, headless) 1920x1080${variant:+, QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=$variant}:"
         echo "  CPU while the time plot runs, sliders at rest:  $rest % of one core"
-        echo "  peak resident memory:                           $peak MB"
+        echo "  CPU with eight kept runs:                       $kept % of one core"
+    echo "  resident memory with eight kept runs:           $rss_kept MB"
+    echo "  peak resident memory:                           $peak MB"
     done
     cleanup
     rm -rf "$runtime"
