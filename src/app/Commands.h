@@ -49,6 +49,11 @@ inline constexpr TCommand Commands[] = {
      2, OnBoth},
     {"measurements", "Measurements\u2026", "Ctrl+M",
      "Open a window with the step measurements of the time plot, or the sweep's table, kept up to date", 3, OnBoth},
+    {"theory", "Theory\u2026", "Ctrl+Alt+M",
+     "Open a window with what the exact model predicts beside the simulation: the pole map, the root locus "
+     "against a slider, the exact frequency response with the last sweep's points and the loop's margins, and "
+     "their numbers, kept up to date",
+     3, OnDesktop},
     {"distinct-colours", "Distinct Colours and Widths", "Ctrl+Alt+P",
      "Draw the traces in colours that stay apart for colour-blind eyes and on a washed-out projector, each in a "
      "line width of its own; again for the design's colours",

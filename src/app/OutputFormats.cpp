@@ -29,7 +29,10 @@ std::string OutputFormatNames(bool pictures, bool data, bool reports)
 {
     std::vector<const char*> names;
     for (const TOutputFormat& f : OutputFormats)
-        if (f.Kind == OutputData ? data : f.Kind == OutputReport ? reports : pictures)
+        if (f.Kind == OutputData     ? data
+            : f.Kind == OutputReport ? reports
+            : f.Kind == OutputTheory ? false
+                                     : pictures)
             names.push_back(f.Name);
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i)

@@ -20,7 +20,9 @@
 //            them); OutputFigure: a vector figure of the drawing operations;
 //            OutputData: the numbers behind the plot; OutputReport: the
 //            report figure of what the plot area shows, made from its
-//            record (app/ReportFigure.h)
+//            record (app/ReportFigure.h); OutputTheory: the Theory window's
+//            views (app/Theory.h): pole map, root locus, exact frequency
+//            response
 //   Help     the replay's --help line for its option
 //   Figure   for a figure or a report figure, the writer of its bytes
 //   Data     for data, what makes its bytes
@@ -28,6 +30,7 @@ inline constexpr int OutputPicture = 0;
 inline constexpr int OutputFigure = 1;
 inline constexpr int OutputData = 2;
 inline constexpr int OutputReport = 3;
+inline constexpr int OutputTheory = 4;
 
 inline constexpr int OutputPng = 0;
 inline constexpr int OutputSvg = 1;
@@ -35,6 +38,8 @@ inline constexpr int OutputPdf = 2;
 inline constexpr int OutputCsv = 3;
 inline constexpr int OutputReportSvg = 4;
 inline constexpr int OutputReportPdf = 5;
+inline constexpr int OutputTheorySvg = 6;
+inline constexpr int OutputTheoryPdf = 7;
 
 using TFigureWriter = std::string (*)(const std::vector<TFigureOp>&, const TFigureArea&, const TFigureBackground&,
                                       const TTextMeasure&);
@@ -69,6 +74,12 @@ inline constexpr TOutputFormat OutputFormats[] = {
      FigureSvg, nullptr},
     {OutputReportPdf, "PDF", "--report-pdf", "pdf", "application/pdf", "PDF documents (*.pdf)", OutputReport,
      "the same report figure as a PDF document", FigurePdf, nullptr},
+    {OutputTheorySvg, "SVG", "--theory-svg", "svg", "image/svg+xml", "SVG drawings (*.svg)", OutputTheory,
+     "the Theory window's views at the end (the pole map, the root locus against the position gain, the exact "
+     "frequency response of the last sweep's path with its measured points and margins) as an SVG drawing",
+     FigureSvg, nullptr},
+    {OutputTheoryPdf, "PDF", "--theory-pdf", "pdf", "application/pdf", "PDF documents (*.pdf)", OutputTheory,
+     "the same views as a PDF document", FigurePdf, nullptr},
 };
 inline constexpr int OutputFormatCount = static_cast<int>(sizeof OutputFormats / sizeof OutputFormats[0]);
 
@@ -92,6 +103,12 @@ constexpr bool IsPictureFormat(int code)
 constexpr bool IsReportFormat(int code)
 {
     return code >= 0 && code < OutputFormatCount && OutputFormats[code].Kind == OutputReport;
+}
+
+// The Theory window's figure is written as one of these.
+constexpr bool IsTheoryFormat(int code)
+{
+    return code >= 0 && code < OutputFormatCount && OutputFormats[code].Kind == OutputTheory;
 }
 
 // The code of the format of that option ("--svg") or suffix ("svg", any

@@ -32,6 +32,7 @@
 #include "app/OutputFormats.h"
 #include "app/Replay.h"
 #include "app/ReportFigure.h"
+#include "app/Theory.h"
 #include "common/AtomicFile.h"
 #include "common/Controls.h"
 #include "common/Figure.h"
@@ -377,6 +378,7 @@ int ReplayToolMain(int argc, char** argv)
             const int kind = OutputFormats[k].Kind;
             const std::string bytes = kind == OutputData     ? OutputFormats[k].Data()
                                       : kind == OutputReport ? CurrentReportBytes(k, EstimateTextBox)
+                                      : kind == OutputTheory ? CurrentTheoryBytes(k, EstimateTextBox)
                                                              : FigureOf(figure, k);
             if (!f.File->Write(bytes) || !f.File->Commit()) {
                 std::cerr << "quorvel4-replay: cannot write " << ShownName(f.Path) << ": " << f.File->Error() << "\n";

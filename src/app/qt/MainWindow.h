@@ -20,6 +20,7 @@ class QMenu;
 class QScrollArea;
 class TImageWidget;
 class TWindowAccessibility;
+class TTheoryWindow;
 class TWindowCommands;
 
 // The Qt window that shows TQuorvel4: its controls as widgets above an
@@ -54,6 +55,7 @@ public:
     void FlushSurfaces();
     TPictureCommands& PictureCommands() { return *Pictures; }
     TDataCommands& DataCommands() { return *Data; }
+    TTheoryWindow& Theory() { return *TheoryOf; }
     // The surface the program draws on: the window's surface, through the
     // figure that keeps its drawing operations for the vector figures.
     TCanvas& DrawingSurface();
@@ -105,6 +107,7 @@ private:
     std::optional<QMarginsF> MaximizedFrame; // the frame around the maximised window
     TPictureCommands* Pictures = nullptr; // a child of the window
     TDataCommands* Data = nullptr;        // a child of the window
+    TTheoryWindow* TheoryOf = nullptr;    // a child of the window
     QAction* About = nullptr;
     TFigureCanvas FigureOps;
     TWindowCommands* CommandsOf = nullptr; // a child of the window

@@ -660,8 +660,8 @@ EMSCRIPTEN_KEEPALIVE const char* q4_figure_compressed()
 }
 
 // The output formats the page saves, from the output table, as a JSON array
-// of {code, name, suffix, mime, kind} (kind: "picture", "figure", "data" or
-// "report").
+// of {code, name, suffix, mime, kind} (kind: "picture", "figure", "data",
+// "report" or "theory").
 EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
 {
     static std::string result;
@@ -670,6 +670,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
         const char* kind = f.Kind == OutputPicture  ? "picture"
                            : f.Kind == OutputFigure ? "figure"
                            : f.Kind == OutputReport ? "report"
+                           : f.Kind == OutputTheory ? "theory"
                                                     : "data";
         result += std::string(result.size() > 1 ? "," : "") + "{\"code\":" + std::to_string(f.Code) +
                   ",\"name\":" + Json(f.Name) + ",\"suffix\":" + Json(f.Suffix) + ",\"mime\":" + Json(f.Mime) +
