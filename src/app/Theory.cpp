@@ -827,12 +827,16 @@ TRootLocus CurrentLocus()
     return RootLocus(SimState, slider, current);
 }
 
-TTheoryView CurrentTheoryFigure(const TTextMeasure& measure)
+TTheoryView CurrentTheoryFigure(const TTextMeasure& measure, int path)
 {
+    if (path < 0 || path >= SignalPathCount)
+        path = SweepRecord.Started && SweepRecord.Path >= 0 && SweepRecord.Path < SignalPathCount
+                   ? SweepRecord.Path
+                   : SignalPathOf("ErrPos");
     const TTheory t = CurrentTheory();
     TTheoryView views[TheoryViewCount] = {PoleMapView(t, TheoryChoice.Pole, measure, 0),
                                           RootLocusView(CurrentLocus(), measure, TheoryViewHeight),
-                                          BodeView(SimState, TheoryChoice.Path, measure, 2 * TheoryViewHeight)};
+                                          BodeView(SimState, path, measure, 2 * TheoryViewHeight)};
     TTheoryView f;
     f.Area = {0, 0, TheoryViewWidth, TheoryViewCount * TheoryViewHeight};
     for (TTheoryView& v : views) {
@@ -843,10 +847,10 @@ TTheoryView CurrentTheoryFigure(const TTextMeasure& measure)
     return f;
 }
 
-std::string CurrentTheoryBytes(int format, const TTextMeasure& measure)
+std::string CurrentTheoryBytes(int format, const TTextMeasure& measure, int path)
 {
     if (format < 0 || format >= OutputFormatCount || OutputFormats[format].Kind != OutputTheory)
         return {};
-    const TTheoryView f = CurrentTheoryFigure(measure);
+    const TTheoryView f = CurrentTheoryFigure(measure, path);
     return OutputFormats[format].Figure(f.Ops, f.Area, ReportBackground(), measure);
 }

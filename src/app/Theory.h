@@ -24,9 +24,9 @@
 //     to position path (the outer loop's gain L(s) = X/E with the inner loop
 //     closed), the gain and phase margins at their crossovers.
 
-// A simulation pole is marked where it lies farther than this share of the
-// model pole's distance from 0 from it (or, for a pole at 0, farther than
-// this in 1/s).
+// A simulation pole is marked where it lies farther from the model's than
+// this share of the model pole's distance from 0, and at least this far in
+// 1/s (for poles near 0).
 inline constexpr double TheoryPoleTolerance = 0.01;
 
 // What the Theory window shows, process-wide like the run's state: the
@@ -136,5 +136,7 @@ TRootLocus CurrentLocus();
 // The three views one above the other, as a figure of TheoryViewWidth x
 // TheoryViewCount * TheoryViewHeight, and its bytes in a format of the
 // output table of kind OutputTheory.
-TTheoryView CurrentTheoryFigure(const TTextMeasure& measure);
-std::string CurrentTheoryBytes(int format, const TTextMeasure& measure);
+// The frequency response is of that path (a Selection code), or with -1 of
+// the last sweep's path (without one, the error to position path).
+TTheoryView CurrentTheoryFigure(const TTextMeasure& measure, int path = -1);
+std::string CurrentTheoryBytes(int format, const TTextMeasure& measure, int path = -1);

@@ -417,7 +417,7 @@ void TTheoryWindow::SaveFigure()
             codes.push_back(f.Code);
         }
     Save(QStringLiteral("Save Theory Figure As"), QStringLiteral("quorvel4-theory"), filters, suffixes,
-         [codes](int i) { return CurrentTheoryBytes(codes.at(static_cast<std::size_t>(i)), WindowTextBox); });
+         [codes](int i) { return CurrentTheoryBytes(codes.at(static_cast<std::size_t>(i)), WindowTextBox, TheoryChoice.Path); });
 }
 
 void TTheoryWindow::SaveLocus()
