@@ -297,8 +297,8 @@ TLoopMargins OuterLoopMargins(const TModelParameters& p)
                  (p.VelGain == 0 ? "velocity" : "position") + " gain 0); no phase crossover";
         return m;
     }
-    // Samples at 100 a decade, then each crossing halved down to rounding.
-    constexpr int Steps = 800;
+    // Samples at 40 a decade, then each crossing halved down to rounding.
+    constexpr int Steps = 320;
     const auto w = [](double k) { return std::pow(10.0, -3 + 8.0 * k / Steps); };
     double lastDb = NaN, lastLag = NaN;
     for (int k = 0; k <= Steps; ++k) {
@@ -311,7 +311,7 @@ TLoopMargins OuterLoopMargins(const TModelParameters& p)
         if (!std::isnan(lastDb) && (lastDb > 0) != (pt.GainDb > 0)) {
             double lo = std::log10(w(k - 1)), hi = std::log10(w(k));
             const bool rising = pt.GainDb > 0;
-            for (int i = 0; i < 80; ++i) {
+            for (int i = 0; i < 56; ++i) {
                 const double mid = (lo + hi) / 2;
                 ((LoopPoint(p, std::pow(10.0, mid)).GainDb > 0) == rising ? hi : lo) = mid;
             }
@@ -325,7 +325,7 @@ TLoopMargins OuterLoopMargins(const TModelParameters& p)
             const double turn = 180 + 360 * std::floor((lag - 180) / 360);
             if (lastLag < turn && lag >= turn && turn > lastLag - 180) {
                 double lo = std::log10(w(k - 1)), hi = std::log10(w(k));
-                for (int i = 0; i < 80; ++i) {
+                for (int i = 0; i < 56; ++i) {
                     const double mid = (lo + hi) / 2;
                     (Unwrapped(LoopPoint(p, std::pow(10.0, mid)).PhaseLag, lastLag) >= turn ? hi : lo) = mid;
                 }
@@ -398,14 +398,6 @@ TTheory TheoryOf(const TSimState& s)
             t.Poles.push_back(r);
         }
     t.Margins = OuterLoopMargins(t.Parameters);
-    for (int plant = 0; plant < TestPlantCount; ++plant) {
-        TSimState q = s;
-        q.DampingRate = TestPlants[plant].DampingRate;
-        q.LoadMass = TestPlants[plant].LoadMass;
-        q.SpringRate = TestPlants[plant].SpringRate;
-        q.TotalMass = q.BaseMass + q.LoadMass;
-        t.PlantMargins[plant] = OuterLoopMargins(ModelParametersOf(q));
-    }
     return t;
 }
 
@@ -483,8 +475,6 @@ std::string TheoryText(const TTheory& t, const TRootLocus& locus)
         return r;
     };
     s += "outer loop L(s) = X/E (error to position, inner loop closed): " + margins(t.Margins) + "\n";
-    for (int plant = 0; plant < TestPlantCount; ++plant)
-        s += std::string("  test plant ") + TestPlants[plant].Spoken + ": " + margins(t.PlantMargins[plant]) + "\n";
     const TSliderRow& row = SliderRows[locus.Slider];
     s += "root locus against " + SliderName(locus.Slider) + ": " + std::to_string(locus.Points.size()) +
          " positions, now " + Num(row.Value(locus.Current)) + " (position " + std::to_string(locus.Current) + ")\n";
@@ -672,8 +662,8 @@ TTheoryView BodeView(const TSimState& s, int path, const TTextMeasure& measure, 
         TReportCurve l = g;
         double last = NaN;
         bool steady = true;
-        for (int k = 0; k <= 300; ++k) {
-            const double w = frequency.Min * std::pow(frequency.Max / frequency.Min, k / 300.0);
+        for (int k = 0; k <= 160; ++k) {
+            const double w = frequency.Min * std::pow(frequency.Max / frequency.Min, k / 160.0);
             const TFrequencyPoint pt = ContinuousFrequencyResponse(plants[plant], sp.ModelInput, sp.ModelOutput, w);
             steady = steady && pt.Exists;
             const bool ok = pt.Gain > 0 && std::isfinite(pt.GainDb) && std::isfinite(pt.PhaseLag);
@@ -825,6 +815,18 @@ TRootLocus CurrentLocus()
         if (std::fabs(row.Value(p) - SimState.*row.Parameter) < std::fabs(row.Value(current) - SimState.*row.Parameter))
             current = p;
     return RootLocus(SimState, slider, current);
+}
+
+TTheoryFrame CurrentTheoryFrame(int view, const TTextMeasure& measure)
+{
+    const TTheory t = CurrentTheory();
+    const TRootLocus locus = CurrentLocus();
+    TTheoryFrame f;
+    f.View = view == TheoryPoleMap     ? PoleMapView(t, TheoryChoice.Pole, measure)
+             : view == TheoryRootLocus ? RootLocusView(locus, measure)
+                                       : BodeView(SimState, TheoryChoice.Path, measure);
+    f.Text = TheoryText(t, locus);
+    return f;
 }
 
 TTheoryView CurrentTheoryFigure(const TTextMeasure& measure, int path)

@@ -97,8 +97,7 @@ struct TTheory {
     TModelDeparture Departure;
     TModelStepMeasures Predicted; // for a unit step
     std::vector<TPoleReading> Poles; // of a complex pair the one above the axis, then the one below
-    TLoopMargins Margins;            // of the user's own plant
-    TLoopMargins PlantMargins[3];    // of each test plant (TestPlants)
+    TLoopMargins Margins;            // of the user's own plant (BodeView: of each test plant)
 };
 TTheory TheoryOf(const TSimState& s);
 
@@ -129,6 +128,14 @@ std::string TheoryText(const TTheory& t, const TRootLocus& locus);
 std::string PoleMapDescription(const TTheory& t);    // "two complex poles at -3.2 ± 4.1 j, ζ 0.61: ..."
 std::string LocusCsv(const TRootLocus& locus);       // position, value, the poles' parts, the shape
 std::string ShapeName(int shape);                    // "under-damped"
+
+// What the Theory window draws after a run: the view of that kind (TheoryPoleMap, ...)
+// with the choice's pole, slider and path, and the table's text.
+struct TTheoryFrame {
+    TTheoryView View;
+    std::string Text;
+};
+TTheoryFrame CurrentTheoryFrame(int view, const TTextMeasure& measure);
 
 // Of the program's state now (SimState, the sliders' positions, the choice).
 TTheory CurrentTheory();

@@ -43,6 +43,26 @@ QColor ColourOf(TColor c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c &
 
 const char* const ViewNames[TheoryViewCount] = {"Pole map", "Root locus", "Frequency response"};
 
+// The window's face at a size and its metrics, made once for each of the
+// few sizes the views use (at most a handful are kept).
+struct TFontOf {
+    int Size;
+    QFont Font;
+    QFontMetrics Metrics;
+};
+const TFontOf& FontOf(int size)
+{
+    static std::vector<TFontOf> fonts;
+    for (const TFontOf& f : fonts)
+        if (f.Size == size)
+            return f;
+    if (fonts.size() >= 16)
+        fonts.clear();
+    const QFont font = WindowFont(size);
+    fonts.push_back({size, font, QFontMetrics(font)});
+    return fonts.back();
+}
+
 } // namespace
 
 void PaintFigureOps(QPainter& painter, const std::vector<TFigureOp>& ops, int top)
@@ -59,14 +79,13 @@ void PaintFigureOps(QPainter& painter, const std::vector<TFigureOp>& ops, int to
             painter.drawLine(op.A, op.B, op.C, op.D);
             break;
         case TFigureOp::TKind::Text: {
-            const QFont font = WindowFont(op.FontInPoints ? -static_cast<int>(std::lround(op.Size * 96.0 / 72.0))
-                                                          : op.Size);
-            const QFontMetrics fm(font);
+            const int size = op.FontInPoints ? -static_cast<int>(std::lround(op.Size * 96.0 / 72.0)) : op.Size;
+            const TFontOf& f = FontOf(size);
             const QString s = QString::fromUtf8(op.Text.data(), static_cast<qsizetype>(op.Text.size()));
-            painter.fillRect(QRect(op.A, op.B, fm.horizontalAdvance(s), fm.height()), ColourOf(op.Brush));
-            painter.setFont(font);
+            painter.fillRect(QRect(op.A, op.B, f.Metrics.horizontalAdvance(s), f.Metrics.height()), ColourOf(op.Brush));
+            painter.setFont(f.Font);
             painter.setPen(ColourOf(op.Colour));
-            painter.drawText(QPointF(op.A, op.B + fm.ascent()), s);
+            painter.drawText(QPointF(op.A, op.B + f.Metrics.ascent()), s);
             break;
         }
         case TFigureOp::TKind::Polyline: {
@@ -81,7 +100,7 @@ void PaintFigureOps(QPainter& painter, const std::vector<TFigureOp>& ops, int to
                 pen.setDashPattern(dash);
             }
             painter.setPen(pen);
-            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::Antialiasing, false);
             QPainterPath path(QPointF(op.Points[0], op.Points[1]));
             for (std::size_t i = 2; i + 1 < op.Points.size(); i += 2)
                 path.lineTo(op.Points[i], op.Points[i + 1]);
@@ -363,13 +382,9 @@ void TTheoryWindow::Update()
     if (key == Key)
         return;
     Key = key;
-    const TTheory t = CurrentTheory();
-    const TRootLocus locus = CurrentLocus();
-    const TTheoryView view = ViewKind == TheoryPoleMap     ? PoleMapView(t, TheoryChoice.Pole, WindowTextBox)
-                             : ViewKind == TheoryRootLocus ? RootLocusView(locus, WindowTextBox)
-                                                           : BodeView(SimState, TheoryChoice.Path, WindowTextBox);
-    ViewOf->Show(view, ViewKind);
-    const QString text = QString::fromStdString(TheoryText(t, locus));
+    const TTheoryFrame frame = CurrentTheoryFrame(ViewKind, WindowTextBox);
+    ViewOf->Show(frame.View, ViewKind);
+    const QString text = QString::fromStdString(frame.Text);
     if (Text->toPlainText() != text)
         Text->setPlainText(text);
     ++RedrawCount;
