@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -236,20 +237,22 @@ BENCHMARK(BM_RootLocus)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // One time plot with the Theory window closed, and with it open, in turn (which
 // goes first alternates): open, the run is followed by what the window does
-// after a run whose parameters changed (a slider moved before every run, the
-// worst case; with none moved it compares its key and draws nothing): the
-// model, the root locus against the damping slider (1,001 points), its view as
-// figure operations and the table's text, and with the GUI the view painted
-// into the window's image. The time plot goes into the window's surface with
-// the GUI, else into the discarding one, at 1920 x 1080. The counters give the
-// fastest of each.
+// after a run: it compares what its view was drawn from with the state now,
+// and where that changed draws the frame anew: the model, the root locus
+// against the damping slider (1,001 points), its view as figure operations and
+// the table's text, and with the GUI the view painted into the window's
+// image. Arg 0: at rest (the runs of the run loop with no slider moved, where
+// nothing is drawn anew); 1: a slider moved before every run (a drag), where
+// every run draws the frame anew. The time plot goes into the window's
+// surface with the GUI, else into the discarding one, at 1920 x 1080. The
+// counters give the fastest of each.
 void BM_TheoryWindow(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     using Ms = std::chrono::duration<double, std::milli>;
 #ifdef QUORVEL4_BENCH_QT
     TQtCanvas canvas(nullptr, QSize(1920, 1080), 1, QColor(180, 180, 180), QColor(180, 180, 180));
-    const TTextMeasure measure = WindowTextBox;
+    const TTextMeasure measure = TheoryTextBox;
     QImage image(TheoryViewWidth, TheoryViewHeight, QImage::Format_RGB32);
 #else
     TNullCanvas canvas;
@@ -259,17 +262,22 @@ void BM_TheoryWindow(benchmark::State& state)
     TheoryChoice.LocusSlider = 4;
     double bestOpen = 1e300, bestClosed = 1e300;
     bool openFirst = true;
+    const bool moving = state.range(0) == 1;
     int i = 0;
+    std::optional<TTheoryStamp> drawn;
     for (auto _ : state) {
         double times[2];
         for (bool open : {openFirst, !openFirst}) {
-            program.Form.Gain3.UserChange(++i % 2 ? 16 : 15);
+            if (moving)
+                program.Form.Gain3.UserChange(++i % 2 ? 16 : 15);
             const auto t0 = Clock::now();
             RunTimeResponse();
 #ifdef QUORVEL4_BENCH_QT
             canvas.Flush();
 #endif
-            if (open) {
+            const TTheoryStamp stamp = CurrentTheoryStamp(TheoryRootLocus, 1);
+            if (open && !(drawn && *drawn == stamp)) {
+                drawn = stamp;
                 const TTheoryFrame frame = CurrentTheoryFrame(TheoryRootLocus, measure);
                 benchmark::DoNotOptimize(frame.Text.data());
 #ifdef QUORVEL4_BENCH_QT
@@ -288,8 +296,9 @@ void BM_TheoryWindow(benchmark::State& state)
     TheoryChoice = {};
     state.counters["theory_open_ms"] = bestOpen;
     state.counters["theory_closed_ms"] = bestClosed;
+    state.SetLabel(moving ? "a slider moved before each run" : "at rest");
 }
-BENCHMARK(BM_TheoryWindow)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TheoryWindow)->DenseRange(0, 1)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEL4_BENCH_QT
 // The parts of the Theory window's update after a run: the frame (the model,
@@ -301,7 +310,7 @@ void BM_TheoryFrameQt(benchmark::State& state)
     TBenchProgram program(canvas);
     TheoryChoice.LocusSlider = 4;
     for (auto _ : state)
-        benchmark::DoNotOptimize(CurrentTheoryFrame(static_cast<int>(state.range(0)), WindowTextBox));
+        benchmark::DoNotOptimize(CurrentTheoryFrame(static_cast<int>(state.range(0)), TheoryTextBox));
     TheoryChoice = {};
 }
 BENCHMARK(BM_TheoryFrameQt)->DenseRange(0, TheoryViewCount - 1)->Unit(benchmark::kMillisecond);
@@ -471,7 +480,7 @@ public:
             if (r.counters.count("figure_ms"))
                 Figure = {r.counters.at("figure_ms").value, r.counters.at("bare_ms").value};
             if (r.counters.count("theory_open_ms"))
-                Theory = {r.counters.at("theory_open_ms").value, r.counters.at("theory_closed_ms").value};
+                Theory[r.report_label] = {r.counters.at("theory_open_ms").value, r.counters.at("theory_closed_ms").value};
             if (r.counters.count("record_ms"))
                 Record = {r.counters.at("record_ms").value, r.counters.at("bare_ms").value};
             if (r.counters.count("ratio"))
@@ -513,7 +522,7 @@ public:
     std::map<std::string, std::pair<double, double>> Interleaved;
     std::pair<double, double> Record{0, 0};
     std::pair<double, double> Figure{0, 0};
-    std::pair<double, double> Theory{0, 0};
+    std::map<std::string, std::pair<double, double>> Theory;
 };
 
 } // namespace
@@ -558,10 +567,10 @@ int main(int argc, char** argv)
         std::printf("Time plot through the window's figure canvas / without (fastest of 200 each): %.3f  [%.3f ms vs "
                     "%.3f ms]\n",
                     reporter.Figure.first / reporter.Figure.second, reporter.Figure.first, reporter.Figure.second);
-    if (reporter.Theory.second > 0)
-        std::printf("Time plot with the Theory window open / closed, a slider moved before each, in turn (fastest of "
-                    "200 each): %.3f  [%.3f ms vs %.3f ms]\n",
-                    reporter.Theory.first / reporter.Theory.second, reporter.Theory.first, reporter.Theory.second);
+    for (const auto& [label, t] : reporter.Theory)
+        std::printf("Time plot with the Theory window open / closed, %s, in turn (fastest of 200 each): %.3f  [%.3f "
+                    "ms vs %.3f ms]\n",
+                    label.c_str(), t.first / t.second, t.first, t.second);
     if (reporter.Min("BM_RootLocus/repeats:5") > 0)
         std::printf("Root locus of 1,001 points (fastest of 5, median in brackets): %.3f ms (%.3f ms)\n",
                     reporter.Min("BM_RootLocus/repeats:5"), reporter.Median("BM_RootLocus/repeats:5"));

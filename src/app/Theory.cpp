@@ -829,6 +829,30 @@ TTheoryFrame CurrentTheoryFrame(int view, const TTextMeasure& measure)
     return f;
 }
 
+TTheoryStamp CurrentTheoryStamp(int view, double ratio)
+{
+    TTheoryStamp s;
+    s.Parameters = ModelParametersOf(SimState);
+    s.Choice = TheoryChoice;
+    s.View = view;
+    s.SweepStarted = SweepRecord.Started;
+    s.SweepPath = SweepRecord.Path;
+    s.SweepPoints = SweepRecord.Points.size();
+    s.Ratio = ratio;
+    return s;
+}
+
+bool operator==(const TTheoryStamp& a, const TTheoryStamp& b)
+{
+    const TModelParameters &p = a.Parameters, &q = b.Parameters;
+    return p.PosGain == q.PosGain && p.VelGain == q.VelGain && p.TotalMass == q.TotalMass &&
+           p.SpringRate == q.SpringRate && p.DampingRate == q.DampingRate && p.TimeStep == q.TimeStep &&
+           p.Controlling == q.Controlling && a.Choice.LocusSlider == b.Choice.LocusSlider &&
+           a.Choice.Path == b.Choice.Path && a.Choice.Pole == b.Choice.Pole && a.View == b.View &&
+           a.SweepStarted == b.SweepStarted && a.SweepPath == b.SweepPath && a.SweepPoints == b.SweepPoints &&
+           a.Ratio == b.Ratio;
+}
+
 TTheoryView CurrentTheoryFigure(const TTextMeasure& measure, int path)
 {
     if (path < 0 || path >= SignalPathCount)

@@ -136,6 +136,19 @@ struct TTheoryFrame {
     std::string Text;
 };
 TTheoryFrame CurrentTheoryFrame(int view, const TTextMeasure& measure);
+// What a frame is drawn from, to tell whether it must be drawn anew: the
+// model's parameters, the choice, the view and the last sweep.
+struct TTheoryStamp {
+    TModelParameters Parameters;
+    TTheoryChoice Choice;
+    int View = -1;
+    bool SweepStarted = false;
+    int SweepPath = -1;
+    std::size_t SweepPoints = 0;
+    double Ratio = 1; // the device pixel ratio it is painted at
+};
+TTheoryStamp CurrentTheoryStamp(int view, double ratio);
+bool operator==(const TTheoryStamp& a, const TTheoryStamp& b);
 
 // Of the program's state now (SimState, the sliders' positions, the choice).
 TTheory CurrentTheory();

@@ -15,11 +15,13 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <cmath>
 
 #include "app/Commands.h"
@@ -63,12 +65,47 @@ const TFontOf& FontOf(int size)
     return fonts.back();
 }
 
+// A text on its opaque box, drawn once and kept: the views draw the same
+// labels after every run. At most 512 are kept; then the store starts anew.
+const QImage& TextImage(const TFigureOp& op, int size, qreal ratio)
+{
+    struct TKey {
+        std::string Text;
+        int Size;
+        TColor Colour, Brush;
+        qreal Ratio;
+        bool operator<(const TKey& o) const
+        {
+            return std::tie(Text, Size, Colour, Brush, Ratio) < std::tie(o.Text, o.Size, o.Colour, o.Brush, o.Ratio);
+        }
+    };
+    static std::map<TKey, QImage> kept;
+    TKey key{op.Text, size, op.Colour, op.Brush, ratio};
+    if (const auto it = kept.find(key); it != kept.end())
+        return it->second;
+    if (kept.size() >= 512)
+        kept.clear();
+    const TFontOf& f = FontOf(size);
+    const QString s = QString::fromUtf8(op.Text.data(), static_cast<qsizetype>(op.Text.size()));
+    const QSize box(std::max(1, f.Metrics.horizontalAdvance(s)), std::max(1, f.Metrics.height()));
+    QImage image(box * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(ColourOf(op.Brush));
+    QPainter p(&image);
+    p.setFont(f.Font);
+    p.setPen(ColourOf(op.Colour));
+    p.drawText(QPointF(0, f.Metrics.ascent()), s);
+    p.end();
+    return kept.emplace(std::move(key), std::move(image)).first->second;
+}
+
 } // namespace
 
 void PaintFigureOps(QPainter& painter, const std::vector<TFigureOp>& ops, int top)
 {
     painter.save();
     painter.translate(0, -top);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (const TFigureOp& op : ops) {
         switch (op.Kind) {
         case TFigureOp::TKind::Fill:
@@ -80,37 +117,91 @@ void PaintFigureOps(QPainter& painter, const std::vector<TFigureOp>& ops, int to
             break;
         case TFigureOp::TKind::Text: {
             const int size = op.FontInPoints ? -static_cast<int>(std::lround(op.Size * 96.0 / 72.0)) : op.Size;
-            const TFontOf& f = FontOf(size);
-            const QString s = QString::fromUtf8(op.Text.data(), static_cast<qsizetype>(op.Text.size()));
-            painter.fillRect(QRect(op.A, op.B, f.Metrics.horizontalAdvance(s), f.Metrics.height()), ColourOf(op.Brush));
-            painter.setFont(f.Font);
-            painter.setPen(ColourOf(op.Colour));
-            painter.drawText(QPointF(op.A, op.B + f.Metrics.ascent()), s);
+            painter.drawImage(QPointF(op.A, op.B), TextImage(op, size, ratio));
             break;
         }
         case TFigureOp::TKind::Polyline: {
             if (op.Points.size() < 4)
                 break;
             QPen pen(ColourOf(op.Colour), std::max(1, op.Size), Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-            if (!op.Dash.empty()) {
+            if (!op.Dash.empty() && op.Size <= 1) {
                 // The toolkit's dashes are in pen widths.
-                QList<qreal> dash;
+                QList<qreal> pattern;
                 for (const double d : op.Dash)
-                    dash.push_back(d / pen.widthF());
-                pen.setDashPattern(dash);
+                    pattern.push_back(d / pen.widthF());
+                pen.setDashPattern(pattern);
             }
             painter.setPen(pen);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            QPainterPath path(QPointF(op.Points[0], op.Points[1]));
-            for (std::size_t i = 2; i + 1 < op.Points.size(); i += 2)
-                path.lineTo(op.Points[i], op.Points[i + 1]);
-            painter.drawPath(path);
-            painter.setRenderHint(QPainter::Antialiasing, false);
+            if (!op.Dash.empty() && op.Size > 1) {
+                // A wide pen's dashes as pieces of line, each drawn solid
+                // (the toolkit's dashing of a wide pen costs several times
+                // as much).
+                QList<QLineF> pieces;
+                std::size_t dash = 0;
+                double left = op.Dash[0];
+                bool on = true;
+                for (std::size_t i = 2; i + 1 < op.Points.size(); i += 2) {
+                    QPointF a(op.Points[i - 2], op.Points[i - 1]);
+                    const QPointF b(op.Points[i], op.Points[i + 1]);
+                    double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+                    while (length > 0) {
+                        const double step = std::min(left, length);
+                        const QPointF c = a + (b - a) * (step / length);
+                        if (on)
+                            pieces.push_back(QLineF(a, c));
+                        a = c;
+                        length -= step;
+                        left -= step;
+                        if (left <= 0) {
+                            dash = (dash + 1) % op.Dash.size();
+                            left = op.Dash[dash] > 0 ? op.Dash[dash] : 1;
+                            on = !on;
+                        }
+                    }
+                }
+                painter.drawLines(pieces);
+                break;
+            }
+            // Points within half a pixel of the last one drawn add nothing
+            // to the image (a locus has a point per slider position).
+            QPolygonF line;
+            line.reserve(static_cast<qsizetype>(op.Points.size() / 2));
+            line << QPointF(op.Points[0], op.Points[1]);
+            const std::size_t last = op.Points.size() - 2;
+            for (std::size_t i = 2; i + 1 < op.Points.size(); i += 2) {
+                const QPointF p(op.Points[i], op.Points[i + 1]);
+                const QPointF d = p - line.back();
+                if (i == last || d.x() * d.x() + d.y() * d.y() >= 0.25)
+                    line << p;
+            }
+            painter.drawPolyline(line);
             break;
         }
         }
     }
     painter.restore();
+}
+
+TTextBox TheoryTextBox(const std::string& text, bool inPoints, int size)
+{
+    struct TKey {
+        std::string Text;
+        bool InPoints;
+        int Size;
+        bool operator<(const TKey& o) const
+        {
+            return std::tie(Text, InPoints, Size) < std::tie(o.Text, o.InPoints, o.Size);
+        }
+    };
+    static std::map<TKey, TTextBox> kept;
+    TKey key{text, inPoints, size};
+    if (const auto it = kept.find(key); it != kept.end())
+        return it->second;
+    if (kept.size() >= 1024)
+        kept.clear();
+    const TTextBox box = WindowTextBox(text, inPoints, size);
+    kept.emplace(std::move(key), box);
+    return box;
 }
 
 TTheoryViewWidget::TTheoryViewWidget(TTheoryWindow& owner, QWidget* parent) : QWidget(parent), Owner(owner)
@@ -316,7 +407,7 @@ void TTheoryWindow::Open()
     if (!Window2)
         Build();
     Window2->show();
-    Key.clear();
+    Drawn.reset();
     Update();
     Window2->raise();
     Window2->activateWindow();
@@ -367,22 +458,12 @@ void TTheoryWindow::Update()
 {
     if (!Window2 || !Window2->isVisible() || SweepPending())
         return;
-    const TModelParameters p = ModelParametersOf(SimState);
-    // What the view is drawn from: the parameters, the choices and the sweep.
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                            .arg(p.PosGain, 0, 'g', 17)
-                            .arg(p.VelGain, 0, 'g', 17)
-                            .arg(p.TotalMass, 0, 'g', 17)
-                            .arg(p.SpringRate, 0, 'g', 17)
-                            .arg(p.DampingRate, 0, 'g', 17)
-                            .arg(static_cast<int>(p.Controlling))
-                            .arg(QStringLiteral("%1/%2/%3/%4").arg(ViewKind).arg(TheoryChoice.LocusSlider).arg(TheoryChoice.Path).arg(TheoryChoice.Pole))
-                            .arg(QStringLiteral("%1/%2/%3").arg(static_cast<int>(SweepRecord.Started)).arg(SweepRecord.Path).arg(static_cast<int>(SweepRecord.Points.size())))
-                            .arg(ViewOf->devicePixelRatioF());
-    if (key == Key)
+    // Drawn anew only when what it is drawn from changed.
+    const TTheoryStamp stamp = CurrentTheoryStamp(ViewKind, ViewOf->devicePixelRatioF());
+    if (Drawn && stamp == *Drawn)
         return;
-    Key = key;
-    const TTheoryFrame frame = CurrentTheoryFrame(ViewKind, WindowTextBox);
+    Drawn = stamp;
+    const TTheoryFrame frame = CurrentTheoryFrame(ViewKind, TheoryTextBox);
     ViewOf->Show(frame.View, ViewKind);
     const QString text = QString::fromStdString(frame.Text);
     if (Text->toPlainText() != text)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "app/Theory.h"
 
@@ -18,6 +19,10 @@ class TTheoryWindow;
 // Paints figure operations (the core's views) with the toolkit's painter,
 // the figure's pixel (0, top) at the painter's origin.
 void PaintFigureOps(QPainter& painter, const std::vector<TFigureOp>& ops, int top);
+
+// WindowTextBox, each text and size measured once (at most 1024 kept, then
+// measured anew): the views measure the same labels after every run.
+TTextBox TheoryTextBox(const std::string& text, bool inPoints, int size);
 
 // One view of the Theory window, drawn by the core (app/Theory.h) into an
 // image. In the pole map the arrow keys go from pole to pole and the pointer
@@ -97,7 +102,7 @@ private:
     QComboBox* SliderBox = nullptr;
     QComboBox* PathBox = nullptr;
     int ViewKind = TheoryPoleMap;
-    QString Key; // what the view and text were drawn from
+    std::optional<TTheoryStamp> Drawn; // what the view and text were drawn from
     int RedrawCount = 0;
     QString Folder;
 };
