@@ -53,7 +53,7 @@ inline constexpr TCommand Commands[] = {
      "Open a window with what the exact model predicts beside the simulation: the pole map, the root locus "
      "against a slider, the exact frequency response with the last sweep's points and the loop's margins, and "
      "their numbers, kept up to date",
-     3, OnDesktop},
+     3, OnBoth},
     {"distinct-colours", "Distinct Colours and Widths", "Ctrl+Alt+P",
      "Draw the traces in colours that stay apart for colour-blind eyes and on a washed-out projector, each in a "
      "line width of its own; again for the design's colours",
