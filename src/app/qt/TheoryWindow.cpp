@@ -159,7 +159,9 @@ void PaintFigureOps(QPainter& painter, const std::vector<TFigureOp>& ops, int to
                         }
                     }
                 }
+                painter.setRenderHint(QPainter::Antialiasing, true);
                 painter.drawLines(pieces);
+                painter.setRenderHint(QPainter::Antialiasing, false);
                 break;
             }
             // Points within half a pixel of the last one drawn add nothing
@@ -174,7 +176,9 @@ void PaintFigureOps(QPainter& painter, const std::vector<TFigureOp>& ops, int to
                 if (i == last || d.x() * d.x() + d.y() * d.y() >= 0.25)
                     line << p;
             }
+            painter.setRenderHint(QPainter::Antialiasing, true);
             painter.drawPolyline(line);
+            painter.setRenderHint(QPainter::Antialiasing, false);
             break;
         }
         }
