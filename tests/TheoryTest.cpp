@@ -278,7 +278,7 @@ TEST(TheoryFigure, TheReplaysSvgNamesItsAxesUnitsAndMargins)
     for (const char* t : {"Pole map (over-damped)", "real part \u03C3 (1/s)", "imaginary part \u03C9 (rad/s)",
                           "\u03B6 0.4", "Root locus against position gain", "now 3 (position 30 of 100)",
                           "Exact frequency response, ERROR TO POSITION", "gain (dB)",
-                          "angular frequency (rad/s)", "phase lag (deg", "phase margin", "\u25A1 measured by the sweep",
+                          "angular frequency (rad/s)", "phase lag (deg", "phase margin", "squares: measured by the sweep",
                           "Spring (exact)", "Free mass (exact)"})
         EXPECT_TRUE(Has(texts, t)) << t;
     // The curves: the locus's two branches, the guides, three gain and three

@@ -35,7 +35,7 @@ std::string Num(double v, int digits = 3)
     if (std::isnan(v))
         return "none";
     if (std::isinf(v))
-        return v > 0 ? "\u221E" : "\u2212\u221E";
+        return v > 0 ? "infinite" : "\u2212infinite";
     if (v == 0)
         return "0";
     const double a = std::fabs(v);
@@ -235,7 +235,8 @@ void Column(std::vector<TFigureOp>& ops, int top, const std::vector<std::string>
 {
     int y = top + 100;
     for (const std::string& l : lines) {
-        AddReportText(ops, 560, y, l, ReportTextPixels, colour);
+        if (!l.empty()) // an empty line is a gap
+            AddReportText(ops, 560, y, l, ReportTextPixels, colour);
         y += 17;
     }
 }
@@ -550,7 +551,7 @@ TTheoryView PoleMapView(const TTheory& t, int focused, const TTextMeasure& measu
     Column(v.Ops, top, lines);
     if (off)
         Column(v.Ops, top + 240,
-               {"\u25A1 the simulation's pole, more", "than 1 % away from the model's", "(its time step)"},
+               {"squares: the simulation's poles,", "more than 1 % away from the", "model's (its time step)"},
                SimulationColour);
     const std::vector<TReportCurve> legend = {
         {"model pole", PoleColour, 2, {}, {}},
@@ -595,6 +596,8 @@ TTheoryView RootLocusView(const TRootLocus& locus, const TTextMeasure& measure, 
                 " and " + ComplexText(now.Poles[1]);
     }
     lines.push_back("");
+    if (!locus.Changes.empty())
+        lines.push_back("changes of character (diamonds):");
     int shown = 0;
     for (const int i : locus.Changes) {
         const TLocusPoint& p = locus.Points[static_cast<std::size_t>(i)];
@@ -603,7 +606,7 @@ TTheoryView RootLocusView(const TRootLocus& locus, const TTextMeasure& measure, 
         const std::string name = ChangeName(locus.Points[static_cast<std::size_t>(i) - 1].Shape, p.Shape);
         words += "; " + name + " at " + Num(p.Value);
         if (shown++ < 8)
-            lines.push_back("\u25C7 " + name + " at " + Num(p.Value));
+            lines.push_back("  " + name + " at " + Num(p.Value));
     }
     if (locus.Changes.empty())
         lines.push_back("the response keeps its character");
@@ -758,7 +761,7 @@ TTheoryView BodeView(const TSimState& s, int path, const TTextMeasure& measure, 
     }
     std::vector<TReportCurve> legend = gains;
     if (measured)
-        legend.push_back({"\u25A1 measured by the sweep", clBlack, 1, {}, {}});
+        legend.push_back({"squares: measured by the sweep", clBlack, 1, {}, {}});
     DrawReportLegend(legend, ChartLeft, top + 52, measure, v.Ops);
     v.Description = std::string("Exact frequency response, ") + sp.Title + ": ";
     for (std::size_t i = 0; i < notes.size(); ++i)
