@@ -7,17 +7,27 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 
 #include "app/Commands.h"
 #include "app/Theory.h"
+#include "app/OutputFormats.h"
+#include "app/qt/FigureExport.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/TheoryWindow.h"
 #include "common/Application.h"
 #include "common/RunLoop.h"
 #include "support/QtWait.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -161,6 +171,50 @@ TEST_F(TheoryWindow, ADragAlongTheLocusSetsTheSlider)
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &hover);
     EXPECT_NEAR(Program->Form.Gain3.Position(), 80, 1);
+}
+
+// Save Figure… writes the three views as the replay's theory figure of the
+// same state, in the format of the name's suffix; Save Locus Data… the
+// locus's points as CSV. Offered under names of their own.
+TEST_F(TheoryWindow, SavesItsFigureAndTheLocusPoints)
+{
+    Open();
+    TTempDir dir;
+    QString offered;
+    const auto answer = [&](const QString& path) {
+        Theory().OnModal = [&offered, path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog)
+                return;
+            offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            QTimer::singleShot(0, dialog, [dialog, path] {
+                QLineEdit* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        };
+    };
+    const auto read = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    for (const char* name : {"theory.svg", "theory.pdf"}) {
+        answer(QString::fromStdString(dir.File(name)));
+        QTest::mouseClick(Theory().Window()->findChild<QPushButton*>("TheorySaveFigure"), Qt::LeftButton);
+        EXPECT_EQ(offered, QStringLiteral("quorvel4-theory.svg"));
+        const std::string bytes = read(dir.File(name));
+        const int format = std::string(name).ends_with(".svg") ? OutputTheorySvg : OutputTheoryPdf;
+        EXPECT_EQ(bytes, CurrentTheoryBytes(format, WindowTextBox, TheoryChoice.Path)) << name;
+        EXPECT_EQ(bytes.rfind(format == OutputTheorySvg ? "<?xml" : "%PDF-", 0), 0u) << name;
+    }
+    Theory().ChooseLocusSlider(4);
+    answer(QString::fromStdString(dir.File("locus.csv")));
+    QTest::mouseClick(Theory().Window()->findChild<QPushButton*>("TheorySaveLocus"), Qt::LeftButton);
+    EXPECT_EQ(offered, QStringLiteral("quorvel4-root-locus.csv"));
+    const std::string csv = read(dir.File("locus.csv"));
+    EXPECT_EQ(csv, LocusCsv(CurrentLocus()));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1002) << "a header and 1,001 positions of the damping";
+    Theory().OnModal = nullptr;
 }
 
 } // namespace
