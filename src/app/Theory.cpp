@@ -490,10 +490,8 @@ std::string TheoryText(const TTheory& t, const TRootLocus& locus)
 
 std::string LocusCsv(const TRootLocus& locus)
 {
-    const TSliderRow& row = SliderRows[locus.Slider];
     std::string s = "position," + SliderName(locus.Slider) +
                     ",pole 1 real (1/s),pole 1 imaginary (rad/s),pole 2 real (1/s),pole 2 imaginary (rad/s),shape\n";
-    (void)row;
     for (const TLocusPoint& p : locus.Points)
         s += std::to_string(p.Position) + "," + NumberText(p.Value) + "," + NumberText(p.Poles[0].real()) + "," +
              NumberText(p.Poles[0].imag()) + "," + NumberText(p.Poles[1].real()) + "," +
