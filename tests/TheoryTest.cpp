@@ -11,7 +11,9 @@
 #include <string>
 
 #include "app/ControlTable.h"
+#include "app/DataExport.h"
 #include "app/Theory.h"
+#include "common/NumberFormat.h"
 #include "support/ReplayRun.h"
 #include "support/TempDir.h"
 #include "timeplot/RunRecord.h"
@@ -231,6 +233,25 @@ TEST_P(TheoryPrediction, OvershootIsWhatTheSimulationMeasures)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TheoryPrediction, ::testing::ValuesIn(PredictionCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The Measurements text keeps the step measurements as they were and ends
+// with a theory section of the same run, its numbers in the locale's
+// separator and its words untouched.
+TEST(TheoryMeasurements, EndWithATheorySectionInTheLocalesSeparator)
+{
+    ASSERT_EQ(Replay("slider Gain3 100\nslider Gain2 1\nslider Mass 10\nidle\n", 1280, 800).Status, 0);
+    const std::string saved = DecimalSeparator;
+    DecimalSeparator = ",";
+    const std::string text = CurrentMeasurementsText();
+    const std::string steps = StepMeasuresText(MeasureStep(TimePlotRecord), ",");
+    DecimalSeparator = saved;
+    ASSERT_EQ(text.rfind(steps, 0), 0u) << "the step measurements first, unchanged";
+    const std::string theory = text.substr(steps.size());
+    EXPECT_EQ(theory.rfind("\ntheory (the continuous model of the run's parameters)\n", 0), 0u) << theory;
+    for (const char* t : {"pole 1: \u22122,08 + 6,11j 1/s, \u03B6 0,323, \u03C9n 6,45 rad/s", "overshoot 34,3 %",
+                          "settling time 1,73 s", "phase margin 35,6\u00B0", "L(s) = X/E"})
+        EXPECT_NE(theory.find(t), std::string::npos) << t << "\n" << theory;
+}
 
 std::string ReadAll(const std::string& path)
 {

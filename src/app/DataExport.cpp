@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Theory.h"
 #include "common/NumberFormat.h"
 #include "common/PlainNumber.h"
 #include "common/RunLoop.h"
@@ -312,5 +313,10 @@ std::string CurrentMeasurementsText()
 {
     if (ShowingSweep())
         return SweepText(SweepRecord, DecimalSeparator);
-    return StepMeasuresText(MeasureStep(TimePlotRecord), DecimalSeparator);
+    // The step measurements, then what the exact model predicts for the
+    // same run, in a section of its own.
+    std::string text = StepMeasuresText(MeasureStep(TimePlotRecord), DecimalSeparator);
+    if (TimePlotRecord.Started)
+        text += "\n" + TheoryMeasurementsText(TheoryOf(ModelParametersOf(TimePlotRecord.Parameters)), DecimalSeparator);
+    return text;
 }

@@ -1,6 +1,7 @@
 #include "app/Theory.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -376,10 +377,12 @@ TRootLocus RootLocus(const TSimState& s, int slider, int current)
     return locus;
 }
 
-TTheory TheoryOf(const TSimState& s)
+TTheory TheoryOf(const TSimState& s) { return TheoryOf(ModelParametersOf(s)); }
+
+TTheory TheoryOf(const TModelParameters& p)
 {
     TTheory t;
-    t.Parameters = ModelParametersOf(s);
+    t.Parameters = p;
     t.Model = ContinuousModel(t.Parameters);
     t.Simulation = DiscreteModel(t.Parameters);
     t.Departure = ModelDeparture(t.Parameters);
@@ -444,9 +447,9 @@ std::string PoleMapDescription(const TTheory& t)
     return s;
 }
 
-std::string TheoryText(const TTheory& t, const TRootLocus& locus)
+std::string TheoryModelText(const TTheory& t)
 {
-    std::string s = "Theory: the continuous model beside the simulation\n";
+    std::string s;
     s += "parameters: " + ParametersLine(t.Parameters) + "\n";
     s += "shape: " + ShapeName(t.Model.Shape) + "\n";
     for (std::size_t i = 0; i < t.Poles.size(); ++i) {
@@ -476,6 +479,12 @@ std::string TheoryText(const TTheory& t, const TRootLocus& locus)
         return r;
     };
     s += "outer loop L(s) = X/E (error to position, inner loop closed): " + margins(t.Margins) + "\n";
+    return s;
+}
+
+std::string TheoryText(const TTheory& t, const TRootLocus& locus)
+{
+    std::string s = "Theory: the continuous model beside the simulation\n" + TheoryModelText(t);
     const TSliderRow& row = SliderRows[locus.Slider];
     s += "root locus against " + SliderName(locus.Slider) + ": " + std::to_string(locus.Points.size()) +
          " positions, now " + Num(row.Value(locus.Current)) + " (position " + std::to_string(locus.Current) + ")\n";
@@ -486,6 +495,24 @@ std::string TheoryText(const TTheory& t, const TRootLocus& locus)
              ShapeName(p.Shape) + " from there\n";
     }
     return s;
+}
+
+std::string TheoryMeasurementsText(const TTheory& t, std::string_view decimal)
+{
+    std::string s = "theory (the continuous model of the run's parameters)\n" + TheoryModelText(t);
+    if (decimal == ".")
+        return s;
+    // The locale's separator in the numbers, not in the words.
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool point = s[i] == '.' && i > 0 && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i - 1])) &&
+                           std::isdigit(static_cast<unsigned char>(s[i + 1]));
+        if (point)
+            out += decimal;
+        else
+            out += s[i];
+    }
+    return out;
 }
 
 std::string LocusCsv(const TRootLocus& locus)

@@ -1,6 +1,7 @@
 #pragma once
 #include <complex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Figure.h"
@@ -100,6 +101,7 @@ struct TTheory {
     TLoopMargins Margins;            // of the user's own plant (BodeView: of each test plant)
 };
 TTheory TheoryOf(const TSimState& s);
+TTheory TheoryOf(const TModelParameters& p);
 
 // The views, drawn as figure operations in a TheoryViewWidth x
 // TheoryViewHeight area at (0, top). Each keeps its chart for finding what
@@ -125,6 +127,12 @@ int NearestPole(const TTheoryView& view, const TTheory& t, double x, double y);
 // Words and numbers.
 std::string PoleText(const TPoleReading& p);         // "-3.2 + 4.1j: zeta 0.61, wn 5.2 rad/s, ..."
 std::string TheoryText(const TTheory& t, const TRootLocus& locus);
+// The model's part of that text (poles, zeta, wn, DC gain, predictions, the
+// simulation's departure, the outer loop's margins), a line each.
+std::string TheoryModelText(const TTheory& t);
+// The "theory" section the Measurements text ends with: that part under its
+// heading, the numbers with the given decimal separator.
+std::string TheoryMeasurementsText(const TTheory& t, std::string_view decimal);
 std::string PoleMapDescription(const TTheory& t);    // "two complex poles at -3.2 ± 4.1 j, ζ 0.61: ..."
 std::string LocusCsv(const TRootLocus& locus);       // position, value, the poles' parts, the shape
 std::string ShapeName(int shape);                    // "under-damped"
