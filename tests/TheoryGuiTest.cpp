@@ -92,6 +92,16 @@ TEST_F(TheoryWindow, IsOffUntilOpenedAndDescribesThePolesForAScreenReader)
                                               "overshoot expected")))
         << words.toStdString();
     EXPECT_TRUE(Theory().TextWidget()->toPlainText().contains(QStringLiteral("phase margin"))) << "the numbers";
+    // The keyboard on the map: the focused pole's value, zeta, wn and the
+    // predictions, the arrows going to the other pole.
+    view->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(a->text(QAccessible::Description)
+                    .contains(QStringLiteral("pole 1 (ringed): \u22122.08 + 6.11j 1/s: \u03B6 0.323, \u03C9n 6.45 rad/s; "
+                                             "overshoot 34.3 %, settling 1.73 s")))
+        << a->text(QAccessible::Description).toStdString();
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_TRUE(a->text(QAccessible::Description).contains(QStringLiteral("pole 2 (ringed): \u22122.08 \u2212 6.11j")))
+        << a->text(QAccessible::Description).toStdString();
 
     // The words follow a slider (after its run): a double pole at critical
     // damping is told as such. 1.2 s^2 + 5 s + 5 Kp: Kp = 25 / 24 ~ 1.04.

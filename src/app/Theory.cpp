@@ -585,6 +585,9 @@ TTheoryView PoleMapView(const TTheory& t, int focused, const TTextMeasure& measu
         {"constant \u03C9n", GuideColour, 1, {1, 3}, {}}};
     DrawReportLegend(legend, ChartLeft, top + 52, measure, v.Ops);
     v.Description = "Pole map: " + PoleMapDescription(t);
+    if (focused >= 0 && focused < static_cast<int>(t.Poles.size()))
+        v.Description += "; pole " + std::to_string(focused + 1) + " (ringed): " +
+                         PoleText(t.Poles[static_cast<std::size_t>(focused)]);
     v.Charts.push_back(std::move(c));
     return v;
 }
