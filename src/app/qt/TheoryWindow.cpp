@@ -176,7 +176,9 @@ void PaintFigureOps(QPainter& painter, const std::vector<TFigureOp>& ops, int to
                 if (i == last || d.x() * d.x() + d.y() * d.y() >= 0.25)
                     line << p;
             }
-            painter.setRenderHint(QPainter::Antialiasing, true);
+            // The curves smooth; the thin guides and marks' edges as they fall
+            // (the toolkit strokes a thin dashed line many times faster so).
+            painter.setRenderHint(QPainter::Antialiasing, op.Size > 1);
             painter.drawPolyline(line);
             painter.setRenderHint(QPainter::Antialiasing, false);
             break;
