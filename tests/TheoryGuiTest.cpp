@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "app/Commands.h"
 #include "app/Theory.h"

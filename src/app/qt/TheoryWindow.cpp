@@ -21,8 +21,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
-#include <tuple>
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/Commands.h"
 #include "app/ControlTable.h"
