@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "app/qt/FigureExport.h"
 #include "app/qt/QtCanvas.h"
+#include "app/qt/TheoryWindow.h"
 #endif
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -23,6 +26,7 @@
 #include "SweepFloor.h"
 #include "app/Replay.h"
 #include "app/Startup.h"
+#include "app/Theory.h"
 #include "common/Figure.h"
 #include "common/PixelCanvas.h"
 #include "common/PlotGeometry.h"
@@ -216,6 +220,118 @@ void BM_TimeResponseFigure(benchmark::State& state)
     state.counters["ops"] = static_cast<double>(figure.Ops().size());
 }
 BENCHMARK(BM_TimeResponseFigure)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The root locus over a slider's whole range: the damping slider's 1,001
+// positions, each the exact model's poles.
+void BM_RootLocus(benchmark::State& state)
+{
+    TSimState s{};
+    s.PosGain = 1.5;
+    s.VelGain = 75;
+    s.BaseMass = s.TotalMass = 0.2;
+    s.TimeStep = 0.0005;
+    s.Controlling = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RootLocus(s, 4, 0));
+}
+BENCHMARK(BM_RootLocus)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// One time plot with the Theory window closed, and with it open, in turn (which
+// goes first alternates): open, the run is followed by what the window does
+// after a run: it compares what its view was drawn from with the state now,
+// and where that changed draws the frame anew: the model, the root locus
+// against the damping slider (1,001 points), its view as figure operations and
+// the table's text, and with the GUI the view painted into the window's
+// image. Arg 0: at rest (the runs of the run loop with no slider moved, where
+// nothing is drawn anew); 1: a slider moved before every run (a drag), where
+// every run draws the frame anew. The time plot goes into the window's
+// surface with the GUI, else into the discarding one, at 1920 x 1080. The
+// counters give the fastest of each.
+void BM_TheoryWindow(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
+#ifdef QUORVEL4_BENCH_QT
+    TQtCanvas canvas(nullptr, QSize(1920, 1080), 1, QColor(180, 180, 180), QColor(180, 180, 180));
+    const TTextMeasure measure = TheoryTextBox;
+    QImage image(TheoryViewWidth, TheoryViewHeight, QImage::Format_RGB32);
+#else
+    TNullCanvas canvas;
+    const TTextMeasure measure = EstimateTextBox;
+#endif
+    TBenchProgram program(canvas);
+    TheoryChoice.LocusSlider = 4;
+    double bestOpen = 1e300, bestClosed = 1e300;
+    bool openFirst = true;
+    const bool moving = state.range(0) == 1;
+    int i = 0;
+    std::optional<TTheoryStamp> drawn;
+    for (auto _ : state) {
+        double times[2];
+        for (bool open : {openFirst, !openFirst}) {
+            if (moving)
+                program.Form.Gain3.UserChange(++i % 2 ? 16 : 15);
+            const auto t0 = Clock::now();
+            RunTimeResponse();
+#ifdef QUORVEL4_BENCH_QT
+            canvas.Flush();
+#endif
+            const TTheoryStamp stamp = CurrentTheoryStamp(TheoryRootLocus, 1);
+            if (open && !(drawn && *drawn == stamp)) {
+                drawn = stamp;
+                const TTheoryFrame frame = CurrentTheoryFrame(TheoryRootLocus, measure);
+                benchmark::DoNotOptimize(frame.Text.data());
+#ifdef QUORVEL4_BENCH_QT
+                image.fill(Qt::white);
+                QPainter p(&image);
+                PaintFigureOps(p, frame.View.Ops, 0);
+#endif
+            }
+            times[open] = Ms(Clock::now() - t0).count();
+        }
+        openFirst = !openFirst;
+        state.SetIterationTime(times[1] / 1000);
+        bestOpen = std::min(bestOpen, times[1]);
+        bestClosed = std::min(bestClosed, times[0]);
+    }
+    TheoryChoice = {};
+    state.counters["theory_open_ms"] = bestOpen;
+    state.counters["theory_closed_ms"] = bestClosed;
+    state.SetLabel(moving ? "a slider moved before each run" : "at rest");
+}
+BENCHMARK(BM_TheoryWindow)->DenseRange(0, 1)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#ifdef QUORVEL4_BENCH_QT
+// The parts of the Theory window's update after a run: the frame (the model,
+// the locus, the view's operations and the text) measured with the window's
+// fonts, and the view painted into the window's image.
+void BM_TheoryFrameQt(benchmark::State& state)
+{
+    TNullCanvas canvas;
+    TBenchProgram program(canvas);
+    TheoryChoice.LocusSlider = 4;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CurrentTheoryFrame(static_cast<int>(state.range(0)), TheoryTextBox));
+    TheoryChoice = {};
+}
+BENCHMARK(BM_TheoryFrameQt)->DenseRange(0, TheoryViewCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_TheoryPaintQt(benchmark::State& state)
+{
+    TNullCanvas canvas;
+    TBenchProgram program(canvas);
+    TheoryChoice.LocusSlider = 4;
+    const TTheoryFrame frame = CurrentTheoryFrame(static_cast<int>(state.range(0)), WindowTextBox);
+    QImage image(TheoryViewWidth, TheoryViewHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PaintFigureOps(p, frame.View.Ops, 0);
+    }
+    TheoryChoice = {};
+}
+BENCHMARK(BM_TheoryPaintQt)->DenseRange(0, TheoryViewCount - 1)->Unit(benchmark::kMillisecond);
+#endif
 
 // A stream that keeps nothing, for the draw log no one reads.
 class TDiscard : public std::streambuf {
@@ -412,6 +528,8 @@ public:
                 Times[r.benchmark_name()].push_back(r.GetAdjustedRealTime() * ToMs(r.time_unit));
             if (r.counters.count("figure_ms"))
                 Figure = {r.counters.at("figure_ms").value, r.counters.at("bare_ms").value};
+            if (r.counters.count("theory_open_ms"))
+                Theory[r.report_label] = {r.counters.at("theory_open_ms").value, r.counters.at("theory_closed_ms").value};
             if (r.counters.count("record_ms"))
                 Record = {r.counters.at("record_ms").value, r.counters.at("bare_ms").value};
             if (r.counters.count("kept_ms"))
@@ -459,6 +577,7 @@ public:
     struct {
         double KeptMs, NoneMs, Bytes;
     } Kept{0, 0, 0};
+    std::map<std::string, std::pair<double, double>> Theory;
 };
 
 } // namespace
@@ -508,6 +627,13 @@ int main(int argc, char** argv)
                     "vs %.3f ms]; the 8 kept runs hold %.0f kB\n",
                     reporter.Kept.KeptMs / reporter.Kept.NoneMs, reporter.Kept.KeptMs, reporter.Kept.NoneMs,
                     reporter.Kept.Bytes / 1024);
+    for (const auto& [label, t] : reporter.Theory)
+        std::printf("Time plot with the Theory window open / closed, %s, in turn (fastest of 200 each): %.3f  [%.3f "
+                    "ms vs %.3f ms]\n",
+                    label.c_str(), t.first / t.second, t.first, t.second);
+    if (reporter.Min("BM_RootLocus/repeats:5") > 0)
+        std::printf("Root locus of 1,001 points (fastest of 5, median in brackets): %.3f ms (%.3f ms)\n",
+                    reporter.Min("BM_RootLocus/repeats:5"), reporter.Median("BM_RootLocus/repeats:5"));
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "app/ReportFigure.h"
 #include "app/qt/FigureExport.h"
 #include "app/qt/MainWindow.h"
+#include "app/qt/TheoryWindow.h"
 #include "common/Application.h"
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
@@ -325,7 +327,8 @@ TEST_F(DataCommands, EveryOutputFormatIsOfferedByItsDialogAndSavedWithItsSuffix)
     std::map<int, TDialog> dialogs = {{OutputPicture, {"save-picture", {}, {}}},
                                       {OutputFigure, {"save-picture", {}, {}}},
                                       {OutputData, {"save-data", {}, {}}},
-                                      {OutputReport, {"save-report-figure", {}, {}}}};
+                                      {OutputReport, {"save-report-figure", {}, {}}},
+                                      {OutputTheory, {"theory", {}, {}}}};
     TTempDir dir;
     for (const TOutputFormat& f : OutputFormats) {
         SCOPED_TRACE(f.Name);
@@ -338,7 +341,9 @@ TEST_F(DataCommands, EveryOutputFormatIsOfferedByItsDialogAndSavedWithItsSuffix)
         TDialog& d = dialogs[f.Kind == OutputFigure ? OutputPicture : f.Kind];
         const QString path = QString::fromStdString(dir.File(std::string("typed-") + f.Option + "-" + f.Suffix));
         QStringList offered;
-        auto& hook = f.Kind == OutputData || f.Kind == OutputReport ? Data().OnModal : Program->Window.PictureCommands().OnModal;
+        auto& hook = f.Kind == OutputTheory                           ? Program->Window.Theory().OnModal
+                     : f.Kind == OutputData || f.Kind == OutputReport ? Data().OnModal
+                                                                      : Program->Window.PictureCommands().OnModal;
         hook = [&, path](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             if (!dialog)
@@ -352,6 +357,10 @@ TEST_F(DataCommands, EveryOutputFormatIsOfferedByItsDialogAndSavedWithItsSuffix)
             });
         };
         Press(d.Command);
+        // The theory figure is saved from the window that command opens.
+        if (f.Kind == OutputTheory)
+            QTest::mouseClick(Program->Window.Theory().Window()->findChild<QPushButton*>("TheorySaveFigure"),
+                              Qt::LeftButton);
         hook = nullptr;
         d.Filters << QString::fromUtf8(f.Filter);
         d.Offered = offered;

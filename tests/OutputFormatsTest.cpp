@@ -36,9 +36,9 @@ TEST(OutputFormats, EveryFormatIsAnOptionOfTheReplayInItsHelpAndWritesItsBytes)
         EXPECT_NE(usage.find("[" + option + " FILE]"), std::string::npos) << usage;
         EXPECT_NE(help.Out.find("\n  " + option + " FILE "), std::string::npos) << help.Out;
         EXPECT_EQ(FindOutputOption(option), f.Code);
-        // A report figure's suffix names the figure written by the same
-        // writer (a typed "x.svg" is the picture's SVG).
-        if (f.Kind == OutputReport) {
+        // A report or theory figure's suffix names the figure written by the
+        // same writer (a typed "x.svg" is the picture's SVG).
+        if (f.Kind == OutputReport || f.Kind == OutputTheory) {
             EXPECT_EQ(OutputFormats[FindOutputSuffix(f.Suffix)].Figure, f.Figure);
         } else {
             EXPECT_EQ(FindOutputSuffix(f.Suffix), f.Code);
@@ -51,7 +51,7 @@ TEST(OutputFormats, EveryFormatIsAnOptionOfTheReplayInItsHelpAndWritesItsBytes)
         EXPECT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(ReadAll(path).rfind(starts.at(f.Suffix), 0), 0u) << ReadAll(path).substr(0, 16);
         // Each format's bytes from its own maker.
-        EXPECT_EQ(f.Kind == OutputFigure || f.Kind == OutputReport, f.Figure != nullptr);
+        EXPECT_EQ(f.Kind == OutputFigure || f.Kind == OutputReport || f.Kind == OutputTheory, f.Figure != nullptr);
         EXPECT_EQ(f.Kind == OutputData, f.Data != nullptr);
         EXPECT_EQ(f.Kind == OutputSound, f.Sound != nullptr);
         if (f.Flag) {

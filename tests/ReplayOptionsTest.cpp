@@ -36,9 +36,10 @@ TEST(ReplayOptions, HelpPrintsTheUsageAndTheOptions)
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out.rfind("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] "
-                         "[--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks] [--] [SCRIPT]\n", 0), 0u) << r.Out;
+                         "[--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks] [--theory-svg FILE] "
+                         "[--theory-pdf FILE] [--] [SCRIPT]\n", 0), 0u) << r.Out;
     for (const char* option : {"--client", "--png", "--svg", "--pdf", "--csv", "--report-svg", "--report-pdf", "--wav",
-                               "--wav-ticks", "--version", "\n  -- ", "./-NAME"})
+                               "--wav-ticks", "--theory-svg", "--theory-pdf", "--version", "\n  -- ", "./-NAME"})
         EXPECT_NE(r.Out.find(option), std::string::npos) << option;
 }
 

@@ -108,7 +108,7 @@ TEST(ReplayScript, BadCommandLines)
                              "--client 640x480 /nonexistent/script"}) {
         const TReplayResult r = ReplayProgram("idle\n", args);
         EXPECT_EQ(r.Status, 2) << args;
-        EXPECT_NE(r.Err.find("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks] [--] [SCRIPT]"), std::string::npos) << args;
+        EXPECT_NE(r.Err.find("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks] [--theory-svg FILE] [--theory-pdf FILE] [--] [SCRIPT]"), std::string::npos) << args;
         EXPECT_EQ(r.Out, "") << args;
     }
 }

@@ -57,6 +57,11 @@ inline constexpr TCommand Commands[] = {
     {"remove-kept-run", "Remove Oldest Kept Run", "Ctrl+Alt+K", "Take the oldest kept run off the plot", 6, OnBoth},
     {"clear-kept-runs", "Clear Kept Runs", "Ctrl+Alt+Shift+K", "Take every kept run and the kept sweep off the plot", 6,
      OnBoth},
+    {"theory", "Theory\u2026", "Ctrl+Alt+M",
+     "Open a window with what the exact model predicts beside the simulation: the pole map, the root locus "
+     "against a slider, the exact frequency response with the last sweep's points and the loop's margins, and "
+     "their numbers, kept up to date",
+     3, OnBoth},
     {"distinct-colours", "Distinct Colours and Widths", "Ctrl+Alt+P",
      "Draw the traces in colours that stay apart for colour-blind eyes and on a washed-out projector, each in a "
      "line width of its own; again for the design's colours",

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Theory.h"
 #include "common/NumberFormat.h"
 #include "common/PlainNumber.h"
 #include "app/Comparison.h"
@@ -345,6 +346,11 @@ std::string CurrentMeasurementsText()
 {
     if (ShowingSweep())
         return SweepText(SweepRecord, DecimalSeparator);
+    // The step measurements and the comparison with the kept runs, then what
+    // the exact model predicts for the same run, in a section of its own.
     const TStepMeasures live = MeasureStep(TimePlotRecord);
-    return StepMeasuresText(live, DecimalSeparator) + ComparisonText(live, DecimalSeparator);
+    std::string text = StepMeasuresText(live, DecimalSeparator) + ComparisonText(live, DecimalSeparator);
+    if (TimePlotRecord.Started)
+        text += "\n" + TheoryMeasurementsText(TheoryOf(ModelParametersOf(TimePlotRecord.Parameters)), DecimalSeparator);
+    return text;
 }

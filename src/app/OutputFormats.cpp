@@ -37,7 +37,10 @@ std::string OutputFormatNames(bool pictures, bool data, bool reports)
 {
     std::vector<const char*> names;
     for (const TOutputFormat& f : OutputFormats)
-        if (f.Kind == OutputData ? data : f.Kind == OutputReport ? reports : IsPictureFormat(f.Code) && pictures)
+        if (f.Kind == OutputData     ? data
+            : f.Kind == OutputReport ? reports
+            : f.Kind == OutputTheory ? false
+                                     : IsPictureFormat(f.Code) && pictures)
             names.push_back(f.Name);
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i)

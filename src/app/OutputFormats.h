@@ -22,7 +22,9 @@
 //            OutputData: the numbers behind the plot; OutputReport: the
 //            report figure of what the plot area shows, made from its
 //            record (app/ReportFigure.h); OutputSound: the step response as
-//            sound (app/ResponseSound.h)
+//            sound (app/ResponseSound.h); OutputTheory: the Theory window's
+//            views (app/Theory.h): pole map, root locus, exact frequency
+//            response
 //   Help     the replay's --help line for its option
 //   Figure   for a figure or a report figure, the writer of its bytes
 //   Data     for data, what makes its bytes
@@ -34,6 +36,7 @@ inline constexpr int OutputFigure = 1;
 inline constexpr int OutputData = 2;
 inline constexpr int OutputReport = 3;
 inline constexpr int OutputSound = 4;
+inline constexpr int OutputTheory = 5;
 
 inline constexpr int OutputPng = 0;
 inline constexpr int OutputSvg = 1;
@@ -42,6 +45,8 @@ inline constexpr int OutputCsv = 3;
 inline constexpr int OutputReportSvg = 4;
 inline constexpr int OutputReportPdf = 5;
 inline constexpr int OutputWav = 6;
+inline constexpr int OutputTheorySvg = 7;
+inline constexpr int OutputTheoryPdf = 8;
 
 using TFigureWriter = std::string (*)(const std::vector<TFigureOp>&, const TFigureArea&, const TFigureBackground&,
                                       const TTextMeasure&);
@@ -86,6 +91,12 @@ inline constexpr TOutputFormat OutputFormats[] = {
      nullptr, nullptr, CurrentResponseWav, "--wav-ticks",
      "with --wav: short ticks in the sound at the rise's 10 and 90 percent points (3 kHz), the peak (4 kHz) "
      "and the entry into the 2 percent band for good (5 kHz)"},
+    {OutputTheorySvg, "SVG", "--theory-svg", "svg", "image/svg+xml", "SVG drawings (*.svg)", OutputTheory,
+     "the Theory window's views at the end (the pole map, the root locus against the position gain, the exact "
+     "frequency response of the last sweep's path with its measured points and margins) as an SVG drawing",
+     FigureSvg, nullptr, nullptr, nullptr, nullptr},
+    {OutputTheoryPdf, "PDF", "--theory-pdf", "pdf", "application/pdf", "PDF documents (*.pdf)", OutputTheory,
+     "the same views as a PDF document", FigurePdf, nullptr, nullptr, nullptr, nullptr},
 };
 inline constexpr int OutputFormatCount = static_cast<int>(sizeof OutputFormats / sizeof OutputFormats[0]);
 
@@ -109,6 +120,12 @@ constexpr bool IsPictureFormat(int code)
 constexpr bool IsReportFormat(int code)
 {
     return code >= 0 && code < OutputFormatCount && OutputFormats[code].Kind == OutputReport;
+}
+
+// The Theory window's figure is written as one of these.
+constexpr bool IsTheoryFormat(int code)
+{
+    return code >= 0 && code < OutputFormatCount && OutputFormats[code].Kind == OutputTheory;
 }
 
 // The code of the format of that option ("--svg") or suffix ("svg", any

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/Theory.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
@@ -40,6 +41,7 @@ const TProcessVariable ProcessVariables[] = {
     QUORVEL4_FRESH(Application),  QUORVEL4_FRESH(Quorvel4),       QUORVEL4_FRESH(TraceLines),
     QUORVEL4_FRESH(PrevColumn),   QUORVEL4_FRESH(TimePlotRecord), QUORVEL4_FRESH(SweepFreq),
     QUORVEL4_FRESH(SweepTime),    QUORVEL4_FRESH(SweepRecord),  QUORVEL4_FRESH(KeptRuns),     QUORVEL4_FRESH(KeptSweep),
+    QUORVEL4_FRESH(TheoryChoice),
 };
 const int ProcessVariableCount = static_cast<int>(std::size(ProcessVariables));
 

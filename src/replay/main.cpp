@@ -34,6 +34,7 @@
 #include "app/OutputFormats.h"
 #include "app/Replay.h"
 #include "app/ReportFigure.h"
+#include "app/Theory.h"
 #include "common/AtomicFile.h"
 #include "common/Controls.h"
 #include "common/Figure.h"
@@ -392,6 +393,7 @@ int ReplayToolMain(int argc, char** argv)
             const std::string bytes = format.Kind == OutputData     ? format.Data()
                                       : format.Kind == OutputSound  ? format.Sound(flags[k])
                                       : format.Kind == OutputReport ? CurrentReportBytes(k, EstimateTextBox)
+                                      : format.Kind == OutputTheory ? CurrentTheoryBytes(k, EstimateTextBox)
                                                                     : FigureOf(figure, k);
             if (!f.File->Write(bytes) || !f.File->Commit()) {
                 std::cerr << "quorvel4-replay: cannot write " << ShownName(f.Path) << ": " << f.File->Error() << "\n";

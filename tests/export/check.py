@@ -27,6 +27,10 @@ Reports      --report-svg and --report-pdf of a time plot, a sweep and a
              failed sweep: the SVG read by an XML parser, each of its texts
              in what pdftotext reads from the PDF, a curve's point per row
              of the same session's --csv, both rendered at 800 x 500
+Theory       --theory-svg and --theory-pdf after a sweep of error to position:
+             the SVG read by an XML parser (800 x 1500, the three views'
+             titles, axes with units, the margins), each of its texts in
+             what pdftotext reads from the PDF, both rendered at 800 x 1500
 
 A missing tool skips (status 77) with a message; with CI=true it fails.
 """
@@ -479,10 +483,40 @@ def reports(replay, _dump, tmp):
         print(f'{name}: {len(texts)} texts in the SVG and the PDF, {len(lines)} polylines, rendered at 800 x 500')
 
 
+def theory(replay, _dump, tmp):
+    import xml.etree.ElementTree as ET
+    for tool in ('rsvg-convert', 'pdftoppm', 'pdftotext'):
+        if not shutil.which(tool):
+            missing(f'{tool} (Debian: librsvg2-bin, poppler-utils)')
+    svg_ns = '{http://www.w3.org/2000/svg}'
+    svg, pdf = (os.path.join(tmp, 't.' + e) for e in ('svg', 'pdf'))
+    run([replay, '--client', '1000x600', '--theory-svg', svg, '--theory-pdf', pdf],
+        'slider Gain3 30\nslider Gain2 4\nidle\nclick ErrPos\nidle\n')
+    root = ET.parse(svg).getroot()
+    assert (root.get('width'), root.get('height')) == ('800', '1500'), root.attrib
+    texts = [t.text for t in root.iter(svg_ns + 'text')]
+    for w in ('Pole map', 'real part \u03c3 (1/s)', 'imaginary part \u03c9 (rad/s)', 'Root locus against position gain',
+              'Exact frequency response, ERROR TO POSITION', 'gain (dB)', 'angular frequency (rad/s)',
+              'phase margin', 'measured by the sweep'):
+        assert any(w in t for t in texts), (w, texts)
+    read = subprocess.run(['pdftotext', '-raw', pdf, '-'], stdout=subprocess.PIPE, check=True).stdout.decode()
+    words = ' '.join(read.split())
+    for t in texts:
+        assert ' '.join(t.split()) in words, (t, words[:400])
+    lines = list(root.iter(svg_ns + 'polyline'))
+    assert len(lines) > 20, len(lines)
+    subprocess.run(['rsvg-convert', svg, '-o', os.path.join(tmp, 'svg.png')], check=True)
+    subprocess.run(['pdftoppm', '-r', '72', '-png', '-singlefile', pdf, os.path.join(tmp, 'pdf')], check=True)
+    for rendered in ('svg.png', 'pdf.png'):
+        assert png_size(os.path.join(tmp, rendered)) == (800, 1500), rendered
+    print(f'theory: {len(texts)} texts in the SVG and the PDF, {len(lines)} polylines, rendered at 800 x 1500')
+
+
 def main():
     check, replay, dump = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as tmp:
-        {'Readers': readers, 'Spreadsheet': spreadsheet, 'Octave': octave, 'Figures': figures, 'Reports': reports}[check](
+        {'Readers': readers, 'Spreadsheet': spreadsheet, 'Octave': octave, 'Figures': figures, 'Reports': reports,
+         'Theory': theory}[check](
             replay, dump, tmp)
 
 

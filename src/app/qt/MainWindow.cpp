@@ -1,4 +1,5 @@
 #include "app/qt/MainWindow.h"
+#include "app/qt/TheoryWindow.h"
 
 #include <QContextMenuEvent>
 #include <QWindowStateChangeEvent>
@@ -73,6 +74,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     Pictures->FigureMaker = [this](bool plotArea, int format) { return FigureBytes(*this, FigureOps, plotArea, format); };
     Data = new TDataCommands(*this, app);
     Sound = new TSoundCommands(*this);
+    TheoryOf = new TTheoryWindow(*this, app, form);
     About = new QAction(QString::fromUtf8(FindCommand("about")->MenuText), this);
     About->setProperty(CommandProperty, QStringLiteral("about"));
     connect(About, &QAction::triggered, this, [this] { ShowAboutBox(this); });

@@ -21,6 +21,7 @@ class QScrollArea;
 class TImageWidget;
 class TSoundCommands;
 class TWindowAccessibility;
+class TTheoryWindow;
 class TWindowCommands;
 
 // The Qt window that shows TQuorvel4: its controls as widgets above an
@@ -56,6 +57,7 @@ public:
     TPictureCommands& PictureCommands() { return *Pictures; }
     TDataCommands& DataCommands() { return *Data; }
     TSoundCommands& SoundCommands() { return *Sound; }
+    TTheoryWindow& Theory() { return *TheoryOf; }
     // The surface the program draws on: the window's surface, through the
     // figure that keeps its drawing operations for the vector figures.
     TCanvas& DrawingSurface();
@@ -108,6 +110,7 @@ private:
     TPictureCommands* Pictures = nullptr; // a child of the window
     TDataCommands* Data = nullptr;        // a child of the window
     TSoundCommands* Sound = nullptr;      // a child of the window
+    TTheoryWindow* TheoryOf = nullptr;    // a child of the window
     QAction* About = nullptr;
     TFigureCanvas FigureOps;
     TWindowCommands* CommandsOf = nullptr; // a child of the window

@@ -1,8 +1,10 @@
 // The program in a browser page: start-up and the functions the page calls.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <emscripten.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include "app/Replay.h"
 #include "app/ResponseSound.h"
 #include "app/Startup.h"
+#include "app/Theory.h"
 #include "app/web/WebPlatform.h"
 #include "common/Figure.h"
 #include "common/MathError.h"
@@ -132,6 +135,19 @@ std::string Json(const std::string& text)
 std::string Json(const char* text) { return text ? Json(std::string(text)) : "null"; }
 std::string Json(int v) { return std::to_string(v); }
 std::string Json(bool v) { return v ? "true" : "false"; }
+
+TTheoryView TheoryShown;
+int TheoryShownKind = TheoryPoleMap;
+
+std::string JsonNumber(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", v); // the page's pixels: a hundredth is plenty
+    return buffer;
+}
+
 
 // Creates the page's element of a control: its design place and font, and
 // from the control table its accessible name, description and the elements
@@ -627,6 +643,152 @@ EMSCRIPTEN_KEEPALIVE const char* q4_report_figure(int format)
     return result.c_str();
 }
 
+// The Theory panel: a view of the exact model drawn by the core
+// (app/Theory.h) as figure operations, which the page paints on a canvas of
+// its own outside the picture. q4_theory chooses (the view, the locus's
+// slider as a row of SliderRows, the path, the pole) and returns the view as
+// JSON: {ops, description, text, current, max, name}, each op
+// {k: "f"|"l"|"t"|"p", ...} in the view's pixels.
+EMSCRIPTEN_KEEPALIVE const char* q4_theory(int view, int slider, int path, int pole)
+{
+    static std::string result;
+    static std::optional<TTheoryStamp> drawn;
+    if (!Program)
+        return "";
+    TheoryChoice.LocusSlider = std::clamp(slider, 0, 4);
+    TheoryChoice.Path = std::clamp(path, 0, SignalPathCount - 1);
+    TheoryChoice.Pole = pole < 0 ? -1 : std::min(pole, 1);
+    TheoryShownKind = std::clamp(view, 0, TheoryViewCount - 1);
+    // Made anew only when what it shows changed (the page asks after every
+    // frame).
+    const TTheoryStamp stamp = CurrentTheoryStamp(TheoryShownKind, 1);
+    if (drawn && *drawn == stamp && !result.empty())
+        return result.c_str();
+    drawn = stamp;
+    result.clear();
+    const TTheoryFrame frame = CurrentTheoryFrame(TheoryShownKind, EstimateTextBox);
+    TheoryShown = frame.View;
+    const TRootLocus locus = CurrentLocus();
+    result = "{\"ops\":[";
+    bool first = true;
+    for (const TFigureOp& op : TheoryShown.Ops) {
+        result += first ? "" : ",";
+        first = false;
+        switch (op.Kind) {
+        case TFigureOp::TKind::Fill:
+        case TFigureOp::TKind::Line:
+            result += std::string("{\"k\":\"") + (op.Kind == TFigureOp::TKind::Fill ? "f" : "l") +
+                      "\",\"a\":" + Json(op.A) + ",\"b\":" + Json(op.B) + ",\"c\":" + Json(op.C) +
+                      ",\"d\":" + Json(op.D) + ",\"col\":" + Json(static_cast<int>(op.Colour)) +
+                      ",\"w\":" + Json(op.Size) + "}";
+            break;
+        case TFigureOp::TKind::Text:
+            result += "{\"k\":\"t\",\"a\":" + Json(op.A) + ",\"b\":" + Json(op.B) + ",\"px\":" +
+                      Json(FigureFontPixels(op.FontInPoints, op.Size)) + ",\"col\":" +
+                      Json(static_cast<int>(op.Colour)) + ",\"brush\":" + Json(static_cast<int>(op.Brush)) +
+                      ",\"text\":" + Json(op.Text) + "}";
+            break;
+        case TFigureOp::TKind::Polyline: {
+            result += "{\"k\":\"p\",\"col\":" + Json(static_cast<int>(op.Colour)) + ",\"w\":" + Json(op.Size) +
+                      ",\"dash\":[";
+            for (std::size_t i = 0; i < op.Dash.size(); ++i)
+                result += (i ? "," : "") + JsonNumber(op.Dash[i]);
+            result += "],\"pts\":[";
+            for (std::size_t i = 0; i < op.Points.size(); ++i)
+                result += (i ? "," : "") + JsonNumber(op.Points[i]);
+            result += "]}";
+            break;
+        }
+        }
+    }
+    const char* const names[TheoryViewCount] = {"Pole map", "Root locus", "Frequency response"};
+    result += "],\"name\":" + Json(names[TheoryShownKind]) + ",\"description\":" + Json(TheoryShown.Description) +
+              ",\"text\":" + Json(frame.Text) + ",\"current\":" + Json(locus.Current) +
+              ",\"max\":" + Json(SliderRows[locus.Slider].Design.Max) + ",\"top\":" + Json(TheoryShown.Area.Top) +
+              "}";
+    return result.c_str();
+}
+
+// What the pointer is on in the view last returned: in the root locus the
+// slider position of the nearest point, in the pole map the pole within
+// reach (-1: none).
+EMSCRIPTEN_KEEPALIVE int q4_theory_at(double x, double y)
+{
+    if (!Program)
+        return -1;
+    if (TheoryShownKind == TheoryRootLocus) {
+        const TRootLocus locus = CurrentLocus();
+        const int i = NearestLocusPoint(TheoryShown, locus, x, y);
+        return i < 0 ? -1 : locus.Points[static_cast<std::size_t>(i)].Position;
+    }
+    if (TheoryShownKind == TheoryPoleMap)
+        return NearestPole(TheoryShown, CurrentTheory(), x, y);
+    return -1;
+}
+
+// Puts the locus's slider at a position through the slider's own path
+// (q4_slider, which the page's slider calls): its handler, its read-out.
+EMSCRIPTEN_KEEPALIVE void q4_slider(int index, int position);
+EMSCRIPTEN_KEEPALIVE int q4_theory_move(int position)
+{
+    if (!Program)
+        return -1;
+    const char* name = SliderRows[std::clamp(TheoryChoice.LocusSlider, 0, 4)].Design.Name;
+    for (std::size_t i = 0; i < Program->Form.Controls.size(); ++i)
+        if (Program->Form.Controls[i]->Name == name) {
+            const auto* bar = static_cast<const TTrackBar*>(Program->Form.Controls[i]);
+            q4_slider(static_cast<int>(i), std::clamp(position, bar->Min, bar->Max));
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+// The three views as a figure in a theory format of the output table (its
+// code), read as q4_figure's; and the locus's points as CSV.
+EMSCRIPTEN_KEEPALIVE const char* q4_theory_figure(int format)
+{
+    static std::string result;
+    result.clear();
+    FigureSize = 0;
+    if (!Program || !IsTheoryFormat(format))
+        return "";
+    FigureDocument.clear();
+    if (OutputFormats[format].Figure == FigurePdf) {
+        const TTheoryView f = CurrentTheoryFigure(EstimateTextBox, TheoryChoice.Path);
+        FigureDocument = FigurePdfDocument(f.Ops, f.Area, ReportBackground(), EstimateTextBox);
+        result = PdfFile(FigureDocument);
+    } else {
+        result = CurrentTheoryBytes(format, EstimateTextBox, TheoryChoice.Path);
+    }
+    FigureSize = static_cast<long>(result.size());
+    return result.c_str();
+}
+// The names of the locus's sliders and of the paths, as JSON arrays.
+EMSCRIPTEN_KEEPALIVE const char* q4_theory_sliders()
+{
+    static std::string result;
+    result = "[";
+    for (int i = 0; i < 5; ++i)
+        result += std::string(i ? "," : "") + Json(SliderRows[i].AccessibleName);
+    result += "]";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_theory_paths()
+{
+    static std::string result;
+    result = "[";
+    for (int i = 0; i < SignalPathCount; ++i)
+        result += std::string(i ? "," : "") + Json(SignalPaths[i].Caption);
+    result += "]";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_theory_locus_csv()
+{
+    static std::string result;
+    result = Program ? LocusCsv(CurrentLocus()) : "";
+    return result.c_str();
+}
+
 // The streams of the last PDF figure, for the page to deflate them (the
 // browser's CompressionStream, which answers asynchronously): how many, each
 // one's bytes (address and length), its deflated bytes handed back (zlib's
@@ -690,7 +852,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_sound_refusal()
 
 // The output formats the page saves, from the output table, as a JSON array
 // of {code, name, suffix, mime, kind} (kind: "picture", "figure", "data",
-// "report" or "sound").
+// "report", "sound" or "theory").
 EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
 {
     static std::string result;
@@ -700,6 +862,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_output_formats()
                            : f.Kind == OutputFigure ? "figure"
                            : f.Kind == OutputReport ? "report"
                            : f.Kind == OutputSound  ? "sound"
+                           : f.Kind == OutputTheory ? "theory"
                                                     : "data";
         result += std::string(result.size() > 1 ? "," : "") + "{\"code\":" + std::to_string(f.Code) +
                   ",\"name\":" + Json(f.Name) + ",\"suffix\":" + Json(f.Suffix) + ",\"mime\":" + Json(f.Mime) +

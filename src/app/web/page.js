@@ -460,10 +460,155 @@ const Q4Page = (() => {
                 }, 1500);
             }
         }
+        showTheory();
         if (dataTimer === null && (document.getElementById('data-details').open ||
                                    document.getElementById('measurements-details').open))
             dataTimer = setTimeout(() => { dataTimer = null; showData(); }, 500);
     }
+    // The Theory panel, outside the picture and off until opened: a view of
+    // the exact model that the core draws as figure operations
+    // (q4_theory), painted here on a canvas of its own, its words for a
+    // screen reader, its numbers, and the locus moved by keys and the
+    // pointer through the slider's own path (q4_theory_move -> q4_slider).
+    let theoryShown = null, theoryPole = -1;
+    function theoryChoice() {
+        return [Number(document.getElementById('theory-view-choice').value),
+                Number(document.getElementById('theory-slider').value),
+                Number(document.getElementById('theory-path').value), theoryPole];
+    }
+    function paintTheory(view) {
+        const canvas = document.getElementById('theory-view');
+        const ratio = window.devicePixelRatio || 1;
+        if (canvas.width !== Math.round(800 * ratio)) {
+            canvas.width = Math.round(800 * ratio);
+            canvas.height = Math.round(500 * ratio);
+            canvas.style.width = '800px';
+            canvas.style.height = '500px';
+        }
+        const g = canvas.getContext('2d');
+        g.setTransform(ratio, 0, 0, ratio, 0, -view.top * ratio);
+        g.fillStyle = '#fff';
+        g.fillRect(0, view.top, 800, 500);
+        for (const op of view.ops) {
+            if (op.k === 'f') {
+                g.fillStyle = css(op.col);
+                g.fillRect(op.a, op.b, op.c - op.a, op.d - op.b);
+            } else if (op.k === 'l') {
+                g.strokeStyle = css(op.col);
+                g.lineWidth = Math.max(1, op.w);
+                g.setLineDash([]);
+                g.beginPath();
+                g.moveTo(op.a + 0.5, op.b + 0.5);
+                g.lineTo(op.c + 0.5, op.d + 0.5);
+                g.stroke();
+            } else if (op.k === 't') {
+                const m = metrics(op.px);
+                g.font = `${op.px}px "${fontFamily}"`;
+                g.fillStyle = css(op.brush);
+                g.fillRect(op.a, op.b, textWidth(op.text, op.px), m.height);
+                g.fillStyle = css(op.col);
+                g.fillText(op.text, op.a, op.b + m.ascent);
+            } else if (op.k === 'p' && op.pts.length >= 4) {
+                g.strokeStyle = css(op.col);
+                g.lineWidth = Math.max(1, op.w);
+                g.lineJoin = 'round';
+                g.setLineDash(op.dash);
+                g.beginPath();
+                g.moveTo(op.pts[0], op.pts[1]);
+                for (let i = 2; i + 1 < op.pts.length; i += 2)
+                    g.lineTo(op.pts[i], op.pts[i + 1]);
+                g.stroke();
+            }
+        }
+    }
+    function showTheory() {
+        if (!document.getElementById('theory-details').open)
+            return;
+        const json = Module.ccall('q4_theory', 'string', ['number', 'number', 'number', 'number'], theoryChoice());
+        if (!json)
+            return;
+        if (theoryShown && json === theoryShown.json)
+            return;
+        const view = JSON.parse(json);
+        view.json = json;
+        theoryShown = view;
+        paintTheory(view);
+        const canvas = document.getElementById('theory-view');
+        canvas.setAttribute('aria-label', view.name);
+        document.getElementById('theory-description').textContent = view.description;
+        document.getElementById('theory-text').textContent = view.text;
+        window.quorvel4.theoryDraws++;
+    }
+    function theoryMove(position) {
+        Module._q4_theory_move(position);
+        linkSoon();
+        showTheory();
+    }
+    function theoryPointer(e, pressed) {
+        if (!theoryShown)
+            return;
+        const box = e.target.getBoundingClientRect();
+        const x = (e.clientX - box.left) * 800 / box.width, y = (e.clientY - box.top) * 500 / box.height;
+        const at = Module._q4_theory_at(x, y + theoryShown.top);
+        const view = Number(document.getElementById('theory-view-choice').value);
+        if (view === 1 && pressed && at >= 0 && at !== theoryShown.current) {
+            theoryMove(at);
+        } else if (view === 0 && at >= 0 && at !== theoryPole) {
+            theoryPole = at;
+            showTheory();
+        }
+    }
+    function createTheory() {
+        const sliders = JSON.parse(Module.ccall('q4_theory_sliders', 'string', [], []));
+        const sliderBox = document.getElementById('theory-slider');
+        sliders.forEach((name, i) => sliderBox.add(new Option(name, String(i))));
+        const pathBox = document.getElementById('theory-path');
+        JSON.parse(Module.ccall('q4_theory_paths', 'string', [], [])).forEach((name, i) => pathBox.add(new Option(name, String(i))));
+        pathBox.value = '1';
+        const formatBox = document.getElementById('theory-format');
+        for (const f of outputFormats.filter((f) => f.kind === 'theory'))
+            formatBox.add(new Option(f.name, f.suffix));
+        for (const id of ['theory-view-choice', 'theory-slider', 'theory-path'])
+            document.getElementById(id).addEventListener('change', showTheory);
+        document.getElementById('theory-details').addEventListener('toggle', showTheory);
+        document.getElementById('theory-save-figure').addEventListener('click', () => {
+            const formats = outputFormats.filter((f) => f.kind === 'theory');
+            const f = formats.find((f) => f.suffix === formatBox.value) || formats[0];
+            saveFigure(`quorvel4-theory.${f.suffix}`, f, 'q4_theory_figure', f.code);
+        });
+        document.getElementById('theory-save-locus').addEventListener('click', () => {
+            const csv = outputFormats.find((f) => f.kind === 'data');
+            download(`quorvel4-root-locus.${csv.suffix}`,
+                     new Blob([Module.ccall('q4_theory_locus_csv', 'string', [], [])], { type: csv.mime }));
+            note('Saved quorvel4-root-locus.csv.');
+        });
+        const canvas = document.getElementById('theory-view');
+        canvas.addEventListener('keydown', (e) => {
+            if (!theoryShown)
+                return;
+            const view = Number(document.getElementById('theory-view-choice').value);
+            if (view === 1) {
+                const step = keyStep(e, theoryShown.max, Math.max(1, Math.floor(theoryShown.max / 5)), false);
+                if (step) {
+                    e.preventDefault();
+                    theoryMove(Math.min(theoryShown.max, Math.max(0, theoryShown.current + step)));
+                }
+            } else if (view === 0 && e.key.startsWith('Arrow')) {
+                e.preventDefault();
+                theoryPole = theoryPole === 0 ? 1 : 0;
+                showTheory();
+            }
+        });
+        canvas.addEventListener('focus', () => {
+            if (Number(document.getElementById('theory-view-choice').value) === 0 && theoryPole < 0) {
+                theoryPole = 0;
+                showTheory();
+            }
+        });
+        canvas.addEventListener('pointerdown', (e) => { canvas.focus(); canvas.setPointerCapture(e.pointerId); theoryPointer(e, true); });
+        canvas.addEventListener('pointermove', (e) => theoryPointer(e, (e.buttons & 1) !== 0));
+    }
+
     // The rows of a CSV table (RFC 4180): a field in double quotes may hold
     // commas, line breaks and doubled quotes; a blank line is no row.
     function parseCsv(text) {
@@ -697,6 +842,13 @@ const Q4Page = (() => {
         'keep-run': () => keptRuns('keep-run'),
         'remove-kept-run': () => keptRuns('remove-kept-run'),
         'clear-kept-runs': () => keptRuns('clear-kept-runs'),
+        'theory': () => {
+            const d = document.getElementById('theory-details');
+            d.open = true;
+            showTheory();
+            d.querySelector('summary').focus();
+            d.scrollIntoView();
+        },
         'distinct-colours': () => {
             const box = document.getElementById('palette');
             box.checked = !box.checked;
@@ -957,6 +1109,7 @@ const Q4Page = (() => {
         document.getElementById('copy-link').addEventListener('click', copyLink);
         document.getElementById('help-button').addEventListener('click', showHelp);
         createCommands();
+        createTheory();
         palette.addEventListener('change', () => usePalette(palette.checked));
         for (const id of ['data-details', 'measurements-details'])
             document.getElementById(id).addEventListener('toggle', showData);
@@ -986,6 +1139,7 @@ const Q4Page = (() => {
         parseCsv, // the data table's reader, for the tests
         version: Q4_VERSION,
         started: false,
+        theoryDraws: 0, // how often the Theory panel drew its view anew
         layouts: 0, // how often the page started the program again at a new size
         // The client size, the ratio and the layout in use.
         get clientWidth() { return clientWidth; },
