@@ -350,12 +350,16 @@ test('every description and label a control points at is there after a resize, a
     await page.close();
 });
 
-test('axe-core: no violation in the time plot, after a sweep, with the error box open', async () => {
+test('axe-core: no violation in the time plot, after a sweep (its data table open), with the error box open', async () => {
     const page = await open();
     await sleep(450);
     await checkAxe(page, 'the time plot');
     await page.click('#TargetPos');
     await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 5000 });
+    // With the sweep's data table open at its second page.
+    await page.click('#data-details summary');
+    await page.waitForFunction(() => document.getElementById('data-range').textContent.startsWith('Rows 1 '));
+    await page.click('#data-next');
     await checkAxe(page, 'after a sweep');
     await page.close();
     const failing = await open('#Gain2=0&show=TargetPos');

@@ -54,8 +54,7 @@ std::string ValueText(const TTrackBar& bar)
 
 void UpdateValueText(int index, const TTrackBar& bar) { PageSetValueText(index, ValueText(bar).c_str()); }
 
-// A button's accessible name as the window gives it (empty for a read-out,
-// which is part of its slider, and for a button without a row).
+// A read-out, part of its slider (a button of the table that shows a value).
 bool IsReadout(const TButton& button)
 {
     for (const TSliderRow& s : SliderRows)
@@ -63,6 +62,8 @@ bool IsReadout(const TButton& button)
             return true;
     return false;
 }
+// A button's accessible name as the window gives it; empty for a read-out
+// and for a button without a row.
 std::string AccessibleName(const TButton& button)
 {
     const TButtonRow* row = FindButtonRow(button.Name);

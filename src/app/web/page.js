@@ -532,7 +532,9 @@ const Q4Page = (() => {
         const header = rows[0] || [];
         // Another table (a sweep's, the time plot's) starts at its first page;
         // the same one, run again, stays at the page shown.
-        if (header.join('\n') !== dataRows[0]?.join('\n')) {
+        const key = `${plotName}\n${header.join('\n')}`;
+        if (key !== dataKey) {
+            dataKey = key;
             const head = document.createElement('tr');
             for (const h of header) {
                 const th = document.createElement('th');
@@ -552,7 +554,7 @@ const Q4Page = (() => {
     // The data table a page of rows at a time (the time plot's has one a
     // column, a thousand and more), each number to the digits the eye reads.
     const DataPageRows = 20, CellDigits = 4;
-    let dataRows = [], dataPage = 0;
+    let dataRows = [], dataPage = 0, dataKey = '';
     function setText(e, text) {
         if (e.textContent !== text)
             e.textContent = text;
