@@ -122,3 +122,9 @@ constexpr int StepLevel(int position, int halfFormHeight)
 
 // What a slider's read-out shows at a position.
 std::string ReadoutText(const TSliderRow& row, int position);
+
+// A button's accessible name, the same in the window and in the page: the
+// row's name while the button shows its design caption ("Error to force
+// response" for "Err --> Force"); the caption itself once it says something
+// else ("Not Controlling", "TO TIME PLOT"), without its surrounding spaces.
+std::string ButtonAccessibleName(const TButtonRow& row, std::string_view caption);

@@ -126,7 +126,8 @@ test('Save Picture: the formats offered are the core\'s picture formats, those i
     await page.close();
 });
 
-test('The data table reads quoted CSV fields: commas, quotes and line breaks in them', async () => {
+test('The data table: quoted CSV fields (commas, quotes, line breaks), 20 rows a page, numbers as the eye reads them',
+     async () => {
     const page = await open('');
     await sleep(450);
     const cases = [
@@ -137,12 +138,67 @@ test('The data table reads quoted CSV fields: commas, quotes and line breaks in 
     ];
     for (const [csv, rows] of cases)
         assert.deepEqual(await page.evaluate((t) => window.quorvel4.parseCsv(t), csv), rows, JSON.stringify(csv));
-    // The table shown is the core's CSV, read so: as many cells a row as the header.
+    // The table shown is the core's CSV, read so: as many cells a row as the
+    // header, 20 rows a page, each number to at most 4 significant digits.
     await page.click('#data-details summary');
     await page.waitForFunction(() => document.querySelectorAll('#data tbody tr').length > 10, { timeout: 5000 });
-    const csv = await page.evaluate(() => Module.ccall('q4_data_csv', 'string', [], []));
-    const shown = await page.$$eval('#data tr', (l) => l.map((tr) => [...tr.children].map((c) => c.textContent)));
-    assert.deepEqual(shown, await page.evaluate((t) => window.quorvel4.parseCsv(t), csv));
+    const shown = () => page.$$eval('#data tr', (l) => l.map((tr) => [...tr.children].map((c) => c.textContent)));
+    const csvRows = async () => page.evaluate((t) => window.quorvel4.parseCsv(t),
+                                              await page.evaluate(() => Module.ccall('q4_data_csv', 'string', [], [])));
+    const state = () => page.evaluate(() => ({ range: document.getElementById('data-range').textContent,
+        previous: document.getElementById('data-previous').getAttribute('aria-disabled'),
+        next: document.getElementById('data-next').getAttribute('aria-disabled') }));
+    const digits = (t) => t.replace(/e.*$/i, '').replace(/[-+.]/g, '').replace(/^0+/, '').replace(/0+$/, '').length;
+    // A page against the CSV's rows from `first`: words and whole numbers as
+    // they are, other numbers rounded to what the eye reads.
+    const sameRounded = (table, rows, first) => {
+        assert.deepEqual(table[0], rows[0]);
+        assert.equal(table.length - 1, Math.min(20, rows.length - 1 - first));
+        table.slice(1).forEach((line, i) => {
+            const csvLine = rows[1 + first + i];
+            assert.equal(line.length, rows[0].length);
+            line.forEach((cell, j) => {
+                const exact = csvLine[j], x = Number(exact);
+                if (exact === '' || !Number.isFinite(x) || Number.isInteger(x)) {
+                    assert.equal(cell, exact, `row ${first + i + 1}, ${rows[0][j]}`);
+                } else {
+                    assert.ok(digits(cell) <= 4 && Math.abs(Number(cell) - x) <= 5e-4 * Math.abs(x),
+                              `row ${first + i + 1}, ${rows[0][j]}: ${cell} for ${exact}`);
+                }
+            });
+        });
+    };
+    const rows = await csvRows();
+    assert.ok(rows.length > 500, `${rows.length - 1} rows`);
+    const total = rows.length - 1, pages = Math.ceil(total / 20);
+    sameRounded(await shown(), rows, 0);
+    assert.deepEqual(await state(), { range: `Rows 1 to 20 of ${total}`, previous: 'true', next: 'false' });
+    // Next and Previous, by key and by click; the last page holds the rest.
+    await page.focus('#data-next');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('data-range').textContent.startsWith('Rows 21 '));
+    sameRounded(await shown(), rows, 20);
+    assert.equal((await shown())[1][0], '0.1', 'the time of the 21st column');
+    for (let p = 2; p < pages; ++p)
+        await page.click('#data-next');
+    assert.deepEqual(await state(), { range: `Rows ${20 * (pages - 1) + 1} to ${total} of ${total}`, previous: 'false',
+                                      next: 'true' });
+    sameRounded(await shown(), rows, 20 * (pages - 1));
+    await page.click('#data-next');
+    assert.equal((await state()).range, `Rows ${20 * (pages - 1) + 1} to ${total} of ${total}`);
+    await page.click('#data-previous');
+    assert.equal((await state()).range, `Rows ${20 * (pages - 2) + 1} to ${20 * (pages - 1)} of ${total}`);
+    // A sweep's table from its first page, the frequencies as read
+    // (0.09999999999999999 rad/s as 0.1).
+    await page.click('#TargetPos');
+    await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 5000 });
+    await page.waitForFunction(() => document.getElementById('data-range').textContent.endsWith(' of 39'),
+                               { timeout: 5000 });
+    const sweep = await csvRows();
+    sameRounded(await shown(), sweep, 0);
+    const omega = sweep[0].indexOf('angular frequency (rad/s)');
+    assert.equal(sweep[1][omega], '0.09999999999999999');
+    assert.equal((await shown())[1][omega], '0.1');
     await page.close();
 });
 

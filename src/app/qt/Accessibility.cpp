@@ -377,12 +377,10 @@ TTrackBarAccess TrackBarAccess(const TTrackBar& bar)
 
 QString ButtonAccessibleName(const TButton& button)
 {
-    // The table's name while the button shows its design caption; the
-    // caption itself once it says something else ("Not Controlling", "TO
-    // TIME PLOT"), without its trailing spaces.
+    // The control table's rule, which the page follows too.
     const TButtonRow* row = FindButtonRow(button.Name);
-    if (row && button.Caption() == row->Design.Caption)
-        return QString::fromUtf8(row->AccessibleName);
+    if (row)
+        return QString::fromStdString(::ButtonAccessibleName(*row, button.Caption()));
     return Trimmed(button.Caption());
 }
 

@@ -37,7 +37,9 @@ namespace {
 
 // A control as a JSON object (see Q4Page.createControl).
 EM_JS(void, PageCreateControl, (const char* json), { Q4Page.createControl(JSON.parse(UTF8ToString(json))); });
-EM_JS(void, PageSetCaption, (int index, const char* text), { Q4Page.setCaption(index, UTF8ToString(text)); });
+// A caption and, for a button with a row, its accessible name (null: none).
+EM_JS(void, PageSetCaption, (int index, const char* text, const char* name),
+      { Q4Page.setCaption(index, UTF8ToString(text), name ? UTF8ToString(name) : null); });
 EM_JS(void, PageSetPosition, (int index, int position), { Q4Page.setPosition(index, position); });
 EM_JS(void, PageAfterFrame, (), { Q4Page.afterFrame(); });
 EM_JS(void, PageSetValueText, (int index, const char* text), { Q4Page.setValueText(index, UTF8ToString(text)); });
@@ -57,13 +59,31 @@ std::string ValueText(const TTrackBar& bar)
 
 void UpdateValueText(int index, const TTrackBar& bar) { PageSetValueText(index, ValueText(bar).c_str()); }
 
+// A read-out, part of its slider (a button of the table that shows a value).
+bool IsReadout(const TButton& button)
+{
+    for (const TSliderRow& s : SliderRows)
+        if (s.Readout && button.Name == s.Readout)
+            return true;
+    return false;
+}
+// A button's accessible name as the window gives it; empty for a read-out
+// and for a button without a row.
+std::string AccessibleName(const TButton& button)
+{
+    const TButtonRow* row = FindButtonRow(button.Name);
+    return row && !IsReadout(button) ? ButtonAccessibleName(*row, button.Caption()) : std::string();
+}
+
 // Shows the controls' changes from code in their elements.
 class TElementView : public TControlObserver {
 public:
     explicit TElementView(int index) : Index(index) {}
     void CaptionChanged(TControl& control) override
     {
-        PageSetCaption(Index, static_cast<TButton&>(control).Caption().c_str());
+        const TButton& button = static_cast<TButton&>(control);
+        const std::string name = AccessibleName(button);
+        PageSetCaption(Index, button.Caption().c_str(), name.empty() ? nullptr : name.c_str());
     }
     void PositionChanged(TControl& control) override
     {
@@ -184,6 +204,8 @@ void CreateElement(TControl& c)
         field("kind", Json(of ? "readout" : "button"));
         field("caption", Json(button->Caption()));
         field("description", Json(row && !of ? row->Description : nullptr));
+        const std::string name = AccessibleName(*button);
+        field("accessibleName", name.empty() ? "null" : Json(name));
         field("of", Json(of ? of->Design.Name : nullptr));
     } else if (auto* label = dynamic_cast<TLabel*>(&c)) {
         const TSliderRow* of = nullptr;

@@ -296,16 +296,20 @@ const Q4Page = (() => {
     }
 
     // A description element for aria-describedby, read by assistive
-    // technology and not shown.
-    function describe(e, id, text) {
+    // technology and not shown: beside the program's controls, removed with
+    // them when the program starts again at a new size, or in `into` for an
+    // element of the page's own that stays (a command's button), so that it
+    // stays with it.
+    function describe(e, id, text, into = null) {
         if (!text)
             return;
         const d = document.createElement('span');
         d.id = id;
         d.className = 'visually-hidden';
         d.textContent = text;
-        client.appendChild(d);
-        created.push(d);
+        (into || client).appendChild(d);
+        if (!into)
+            created.push(d);
         e.setAttribute('aria-describedby', id);
     }
 
@@ -391,10 +395,17 @@ const Q4Page = (() => {
             e.className = 'readout';
             e.textContent = c.caption;
             e.htmlFor = c.of;
+            // An output is a live region: its slider already says the value
+            // at each step, which would be heard twice.
+            e.setAttribute('aria-live', 'off');
         } else if (c.kind === 'button') {
             e = document.createElement('button');
             e.type = 'button';
             e.textContent = c.caption;
+            // Named as the window names it (the control table's name, not
+            // the caption's arrows), the caption on screen.
+            if (c.accessibleName)
+                e.setAttribute('aria-label', c.accessibleName);
             describe(e, `${name}-description`, c.description);
             e.addEventListener('click', () => { Module._q4_click(index); updateLink(); });
         } else if (c.kind === 'label') {
@@ -649,7 +660,12 @@ const Q4Page = (() => {
         return rows;
     }
     function showData() {
-        document.getElementById('measurements').textContent = Module.ccall('q4_measurements', 'string', [], []);
+        // Replaced only when the words change: a screen reader reading it
+        // line by line would otherwise start again at its first line.
+        const measurements = document.getElementById('measurements');
+        const text = Module.ccall('q4_measurements', 'string', [], []);
+        if (measurements.textContent !== text)
+            measurements.textContent = text;
         if (!document.getElementById('data-details').open)
             return;
         const csv = Module.ccall('q4_data_csv', 'string', [], []);
@@ -658,27 +674,74 @@ const Q4Page = (() => {
         shownData = csv;
         const table = document.getElementById('data');
         const rows = parseCsv(csv);
-        const head = document.createElement('tr');
-        for (const h of rows[0] || []) {
-            const th = document.createElement('th');
-            th.scope = 'col';
-            th.textContent = h;
-            head.appendChild(th);
+        const header = rows[0] || [];
+        // Another table (a sweep's, the time plot's) starts at its first page;
+        // the same one, run again, stays at the page shown.
+        const key = `${plotName}\n${header.join('\n')}`;
+        if (key !== dataKey) {
+            dataKey = key;
+            const head = document.createElement('tr');
+            for (const h of header) {
+                const th = document.createElement('th');
+                th.scope = 'col';
+                th.textContent = h;
+                head.appendChild(th);
+            }
+            table.tHead.replaceChildren(head);
+            dataPage = 0;
         }
-        table.tHead.replaceChildren(head);
+        dataRows = rows;
+        setText(document.getElementById('data-caption'),
+                `${plotName}: ${rows.length - 1} rows (${Module.ccall('q4_file_stem', 'string', [], [])}.csv), ` +
+                `${DataPageRows} a page; numbers to ${CellDigits} significant digits, every digit in Save Data`);
+        showDataPage();
+    }
+    // The data table a page of rows at a time (the time plot's has one a
+    // column, a thousand and more), each number to the digits the eye reads.
+    const DataPageRows = 20, CellDigits = 4;
+    let dataRows = [], dataPage = 0, dataKey = '';
+    function setText(e, text) {
+        if (e.textContent !== text)
+            e.textContent = text;
+    }
+    // A number of the CSV (the fewest digits that read back as the same
+    // double: 0.09999999999999999) to CellDigits significant digits without
+    // trailing zeros (0.1); a whole number, NaN and words as they are.
+    function cellText(text) {
+        if (!/^[-+]?(\d+\.?\d*|\.\d+)(e[-+]?\d+)?$/i.test(text))
+            return text;
+        const x = Number(text);
+        return Number.isInteger(x) ? text : String(Number(x.toPrecision(CellDigits)));
+    }
+    function dataPages() { return Math.max(1, Math.ceil((dataRows.length - 1) / DataPageRows)); }
+    function showDataPage() {
+        dataPage = Math.min(Math.max(0, dataPage), dataPages() - 1);
+        const first = dataPage * DataPageRows, total = Math.max(0, dataRows.length - 1);
         const body = document.createDocumentFragment();
-        for (const line of rows.slice(1)) {
+        for (const line of dataRows.slice(1 + first, 1 + first + DataPageRows)) {
             const tr = document.createElement('tr');
             for (const cell of line) {
                 const td = document.createElement('td');
-                td.textContent = cell;
+                td.textContent = cellText(cell);
                 tr.appendChild(td);
             }
             body.appendChild(tr);
         }
-        table.tBodies[0].replaceChildren(body);
-        document.getElementById('data-caption').textContent =
-            `${plotName}: ${rows.length - 1} rows (${Module.ccall('q4_file_stem', 'string', [], [])}.csv)`;
+        document.getElementById('data').tBodies[0].replaceChildren(body);
+        const last = Math.min(total, first + DataPageRows);
+        setText(document.getElementById('data-range'),
+                total ? `Rows ${first + 1} to ${last} of ${total}` : 'No rows');
+        // aria-disabled rather than disabled: the focus stays on the button
+        // at the first and the last page.
+        document.getElementById('data-previous').setAttribute('aria-disabled', String(dataPage === 0));
+        document.getElementById('data-next').setAttribute('aria-disabled', String(dataPage === dataPages() - 1));
+    }
+    function turnDataPage(by) {
+        const to = Math.min(Math.max(0, dataPage + by), dataPages() - 1);
+        if (to === dataPage)
+            return;
+        dataPage = to;
+        showDataPage();
     }
 
     // The commands of the command table that the page carries out, as the
@@ -883,7 +946,7 @@ const Q4Page = (() => {
             b.textContent = c.text;
             if (c.shortcut)
                 b.setAttribute('aria-keyshortcuts', c.shortcut.replace('Ctrl', 'Control'));
-            describe(b, `command-${c.id}-description`, c.description);
+            describe(b, `command-${c.id}-description`, c.description, bar);
             b.addEventListener('click', () => PageCommands[c.id]());
             bar.appendChild(b);
             // The formats beside the commands that save in them.
@@ -947,7 +1010,13 @@ const Q4Page = (() => {
 
     function setValueText(index, text) { elements[index].setAttribute('aria-valuetext', text); }
 
-    function setCaption(index, text) { elements[index].textContent = text; }
+    function setCaption(index, text, name) {
+        const e = elements[index];
+        if (e.textContent !== text)
+            e.textContent = text;
+        if (name)
+            e.setAttribute('aria-label', name);
+    }
     function setPosition(index, position) { elements[index].value = position; }
 
     function decimalSeparator() {
@@ -1113,6 +1182,8 @@ const Q4Page = (() => {
         palette.addEventListener('change', () => usePalette(palette.checked));
         for (const id of ['data-details', 'measurements-details'])
             document.getElementById(id).addEventListener('toggle', showData);
+        document.getElementById('data-previous').addEventListener('click', () => turnDataPage(-1));
+        document.getElementById('data-next').addEventListener('click', () => turnDataPage(1));
         window.addEventListener('resize', layoutSoon);
         // A scroll bar that comes or goes changes the width too.
         if (window.ResizeObserver)
