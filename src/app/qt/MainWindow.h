@@ -19,6 +19,7 @@ class QEventLoop;
 class QMenu;
 class QScrollArea;
 class TImageWidget;
+class TPlotArea;
 class TWindowAccessibility;
 class TWindowCommands;
 
@@ -50,6 +51,7 @@ public:
 
     TQtCanvas& Surface() { return *Canvas; }
     TImageWidget& ImageWidget() { return *Image; }
+    QWidget& PlotArea() const;
     QWidget* ControlWidget(const TControl& control) const;
     void FlushSurfaces();
     TPictureCommands& PictureCommands() { return *Pictures; }
@@ -95,6 +97,7 @@ private:
     QEventLoop* WaitingForMaximize = nullptr;
     std::unique_ptr<TQtCanvas> Canvas;
     TImageWidget* Image = nullptr;
+    TPlotArea* Plot = nullptr;          // the plot area's Tab stop
     QScrollArea* PanelScroll = nullptr; // only where the client is too low
     QWidget* Panel = nullptr;           // its content
     QMenu* PlotContextMenu = nullptr;
