@@ -1,7 +1,7 @@
 // The page for assistive technology: names, values and roles on the DOM
 // (labels tied to the sliders, aria-valuetext equal to the read-outs, the
-// read-outs as outputs, the plot an image with a name and a description that
-// follow it, a polite live region, the data as a table, a main landmark and a
+// read-outs as outputs, the switches toggle buttons, the plot an image with a
+// name and a description that follow it and a Tab stop, a polite live region, the data as a table, a main landmark and a
 // heading, keyboard help behind a visible control, the opt-in palette), and
 // axe-core with no violation of the WCAG 2.2 A/AA rules or of its best
 // practices in the time plot, after a sweep and with the error box open.
@@ -204,6 +204,64 @@ test('the page\'s structure: main landmark, heading, the plot as a described ima
     assert.equal(await again.$eval('#palette', (e) => e.checked), true, 'remembered');
     await again.click('#palette');
     await again.close();
+    await page.close();
+});
+
+// The control switch and the response buttons are toggle buttons under the
+// table's names, pressed while on; the plot comes after the window's
+// controls in the focus order, and its key tells its name and words again.
+test('switches pressed while on; the plot a Tab stop whose key tells its words', async () => {
+    const page = await open();
+    const state = () => page.$$eval('#Button3, #ErrForce, #TargetPos', (l) => l.map((b) =>
+        `${b.id} ${b.getAttribute('aria-label')} ${b.getAttribute('aria-pressed')}`));
+    const steps = [ // the names hold the caption on the button and the table's name
+        [null, ['Button3 Controlling true', 'ErrForce Err --> Force, Error to force response false',
+                'TargetPos Target --> Position, Target to position response false']],
+        ['#Button3', ['Button3 Not Controlling false', 'ErrForce Err --> Force, Error to force response false',
+                      'TargetPos Target --> Position, Target to position response false']],
+        ['#Button3', ['Button3 Controlling true', 'ErrForce Err --> Force, Error to force response false',
+                      'TargetPos Target --> Position, Target to position response false']],
+        ['#ErrForce', ['Button3 Controlling true', 'ErrForce TO TIME PLOT, Error to force response true',
+                       'TargetPos Target --> Position, Target to position response false']],
+        ['#TargetPos', ['Button3 Controlling true', 'ErrForce TO TIME PLOT, Error to force response true',
+                        'TargetPos Target --> Position, Target to position response false']], // one is shown
+        ['#ErrForce', ['Button3 Controlling true', 'ErrForce Err --> Force, Error to force response false',
+                       'TargetPos Target --> Position, Target to position response false']],
+    ];
+    for (const [click, expected] of steps) {
+        if (click)
+            await page.click(click);
+        // The click is handled with the next frame.
+        await page.waitForFunction((want) => want.every((w) => {
+            const b = document.getElementById(w.split(' ')[0]);
+            return `${b.id} ${b.getAttribute('aria-label')} ${b.getAttribute('aria-pressed')}` === w;
+        }), { timeout: 5000 }, expected).catch(() => {});
+        assert.deepEqual(await state(), expected, `${engine}, after ${click}`);
+    }
+    assert.equal(await page.$eval('#Button1', (e) => e.hasAttribute('aria-pressed')), false, 'a read-out is no switch');
+
+    await page.focus('#Stepreference');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'surface', 'the plot after the last control');
+    await page.waitForFunction(() => document.getElementById('plot-description').textContent.includes('final value'));
+    const told = async () => {
+        await page.keyboard.press('r');
+        return page.$eval('#announce', (e) => e.textContent);
+    };
+    const words = await page.$eval('#plot-description', (e) => e.textContent);
+    const first = await told();
+    assert.equal(first.trim(), `Step response. ${words}`);
+    const again = await told();
+    assert.equal(again.trim(), first.trim());
+    assert.notEqual(again, first, 'the same words told again are a change of the live region');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('r');
+    await page.keyboard.up('Control');
+    assert.equal(await page.$eval('#announce', (e) => e.textContent), again, 'Ctrl+R is no such key');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'Stepreference');
     await page.close();
 });
 

@@ -395,6 +395,14 @@ const Q4Page = (() => {
             e = document.createElement('button');
             e.type = 'button';
             e.textContent = c.caption;
+            // A switch: a toggle button, pressed while on, named by the
+            // table's name and the caption on it (which a voice command
+            // says: WCAG's label in name).
+            if (c.pressed !== null) {
+                switchNames[index] = c.accessibleName;
+                e.setAttribute('aria-pressed', String(c.pressed));
+                nameSwitch(e, c.accessibleName);
+            }
             describe(e, `${name}-description`, c.description);
             e.addEventListener('click', () => { Module._q4_click(index); updateLink(); });
         } else if (c.kind === 'label') {
@@ -464,6 +472,28 @@ const Q4Page = (() => {
                                    document.getElementById('measurements-details').open))
             dataTimer = setTimeout(() => { dataTimer = null; showData(); }, 500);
     }
+    // The plot is a Tab stop; its key (the table's PlotWordsKey) tells its
+    // name and words again, now (a trailing no-break space, there or not,
+    // makes the same words a change the live region announces).
+    let toldAgain = false;
+    function watchPlotKey() {
+        const key = Module.ccall('q4_plot_words_key', 'string', [], []);
+        const surface = canvases[0];
+        surface.tabIndex = 0;
+        surface.addEventListener('keydown', (e) => {
+            if (e.key.toUpperCase() !== key.toUpperCase() || e.ctrlKey || e.altKey || e.metaKey || e.repeat)
+                return;
+            e.preventDefault();
+            if (announceTimer !== null) {
+                clearTimeout(announceTimer);
+                announceTimer = null;
+            }
+            toldAgain = !toldAgain;
+            document.getElementById('announce').textContent = `${plotName}. ${plotWords}${toldAgain ? '\u00a0' : ''}`;
+            announcedName = plotName;
+        });
+    }
+
     // The rows of a CSV table (RFC 4180): a field in double quotes may hold
     // commas, line breaks and doubled quotes; a blank line is no row.
     function parseCsv(text) {
@@ -696,7 +726,19 @@ const Q4Page = (() => {
 
     function setValueText(index, text) { elements[index].setAttribute('aria-valuetext', text); }
 
-    function setCaption(index, text) { elements[index].textContent = text; }
+    // The names of the switches by index (see createControl).
+    const switchNames = [];
+    function nameSwitch(e, name) {
+        const caption = e.textContent.trim();
+        e.setAttribute('aria-label',
+                       caption.toLowerCase().includes(name.toLowerCase()) ? caption : `${caption}, ${name}`);
+    }
+    function setCaption(index, text) {
+        elements[index].textContent = text;
+        if (switchNames[index])
+            nameSwitch(elements[index], switchNames[index]);
+    }
+    function setPressed(index, on) { elements[index].setAttribute('aria-pressed', String(on)); }
     function setPosition(index, position) { elements[index].value = position; }
 
     function decimalSeparator() {
@@ -758,7 +800,9 @@ const Q4Page = (() => {
             [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, at, sameSession ? 1 : 0]));
         if (document.hidden)
             Module._q4_hidden(1);
-        // The page's own controls after the window's in the focus order.
+        // The plot after the window's controls in the focus order (drawn
+        // beneath them), then the page's own controls.
+        client.appendChild(surface);
         client.appendChild(document.getElementById('page-tools'));
         fitTools();
         shownLink = null;
@@ -858,6 +902,7 @@ const Q4Page = (() => {
         document.getElementById('copy-link').addEventListener('click', copyLink);
         document.getElementById('help-button').addEventListener('click', showHelp);
         createCommands();
+        watchPlotKey();
         palette.addEventListener('change', () => usePalette(palette.checked));
         for (const id of ['data-details', 'measurements-details'])
             document.getElementById(id).addEventListener('toggle', showData);
@@ -906,7 +951,7 @@ const Q4Page = (() => {
     };
 
     return {
-        flush, renderText, schedule, showError, createControl, setCaption, setPosition, setValueText, afterFrame,
+        flush, renderText, schedule, showError, createControl, setCaption, setPressed, setPosition, setValueText, afterFrame,
         runtimeReady() {
             runtimeReady = true;
             PanelWidth = Module._q4_plot_left();
