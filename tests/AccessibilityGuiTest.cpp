@@ -422,6 +422,9 @@ TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->informativeText().contains("F1: Keyboard Help"));
     EXPECT_TRUE(help->informativeText().contains("Shift+F10"));
+    // How to hear the results: the plot's key, the measurements' window.
+    EXPECT_TRUE(help->informativeText().contains(QString::fromUtf8(PlotWordsKey) + ": on the plot"));
+    EXPECT_TRUE(help->informativeText().contains("Ctrl+M shows them")) << help->informativeText().toStdString();
     help->close();
 }
 
