@@ -12,12 +12,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <functional>
 
 #include "app/Commands.h"
+#include "app/ControlTable.h"
 #include "app/qt/Accessibility.h"
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/MainWindow.h"
@@ -94,7 +97,7 @@ TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
     Walk(w, tree);
     auto hex = [](QAccessible::Role r) { return QString::number(r, 16); };
     const QString group = hex(QAccessible::Grouping), slider = hex(QAccessible::Slider),
-                  text = hex(QAccessible::StaticText), button = hex(QAccessible::PushButton);
+                  text = hex(QAccessible::StaticText), toggle = hex(QAccessible::CheckBox);
     const QStringList expected = {
         group + " Adjust gains",
         "  " + text + " Position Gain",
@@ -115,11 +118,11 @@ TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
         "    " + text + " 0.00",
         group + " Adjust reference",
         "  " + slider + " Reference step height",
-        button + " Controlling",
+        toggle + " Controlling",
         group + " Find frequency responses",
-        "  " + button + " Error to force response",
-        "  " + button + " Error to position response",
-        "  " + button + " Target to position response",
+        "  " + toggle + " Error to force response",
+        "  " + toggle + " Error to position response",
+        "  " + toggle + " Target to position response",
         hex(QAccessible::Graphic) + " Legend",
         hex(QAccessible::Chart) + " Step response",
     };
@@ -142,9 +145,10 @@ TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
     EXPECT_EQ(Widget(Form().Button1)->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(Of(Form().Button3)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 
-    // A caption that says something else names the button.
+    // A switch keeps its name when its caption says its state.
     qobject_cast<QPushButton*>(Widget(Form().Button3))->click();
-    EXPECT_EQ(Of(Form().Button3)->text(QAccessible::Name), "Not Controlling");
+    EXPECT_EQ(Caption(Form().Button3), "Not Controlling");
+    EXPECT_EQ(Of(Form().Button3)->text(QAccessible::Name), "Controlling");
 
     // The label and the slider know each other.
     const auto labelled = Of(Form().Gain3)->relations(QAccessible::Label);
@@ -257,6 +261,133 @@ TEST_F(Accessible, ThePlotIsDescribedByTheMeasurementsAndToldOncePerChange)
     EXPECT_TRUE(sweep.contains("Damper: ") && sweep.contains("Free mass: ")) << sweep.toStdString();
 }
 
+// The control switch and the response buttons are switches: checkable, and
+// checked while what they switch is on, each change told by one
+// state-changed event; a click that changes nothing (another response while
+// one is shown) tells nothing.
+TEST_F(Accessible, SwitchesAreCheckBoxesCheckedWhileOn)
+{
+    TWindowAccessibility& a = Program->Window.Accessibility();
+    struct TStep {
+        const char* Click;
+        bool Controlling, ErrForce, TargetPos; // checked after it
+        int Events;                            // state-changed events it tells
+    } steps[] = {
+        {nullptr, true, false, false, 0},     {"Button3", false, false, false, 1}, {"Button3", true, false, false, 1},
+        {"TargetPos", true, false, true, 1}, {"ErrForce", true, false, true, 0},  {"TargetPos", true, false, false, 1},
+        {"ErrForce", true, true, false, 1},  {"Button3", false, true, false, 1},  {"ErrForce", false, false, false, 1},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Click ? step.Click : "at start");
+        const int before = a.ToggleEvents();
+        if (step.Click) {
+            qobject_cast<QPushButton*>(Widget(*Form().FindButton(step.Click)))->click();
+            if (DisplayMode == DisplaySweepPending) {
+                ASSERT_TRUE(WaitFor([&] { return DisplayMode == DisplaySweepFinished; }));
+            }
+        }
+        EXPECT_EQ(a.ToggleEvents() - before, step.Events);
+        const std::pair<TButton*, bool> expected[] = {
+            {&Form().Button3, step.Controlling}, {&Form().ErrForce, step.ErrForce}, {&Form().TargetPos, step.TargetPos}};
+        for (const auto& [button, on] : expected) {
+            SCOPED_TRACE(button->Name);
+            QAccessibleInterface* i = Of(*button);
+            EXPECT_EQ(i->role(), QAccessible::CheckBox);
+            EXPECT_TRUE(i->state().checkable);
+            EXPECT_EQ(i->state().checked, on);
+            EXPECT_EQ(i->text(QAccessible::Name).toStdString(), FindButtonRow(button->Name)->AccessibleName);
+        }
+    }
+    EXPECT_FALSE(Of(Form().Button1)->state().checkable) << "a read-out switches nothing";
+}
+
+// Each result is told once its words have settled, as a notification that
+// keeps its words (a screen reader speaks it wherever the focus is): the
+// run's measurements after the sliders stop, the controller switched off, a
+// sweep with its name, the time plot again; the last few stay, older ones go.
+TEST_F(Accessible, ResultsAreToldOnceTheyHaveSettled)
+{
+    TWindowAccessibility& a = Program->Window.Accessibility();
+    ASSERT_TRUE(WaitFor([&] { return a.LastNotice().contains("final value"); })) << "the first run's words";
+    EXPECT_EQ(a.LastNotice(), a.PlotDescription()) << "the plot's name is the one told at start";
+    QAccessibleInterface* first = a.LastNoticeObject();
+    ASSERT_NE(first, nullptr);
+    const QAccessible::Id firstId = QAccessible::uniqueId(first);
+    ASSERT_EQ(QAccessible::accessibleInterface(firstId), first) << "the notification is a registered object";
+    EXPECT_EQ(first->role(), QAccessible::Notification);
+    EXPECT_EQ(first->parent(), a.PlotInterface());
+
+    // Ten changes, each after the run of the one before, the step height
+    // last: the words change with every run, and are told once they stay
+    // (or, should the changes go on, once per NoticeLatest), with the last
+    // change's words.
+    const int told = a.NoticesTold();
+    const QString before = a.PlotDescription();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 9; ++i) {
+        const double gain = 2.0 + i * 0.5;
+        Of(Form().Gain3)->valueInterface()->setCurrentValue(gain);
+        ASSERT_TRUE(WaitFor([&] { return TimePlotRecord.Complete && TimePlotRecord.Parameters.PosGain == gain; }));
+    }
+    Of(Form().Stepreference)->valueInterface()->setCurrentValue(40.0);
+    ASSERT_TRUE(WaitFor([&] { return a.LastNotice().startsWith("Position after a step of 96.0 px"); }))
+        << a.LastNotice().toStdString();
+    EXPECT_LE(a.NoticesTold() - told, 1 + t.elapsed() / TWindowAccessibility::NoticeLatestMs);
+
+    struct TCase {
+        const char* Click;
+        const char* Begins; // what the notification begins with
+        const char* Holds;
+    } cases[] = {
+        {"Button3", "Position after a step of 96.0 px, controller off: ", "final value"},
+        {"Button3", "Position after a step of 96.0 px: final value", "overshoot"},
+        {"TargetPos", "Frequency response, target to position. Spring: at 0.100 rad/s gain", "Free mass: "},
+        {"TargetPos", "Step response. Position after a step of 96.0 px: ", "settling time"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Click);
+        const int n = a.NoticesTold();
+        qobject_cast<QPushButton*>(Widget(*Form().FindButton(c.Click)))->click();
+        ASSERT_TRUE(WaitFor([&] { return a.LastNotice().startsWith(c.Begins) && a.LastNotice().contains(c.Holds); }))
+            << a.LastNotice().toStdString();
+        EXPECT_LE(a.NoticesTold(), n + 2) << "Measuring. at most between";
+    }
+    EXPECT_GT(a.NoticesTold(), TWindowAccessibility::NoticesKept);
+    EXPECT_EQ(QAccessible::accessibleInterface(firstId), nullptr) << "the oldest is gone";
+    EXPECT_NE(before, a.PlotDescription());
+}
+
+// The plot is the last Tab stop, a chart named by what it shows, with the
+// outline on the plot area's edge; its key tells its name and words again.
+TEST_F(Accessible, ThePlotIsATabStopWhoseKeyTellsItsWords)
+{
+    TWindowAccessibility& a = Program->Window.Accessibility();
+    QWidget& plot = Program->Window.PlotArea();
+    ASSERT_TRUE(WaitFor([&] { return a.NoticesTold() > 0; }));
+    QWidget* step = Widget(Form().Stepreference);
+    step->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(step, Qt::Key_Tab);
+    ASSERT_TRUE(plot.hasFocus());
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(&plot);
+    ASSERT_EQ(i, a.PlotInterface());
+    EXPECT_EQ(i->role(), QAccessible::Chart);
+    EXPECT_TRUE(i->state().focusable && i->state().focused);
+    EXPECT_EQ(i->text(QAccessible::Name), "Step response");
+    QWidget* outline = Program->Window.KeyboardCommands().FocusOutline();
+    EXPECT_TRUE(outline->isVisible());
+    EXPECT_EQ(outline->geometry().left(), PlotLeft) << "on the plot area's edge, not over the panel";
+
+    const int n = a.NoticesTold();
+    QTest::keyClick(&plot, Qt::Key_R);
+    EXPECT_EQ(a.NoticesTold(), n + 1);
+    EXPECT_EQ(a.LastNotice(), "Step response. " + a.PlotDescription());
+    QTest::keyClick(&plot, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(a.NoticesTold(), n + 1) << "Ctrl+R is no such key";
+    QTest::keyClick(&plot, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(step->hasFocus()) << "Shift+Tab goes back to the last control";
+}
+
 TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
 {
     QPushButton* control = qobject_cast<QPushButton*>(Widget(Form().Button3));
@@ -291,6 +422,9 @@ TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->informativeText().contains("F1: Keyboard Help"));
     EXPECT_TRUE(help->informativeText().contains("Shift+F10"));
+    // How to hear the results: the plot's key, the measurements' window.
+    EXPECT_TRUE(help->informativeText().contains(QString::fromUtf8(PlotWordsKey) + ": on the plot"));
+    EXPECT_TRUE(help->informativeText().contains("Ctrl+M shows them")) << help->informativeText().toStdString();
     help->close();
 }
 
@@ -344,6 +478,60 @@ TEST_F(Accessible, TheFocusOutlineFollowsTheKeyboardOnly)
     EXPECT_FALSE(outline->geometry().adjusted(4, 4, -4, -4).contains(gain2->geometry())) << "close around it";
     QTest::mouseClick(Widget(Form().Button3), Qt::LeftButton);
     EXPECT_FALSE(outline->isVisible());
+}
+
+// After a menu or a dialog closed with Escape, the focus comes back with its
+// outline when the keyboard had moved it, and without when the mouse had.
+TEST_F(Accessible, TheFocusOutlineComesBackAfterAMenuOrADialog)
+{
+    QWidget* outline = Program->Window.KeyboardCommands().FocusOutline();
+    QWidget* gain2 = Widget(Form().Gain2);
+    QMenu* menu = Program->Window.PlotMenu();
+    struct TCase {
+        const char* What;
+        std::function<QWidget*()> Open; // what Escape closes
+    } cases[] = {
+        {"the menu", [&]() -> QWidget* {
+             QTest::keyClick(gain2, Qt::Key_Menu);
+             return WaitFor([&] { return menu->isVisible(); }, 2000) ? menu : nullptr;
+         }},
+        {"the keyboard help", [&]() -> QWidget* {
+             QTest::keyClick(gain2, Qt::Key_F1);
+             auto* help = Program->Window.findChild<QMessageBox*>("KeyboardHelp");
+             if (!help)
+                 return nullptr;
+             // The box takes the focus as the window manager activates it.
+             help->activateWindow();
+             return WaitFor([&] { return QApplication::activeWindow() == help && !gain2->hasFocus(); }, 2000)
+                        ? help : nullptr;
+         }},
+    };
+    for (const bool byKeyboard : {true, false}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (byKeyboard ? " after Tab" : " after a click"));
+            Widget(Form().Gain3)->setFocus(Qt::MouseFocusReason);
+            if (byKeyboard)
+                QTest::keyClick(Widget(Form().Gain3), Qt::Key_Tab);
+            else
+                gain2->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(gain2->hasFocus());
+            ASSERT_EQ(outline->isVisible(), byKeyboard);
+            const QPointer<QWidget> open = c.Open(); // the help box goes when it closes
+            ASSERT_NE(open, nullptr);
+            // Escape where a user's key goes: the menu, or the dialog's button.
+            QWidget* keys = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                              : QApplication::focusWidget();
+            QTest::keyClick(keys ? keys : open.data(), Qt::Key_Escape);
+            ASSERT_TRUE(WaitFor([&] { return !open || !open->isVisible(); }, 2000));
+            // The window manager gives the window back its activation.
+            Program->Window.activateWindow();
+            ASSERT_TRUE(WaitFor([&] { return gain2->hasFocus(); }, 2000));
+            EXPECT_EQ(outline->isVisible(), byKeyboard);
+            if (byKeyboard) {
+                EXPECT_TRUE(outline->geometry().contains(gain2->geometry()));
+            }
+        }
+    }
 }
 
 TEST_F(Accessible, TheDistinctPaletteChangesTracesAndLegendAndComesBack)

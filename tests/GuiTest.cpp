@@ -122,17 +122,18 @@ TEST_F(Gui, OpensMaximisedWithItsControls)
     EXPECT_EQ(Widget<QPushButton>(f.TargetPos)->geometry(), QRect(80, 344, 97, 25));
 
     // Tab order: the track bars and buttons in the design's order, without
-    // the read-outs (they do nothing: no Tab stops).
+    // the read-outs (they do nothing: no Tab stops), then the plot area.
     QWidget* focus = Widget<QSlider>(f.Gain3);
     std::vector<QString> order;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
         order.push_back(focus->objectName());
         focus = focus->nextInFocusChain();
         while (!(focus->focusPolicy() & Qt::TabFocus))
             focus = focus->nextInFocusChain();
     }
     const std::vector<QString> expected = {"Gain3",   "Gain2",    "Mass",   "Spring",    "Damp",
-                                           "Button3", "ErrForce", "ErrPos", "TargetPos", "Stepreference"};
+                                           "Button3", "ErrForce", "ErrPos", "TargetPos", "Stepreference",
+                                           "PlotArea"};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(focus, Widget<QSlider>(f.Gain3)) << "round again";
 }

@@ -96,12 +96,20 @@ struct TKeyHelp {
     const char* What;
     int Platforms;
 };
+// The key that, with the focus on the plot, tells its words (what it shows
+// and what the last run measured) to the screen reader again; a letter, since
+// the plot takes no other key.
+inline constexpr char PlotWordsKey[] = "R";
 inline constexpr TKeyHelp HelpKeys[] = {
     {"Tab, Shift+Tab", "the next or the previous control", OnBoth},
     {"Left, Right, Up, Down", "move the focused slider one step", OnBoth},
     {"Page Up, Page Down", "move it a fifth of its range", OnBoth},
     {"Home, End", "move it to its ends", OnBoth},
     {"Space, Enter", "press the focused button", OnBoth},
+    {PlotWordsKey,
+     "on the plot (after the last control): hear what it shows and measured; a screen reader hears each new "
+     "result by itself, and Ctrl+M shows them in a window",
+     OnBoth},
     {"Menu, Shift+F10", "open the plot area's menu", OnDesktop},
     {"Escape", "close this help or the error box", OnPage},
 };

@@ -1,6 +1,8 @@
 #include "app/ControlTable.h"
 
 #include "common/NumberFormat.h"
+#include "common/RunLoop.h"
+#include "frequency/SignalPaths.h"
 
 std::string ReadoutText(const TSliderRow& row, int position)
 {
@@ -9,10 +11,26 @@ std::string ReadoutText(const TSliderRow& row, int position)
 
 std::string ButtonAccessibleName(const TButtonRow& row, std::string_view caption)
 {
-    if (caption == row.Design.Caption)
+    // A switch keeps the table's name whatever its caption says ("Not
+    // Controlling", "TO TIME PLOT"): its state tells that.
+    if (row.Switch != TSwitch::None || caption == row.Design.Caption)
         return row.AccessibleName;
     const auto first = caption.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos)
         return {};
     return std::string(caption.substr(first, caption.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+bool ButtonOn(const TButtonRow& row)
+{
+    switch (row.Switch) {
+    case TSwitch::Controller:
+        return SimState.Controlling;
+    case TSwitch::Response:
+        // The button reads "TO TIME PLOT" exactly while its path is selected.
+        return Selection == SignalPathOf(row.Design.Name);
+    case TSwitch::None:
+        break;
+    }
+    return false;
 }

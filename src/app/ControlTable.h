@@ -39,10 +39,21 @@ struct TSliderRow {
     const char* Description; // what it sets, its range and step
 };
 
+// A button that switches something on and off: what says whether it is on.
+// Assistive technology hears the state (checked in AT-SPI, aria-pressed in
+// the page) under a name that stays, while the caption on screen says the
+// state in words.
+enum class TSwitch {
+    None,
+    Controller, // on while the controller runs
+    Response,   // on while its signal path is selected (measured or shown)
+};
+
 struct TButtonRow {
     TButtonDesign Design; // the caption in it is the design caption
     const char* AccessibleName;
     const char* Description; // what a click does
+    TSwitch Switch;
 };
 
 // In the window's declaration order: the five parameter sliders, then the
@@ -72,23 +83,32 @@ inline constexpr TSliderRow SliderRows[] = {
 // In the window's declaration order: the read-outs, the control switch and the
 // response buttons.
 inline constexpr TButtonRow ButtonRows[] = {
-    {{"Button1", 88, 8, 49, 17, "Button1"}, "Position Gain value", "shows the position gain; a click does nothing"},
-    {{"Button2", 88, 56, 49, 17, "Button2"}, "Velocity gain value", "shows the velocity gain; a click does nothing"},
-    {{"Button4", 80, 112, 57, 17, "Button4"}, "Mass value", "shows the load mass; a click does nothing"},
-    {{"Button5", 80, 168, 57, 17, "Button5"}, "Spring value", "shows the spring rate; a click does nothing"},
-    {{"Button6", 80, 224, 57, 17, "Button6"}, "Damping value", "shows the damping rate; a click does nothing"},
+    {{"Button1", 88, 8, 49, 17, "Button1"}, "Position Gain value",
+     "shows the position gain; a click does nothing", TSwitch::None},
+    {{"Button2", 88, 56, 49, 17, "Button2"}, "Velocity gain value",
+     "shows the velocity gain; a click does nothing", TSwitch::None},
+    {{"Button4", 80, 112, 57, 17, "Button4"}, "Mass value",
+     "shows the load mass; a click does nothing", TSwitch::None},
+    {{"Button5", 80, 168, 57, 17, "Button5"}, "Spring value",
+     "shows the spring rate; a click does nothing", TSwitch::None},
+    {{"Button6", 80, 224, 57, 17, "Button6"}, "Damping value",
+     "shows the damping rate; a click does nothing", TSwitch::None},
     {{"Button3", 0, 280, 75, 25, "Controlling"}, "Controlling",
-     "switches the controller off and on (the caption says which); off, the target scaled by 100 is applied "
-     "directly as force"},
+     "switches the controller off and on (checked while it is on; the caption says which); off, the target "
+     "scaled by 100 is applied directly as force",
+     TSwitch::Controller},
     {{"ErrForce", 80, 280, 97, 25, "Err --> Force"}, "Error to force response",
      "measures the frequency response from the position error to the force; a second click returns to the "
-     "time plot"},
+     "time plot",
+     TSwitch::Response},
     {{"ErrPos", 80, 312, 97, 25, "Err ---> Position "}, "Error to position response",
      "measures the frequency response from the position error to the position; a second click returns to the "
-     "time plot"},
+     "time plot",
+     TSwitch::Response},
     {{"TargetPos", 80, 344, 97, 25, "Target --> Position"}, "Target to position response",
      "measures the frequency response from the target to the position; a second click returns to the time "
-     "plot"},
+     "plot",
+     TSwitch::Response},
 };
 
 inline constexpr int SliderRowCount = static_cast<int>(sizeof SliderRows / sizeof SliderRows[0]);
@@ -119,6 +139,9 @@ constexpr int StepLevel(int position, int halfFormHeight)
 {
     return (position * halfFormHeight) / SliderRow("Stepreference").Design.Max;
 }
+
+// Whether a button that switches is on now (false for any other button).
+bool ButtonOn(const TButtonRow& row);
 
 // What a slider's read-out shows at a position.
 std::string ReadoutText(const TSliderRow& row, int position);

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The running program read over the real accessibility bus (AT-SPI), as a
-screen reader reads it: names, roles, values, the read-outs, the plot's
-description and its change events, after a key press, after a value set over
-AT-SPI and after a sweep.
+screen reader reads it: names, roles, values, the read-outs, the switches'
+states, the plot's description and its change events, the notifications that
+tell each result, after a key press, after a value set over AT-SPI and after
+a sweep.
 
 Run inside a private session bus (dbus-run-session); starts its own display:
     atspi-check.py x11|wayland PROGRAM
@@ -81,6 +82,26 @@ def children(acc):
 # in Debian 12's and "button" in Debian 13's.
 ROLE_NAMES = {"push button": ("push button", "button")}
 
+# The switches, checked while on: the controller at start, no response.
+SWITCHES = {"Controlling": True, "Error to force response": False, "Error to position response": False,
+            "Target to position response": False}
+
+
+def press(acc):
+    """Its "Press" action, as a screen reader's command or switch access does."""
+    action = acc.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    check("Press" in names, "%r can be pressed (%r)" % (acc.name, names))
+    action.doAction(names.index("Press"))
+
+
+def switch_state(acc):
+    """(checkable, checked) of a switch: Qt 6.4 shows no checkable state, a
+    check box is one by its role."""
+    states = fresh(acc).getState()
+    checkable = states.contains(pyatspi.STATE_CHECKABLE) or acc.getRoleName() in ("check box", "toggle button")
+    return checkable, states.contains(pyatspi.STATE_CHECKED) or states.contains(pyatspi.STATE_PRESSED)
+
 
 def find(acc, name, role=None):
     for c in children(acc):
@@ -143,6 +164,7 @@ def main():
     server, env = start_display(scratch)
     program = subprocess.Popen([PROGRAM], env=env)
     descriptions = []
+    notices = []
     try:
         def app():
             desktop = fresh(pyatspi.Registry.getDesktop(0))
@@ -175,11 +197,12 @@ def main():
                 v = s.queryValue()
                 check(abs(v.currentValue - value) < 1e-9, "%s is %g (%g)" % (name, value, v.currentValue))
                 check(bool(s.description), "%s describes its range (%r)" % (name, s.description))
-        for name in ["Controlling", "Error to force response", "Error to position response",
-                 "Target to position response"]:
-            b = find(frame, name, "push button")
-            if check(b is not None, "a button named %r" % name):
+        for name, on in SWITCHES.items():
+            b = find(frame, name)
+            if check(b is not None, "a switch named %r" % name):
                 check(bool(b.description), "%r says what it does" % name)
+                check(switch_state(b) == (True, on), "%r is checkable and %s (%r, %s)"
+                      % (name, "checked" if on else "not checked", b.getRoleName(), switch_state(b)))
         for name in ["Adjust gains", "Adjust load parameters", "Adjust reference", "Find frequency responses"]:
             check(find(frame, name) is not None, "a group named %r" % name)
         check(find(frame, "Position Gain", "label") is not None, "the label without its trailing space")
@@ -196,16 +219,25 @@ def main():
         first = wait_for(lambda: "final value" in fresh(plot).description and plot.description)
         check(bool(first), "the plot's description holds the measurements (%r)" % plot.description)
 
-        # The description's change events.
+        # The description's change events, and the notifications that tell
+        # each result: an object of its own for each, which keeps its words,
+        # so that an event the bus hands over late still names the words
+        # told with it.
         def on_description(event):
-            # The words the event carries: the description read back when
-            # a loaded bus hands the event over may be a later run's.
             if event.source == plot:
-                words = event.any_data if isinstance(event.any_data, str) and event.any_data else None
-                descriptions.append((time.monotonic(), words if words is not None else event.source.description))
+                descriptions.append(time.monotonic())
+
+        def on_shown(event):
+            try:
+                if event.detail1 and event.source.getRoleName() == "notification":
+                    notices.append(event.source.name)
+            except Exception:  # gone already: more than a few told since
+                notices.append(None)
 
         pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
-        pump(0.5)
+        pyatspi.Registry.registerEventListener(on_shown, "object:state-changed:showing")
+        check(wait_for(lambda: any(w and "final value" in w for w in notices), 30) is not None,
+              "the first run's words were told (%r)" % notices)
 
         # A key press, where a tool can press keys (X11).
         if PLATFORM == "x11" and shutil.which("xdotool"):
@@ -218,7 +250,9 @@ def main():
                   "the read-out follows the key (%r)" % gain3.getChildAtIndex(0).name)
 
         # A value set over AT-SPI goes through the handler: the read-out and
-        # the plot follow.
+        # the plot follow. (After the words of the key's run were told.)
+        check(wait_for(lambda: notices and notices[-1] == fresh(plot).description, 30) is not None,
+              "the words settled and were told (%r)" % notices[-2:])
         before = fresh(plot).description
         gain2 = need(find_on_bus(frame, "Velocity gain", "slider"), "a slider named 'Velocity gain'")
         gain2.queryValue().currentValue = 100.0
@@ -229,12 +263,17 @@ def main():
         changed = wait_for(lambda: fresh(plot).description != before and "final value" in plot.description
                            and plot.description, 30)
         check(bool(changed), "the plot's description follows (%r)" % plot.description)
-        # The event that tells the new words, however late the bus brings it.
-        check(wait_for(lambda: any(words == changed for _, words in descriptions), 30) is not None,
-              "a description-changed event came with the new words (%d events)" % len(descriptions))
+        check(bool(descriptions), "description-changed events came (%d)" % len(descriptions))
+        # The notification that tells the new words (those of the run the
+        # words settle on, which may follow the one read here), however late
+        # the bus brings it.
+        check(wait_for(lambda: any(w and "final value" in w and w != before for w in notices), 30) is not None,
+              "a notification told the new words (%r)" % notices[-3:])
 
-        # Many changes in a moment: told at most once a second.
+        # Many changes in a moment: the description changes at most once a
+        # second, the words are told once they have settled.
         descriptions.clear()
+        del notices[:]
         start = time.monotonic()
         # Nine gains, then the step's height: only the last change's run
         # has a step of another height, which its words name.
@@ -246,42 +285,51 @@ def main():
         step.queryValue().currentValue = 40.0
         pump(0.1)
 
-        # Until the last change's run has finished and its words were told.
+        # Until the last change's words were told.
         def settled():
-            words = fresh(plot).description
-            return ("final value" in words and not words.startswith(old_step + ":")
-                    and descriptions and descriptions[-1][1] == words)
+            return any(w and "final value" in w and not w.startswith(old_step + ":") for w in notices)
 
-        check(wait_for(settled, 30) is not None, "the words of the last change were told (%r, %d events)"
-              % (plot.description, len(descriptions)))
+        check(wait_for(settled, 30) is not None, "the words of the last change were told (%r)" % notices)
         elapsed = time.monotonic() - start
         check(1 <= len(descriptions) <= 1 + elapsed, "%d description events in %.1f s for ten changes"
               % (len(descriptions), elapsed))
-        # No event while the words stay: each one told after this says
-        # something new. (The run after a change starts with the force the
-        # run before it left, so the next run's numbers may still move, and
-        # their new words are told then.)
-        told = descriptions[-1][1]
-        descriptions.clear()
+        check(len(notices) <= 1 + elapsed / 4, "%d notifications in %.1f s for ten changes: %r"
+              % (len(notices), elapsed, notices))
+        # None while the words stay: each one told says something new.
+        # (The run after a change starts with the force the run before it
+        # left, so the next run's numbers may still move, and their new
+        # words are told then.)
         pump(2.2)
-        repeats = 0
-        for _, words in list(descriptions):
-            repeats += words == told
-            told = words
-        check(repeats == 0, "none while the words stay (%d of %d events repeat the words told before)"
-              % (repeats, len(descriptions)))
+        repeats = sum(1 for a, b in zip(notices, notices[1:]) if a == b)
+        check(repeats == 0, "none while the words stay (%d of %d notifications repeat the one before: %r)"
+              % (repeats, len(notices), notices))
+
+        # The controller switched off over AT-SPI: unchecked, and the words
+        # say so.
+        control = need(find_on_bus(frame, "Controlling"), "a switch named 'Controlling'")
+        press(control)
+        check(wait_for(lambda: switch_state(control) == (True, False), 5) is not None,
+              "Controlling is no longer checked once pressed (%r)" % (switch_state(control),))
+        check(fresh(control).name == "Controlling", "its name stays (%r)" % control.name)
+        check(wait_for(lambda: any(w and "controller off" in w for w in notices), 20) is not None,
+              "the run without the controller was told (%r)" % notices[-2:])
+        press(control)
+        check(wait_for(lambda: switch_state(control) == (True, True), 5) is not None,
+              "and checked again when pressed again (%r)" % (switch_state(control),))
 
         # A sweep, pressed over AT-SPI.
-        button = need(find_on_bus(frame, "Target to position response", "push button"),
-                      "a button named 'Target to position response' to press")
-        action = button.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        check("Press" in names, "the button's actions: %r" % names)
-        action.doAction(names.index("Press"))
+        button = need(find_on_bus(frame, "Target to position response"),
+                      "a switch named 'Target to position response' to press")
+        press(button)
         swept = wait_for(lambda: fresh(plot).name == "Frequency response, target to position"
                          and fresh(plot).description.startswith("Spring: at"), 20)
         check(bool(swept), "after a sweep: %r, %r" % (plot.name, plot.description))
         check("Free mass: " in plot.description, "the sweep's words name each plant")
+        check(wait_for(lambda: switch_state(button) == (True, True), 5) is not None,
+              "the response shown is checked (%r)" % (switch_state(button),))
+        check(wait_for(lambda: any(w and w.startswith("Frequency response, target to position. Spring: at")
+                                   for w in notices), 20) is not None,
+              "the sweep was told with its name (%r)" % notices[-2:])
     except Missing as missing:
         print("     stopped: %s is not on the bus" % missing, flush=True)
     finally:

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The program read over the accessibility bus: a private session bus
 # (dbus-run-session) that starts at-spi2-core's bus and registry on demand,
-# the program on its own Xvfb or headless weston, read with pyatspi.
-#   run.sh x11|wayland PROGRAM
+# the program on its own Xvfb or headless weston, read with pyatspi; or
+# heard through Orca on its own Xvfb (orca-check.py).
+#   run.sh x11|wayland|orca PROGRAM
 # A missing tool skips (status 77), and fails with CI=true.
 platform=$1 program=$2
 here=$(dirname "$0")
@@ -13,6 +14,10 @@ need dbus-run-session
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing="$missing python3-pyatspi"
 case $platform in
 x11) need Xvfb; need xdotool ;;
+orca)
+    need Xvfb; need xdotool; need xprop; need openbox; need orca; need speech-dispatcher
+    [ -x /usr/lib/speech-dispatcher-modules/sd_dummy ] || missing="$missing sd_dummy"
+    ls /usr/lib/*/speech-dispatcher/spd_alsa.so >/dev/null 2>&1 || missing="$missing speech-dispatcher-audio-plugins" ;;
 wayland)
     need weston
     ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 || missing="$missing qt6-wayland" ;;
@@ -30,4 +35,15 @@ fi
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
-XDG_RUNTIME_DIR=$runtime dbus-run-session -- /usr/bin/python3 "$here/atspi-check.py" "$platform" "$program"
+if [ "$platform" = orca ]; then
+    # Orca will not start while another Orca of the same user runs anywhere
+    # on the machine (a developer's own screen reader, say), and must not
+    # replace it: its own process namespace, where it sees only this test's
+    # processes (which end with it), where one can be made.
+    isolate=
+    unshare --pid --fork --mount-proc --kill-child true 2>/dev/null &&
+        isolate="unshare --pid --fork --mount-proc --kill-child"
+    XDG_RUNTIME_DIR=$runtime $isolate dbus-run-session -- /usr/bin/python3 "$here/orca-check.py" "$program"
+else
+    XDG_RUNTIME_DIR=$runtime dbus-run-session -- /usr/bin/python3 "$here/atspi-check.py" "$platform" "$program"
+fi

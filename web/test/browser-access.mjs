@@ -1,7 +1,7 @@
 // The page for assistive technology: names, values and roles on the DOM
 // (labels tied to the sliders, aria-valuetext equal to the read-outs, the
-// read-outs as outputs, the plot an image with a name and a description that
-// follow it, a polite live region, the data as a table, a main landmark and a
+// read-outs as outputs, the switches toggle buttons, the plot an image with a
+// name and a description that follow it and a Tab stop, a polite live region, the data as a table, a main landmark and a
 // heading, keyboard help behind a visible control, the opt-in palette), and
 // axe-core with no violation of the WCAG 2.2 A/AA rules or of its best
 // practices in the time plot, after a sweep and with the error box open.
@@ -42,20 +42,9 @@ async function axe(page) {
 // under an element).
 const ExplainedIncomplete = new Set(['color-contrast']);
 
-// The one violation this page is known to give, and why (TESTING.md): the
-// response buttons carry the desktop's names from the control table ("Error
-// to force response"), which do not contain their abbreviated captions ("Err
-// --> Force"), so label-in-name fails on those three and on nothing else.
-const NamedByTheTable = new Set(['#ErrForce', '#ErrPos', '#TargetPos']);
-function unexplainedViolations(violations) {
-    return violations.map((v) => (v.id !== 'label-content-name-mismatch' ? v
-        : { ...v, nodes: v.nodes.filter((n) => !NamedByTheTable.has(n.split(':')[0])) }))
-        .filter((v) => v.nodes.length);
-}
-
 async function checkAxe(page, state) {
     const r = await axe(page);
-    assert.deepEqual(unexplainedViolations(r.violations), [], `${engine}, ${state}: axe violations`);
+    assert.deepEqual(r.violations, [], `${engine}, ${state}: axe violations`);
     const unexplained = r.incomplete.filter((i) => !ExplainedIncomplete.has(i.id));
     // What axe cannot see, measured here: the text colour of each element
     // over the canvas against the canvas pixels under it, at least 4.5:1.
@@ -257,22 +246,24 @@ test('heard once and by name: read-outs not live, buttons named as on the deskto
             out[id] = [await page.$eval(`#${id}`, (e) => e.textContent), (await heard(page, `#${id}`)).name];
         return out;
     };
+    // The switches' names hold their captions too (the words a voice
+    // command says), the table's name after them.
     assert.deepEqual(await buttons(), {
         Button3: ['Controlling', 'Controlling'],
-        ErrForce: ['Err --> Force', 'Error to force response'],
-        ErrPos: ['Err ---> Position ', 'Error to position response'],
-        TargetPos: ['Target --> Position', 'Target to position response'],
+        ErrForce: ['Err --> Force', 'Err --> Force, Error to force response'],
+        ErrPos: ['Err ---> Position ', 'Err ---> Position, Error to position response'],
+        TargetPos: ['Target --> Position', 'Target --> Position, Target to position response'],
     });
     assert.match((await heard(page, '#ErrForce')).description, /^measures the frequency response from the position error to the force/);
     await page.click('#ErrForce');
     await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep', { timeout: 5000 });
     await page.click('#Button3');
     const changed = await buttons();
-    assert.deepEqual([changed.ErrForce, changed.Button3], [['TO TIME PLOT', 'TO TIME PLOT'],
+    assert.deepEqual([changed.ErrForce, changed.Button3], [['TO TIME PLOT', 'TO TIME PLOT, Error to force response'],
                                                            ['Not Controlling', 'Not Controlling']]);
     await page.click('#ErrForce');
     await page.click('#Button3');
-    assert.deepEqual((await buttons()).ErrForce, ['Err --> Force', 'Error to force response']);
+    assert.deepEqual((await buttons()).ErrForce, ['Err --> Force', 'Err --> Force, Error to force response']);
     // F1: the dialog says what it is and reads out its keys as it opens.
     await page.keyboard.press('F1');
     await page.waitForSelector('#help[open]');
@@ -347,6 +338,64 @@ test('every description and label a control points at is there after a resize, a
         await page.waitForFunction((n) => window.quorvel4.layouts > n, { timeout: 5000 }, layouts);
         await check(state);
     }
+    await page.close();
+});
+
+// The control switch and the response buttons are toggle buttons under the
+// table's names, pressed while on; the plot comes after the window's
+// controls in the focus order, and its key tells its name and words again.
+test('switches pressed while on; the plot a Tab stop whose key tells its words', async () => {
+    const page = await open();
+    const state = () => page.$$eval('#Button3, #ErrForce, #TargetPos', (l) => l.map((b) =>
+        `${b.id} ${b.getAttribute('aria-label')} ${b.getAttribute('aria-pressed')}`));
+    const steps = [ // the names hold the caption on the button and the table's name
+        [null, ['Button3 Controlling true', 'ErrForce Err --> Force, Error to force response false',
+                'TargetPos Target --> Position, Target to position response false']],
+        ['#Button3', ['Button3 Not Controlling false', 'ErrForce Err --> Force, Error to force response false',
+                      'TargetPos Target --> Position, Target to position response false']],
+        ['#Button3', ['Button3 Controlling true', 'ErrForce Err --> Force, Error to force response false',
+                      'TargetPos Target --> Position, Target to position response false']],
+        ['#ErrForce', ['Button3 Controlling true', 'ErrForce TO TIME PLOT, Error to force response true',
+                       'TargetPos Target --> Position, Target to position response false']],
+        ['#TargetPos', ['Button3 Controlling true', 'ErrForce TO TIME PLOT, Error to force response true',
+                        'TargetPos Target --> Position, Target to position response false']], // one is shown
+        ['#ErrForce', ['Button3 Controlling true', 'ErrForce Err --> Force, Error to force response false',
+                       'TargetPos Target --> Position, Target to position response false']],
+    ];
+    for (const [click, expected] of steps) {
+        if (click)
+            await page.click(click);
+        // The click is handled with the next frame.
+        await page.waitForFunction((want) => want.every((w) => {
+            const b = document.getElementById(w.split(' ')[0]);
+            return `${b.id} ${b.getAttribute('aria-label')} ${b.getAttribute('aria-pressed')}` === w;
+        }), { timeout: 5000 }, expected).catch(() => {});
+        assert.deepEqual(await state(), expected, `${engine}, after ${click}`);
+    }
+    assert.equal(await page.$eval('#Button1', (e) => e.hasAttribute('aria-pressed')), false, 'a read-out is no switch');
+
+    await page.focus('#Stepreference');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'surface', 'the plot after the last control');
+    await page.waitForFunction(() => document.getElementById('plot-description').textContent.includes('final value'));
+    const told = async () => {
+        await page.keyboard.press('r');
+        return page.$eval('#announce', (e) => e.textContent);
+    };
+    const words = await page.$eval('#plot-description', (e) => e.textContent);
+    const first = await told();
+    assert.equal(first.trim(), `Step response. ${words}`);
+    const again = await told();
+    assert.equal(again.trim(), first.trim());
+    assert.notEqual(again, first, 'the same words told again are a change of the live region');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('r');
+    await page.keyboard.up('Control');
+    assert.equal(await page.$eval('#announce', (e) => e.textContent), again, 'Ctrl+R is no such key');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'Stepreference');
     await page.close();
 });
 

@@ -2,12 +2,15 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 
+#include "app/Commands.h"
 #include "app/ControlTable.h"
 #include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
@@ -84,6 +87,15 @@ public:
             s.focusable = false;
             s.readOnly = true;
         }
+        if (n && n->Kind == TNode::Button) {
+            const TButtonRow* row = FindButtonRow(n->Control->Name);
+            if (row && row->Switch != TSwitch::None) {
+                s.checkable = true;
+                s.checked = ButtonOn(*row);
+            }
+        }
+        if (n && n->Kind == TNode::Plot)
+            s.readOnly = true;
         return s;
     }
 
@@ -124,6 +136,12 @@ public:
                 return ButtonAccessibleName(*static_cast<const TButton*>(n->Control));
             if (t == QAccessible::Description)
                 return ButtonDescription(*static_cast<const TButton*>(n->Control));
+            break;
+        case TNode::Plot:
+            if (t == QAccessible::Name)
+                return Access()->PlotName();
+            if (t == QAccessible::Description)
+                return Access()->PlotDescription();
             break;
         case TNode::Legend:
             if (t == QAccessible::Name)
@@ -268,41 +286,58 @@ public:
                 return c;
         return nullptr;
     }
-    QString text(QAccessible::Text t) const override
-    {
-        if (Node.Kind == TNode::Plot) {
-            if (t == QAccessible::Name)
-                return Access.PlotName();
-            if (t == QAccessible::Description)
-                return Access.PlotDescription();
-            return {};
-        }
-        return t == QAccessible::Name ? Node.Name : QString();
-    }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Node.Name : QString(); }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
-        const QWidget& w = Access.Window;
-        if (Node.Kind == TNode::Plot)
-            return GlobalRect(&w, QRect(PlotLeft, 0, std::max(0, w.width() - PlotLeft), w.height()));
         QRect r;
         for (const TNode* c : Node.Children)
             if (QAccessibleInterface* i = c->Interface())
                 r |= i->rect();
         return r;
     }
-    QAccessible::Role role() const override { return Node.Kind == TNode::Plot ? QAccessible::Chart : QAccessible::Grouping; }
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
         s.invisible = !Access.Window.isVisible();
-        s.readOnly = Node.Kind == TNode::Plot;
         return s;
     }
 
 private:
     TWindowAccessibility& Access;
     TNode& Node;
+};
+
+// A result told to the screen reader: a notification that keeps its words,
+// a part of the plot that is not among its children (the screen reader
+// speaks it when it is shown; flat review finds the words on the plot).
+class TNoticeInterface : public QAccessibleInterface {
+public:
+    TNoticeInterface(QWidget& plot, QString words) : Plot(&plot), Words(std::move(words)) {}
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return Plot->window()->windowHandle(); }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Plot); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Words : QString(); }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return GlobalRect(Plot, Plot->rect()); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !Plot->isVisible();
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    QWidget* Plot;
+    const QString Words;
 };
 
 QAccessibleInterface* Factory(const QString&, QObject* object)
@@ -324,8 +359,14 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
     case TNode::Readout:
     case TNode::Label:
         return new TControlInterface(widget, QAccessible::StaticText);
-    case TNode::Button:
-        return new TControlInterface(widget, QAccessible::PushButton);
+    case TNode::Button: {
+        // A switch is a check box, as the toolkit makes a checkable push
+        // button: its state is checked, and heard when it changes.
+        const TButtonRow* row = FindButtonRow(n->Control->Name);
+        return new TControlInterface(widget, row && row->Switch != TSwitch::None ? QAccessible::CheckBox : QAccessible::PushButton);
+    }
+    case TNode::Plot:
+        return new TControlInterface(widget, QAccessible::Chart);
     case TNode::Legend:
         return new TControlInterface(widget, QAccessible::Graphic);
     default:
@@ -391,7 +432,8 @@ QString ButtonDescription(const TButton& button)
 }
 
 TWindowAccessibility::TWindowAccessibility(QWidget& window, TQuorvel4& form, TQtApplication& app,
-                                           const std::vector<std::pair<const TControl*, QWidget*>>& widgets)
+                                           const std::vector<std::pair<const TControl*, QWidget*>>& widgets,
+                                           QWidget& plotArea)
     : QObject(&window), Window(window), Form(form), App(app)
 {
     if (!FactoryInstalled) {
@@ -442,10 +484,10 @@ TWindowAccessibility::TWindowAccessibility(QWidget& window, TQuorvel4& form, TQt
     button(responses, form.ErrPos);
     button(responses, form.TargetPos);
     Add(TNode::Legend, Root, widgetOf(form.Image1)).Control = &form.Image1;
-    PlotNode = &Add(TNode::Plot, Root);
+    PlotNode = &Add(TNode::Plot, Root, &plotArea);
 
     for (TNode& n : Nodes)
-        if (n.Kind == TNode::Group || n.Kind == TNode::Plot) {
+        if (n.Kind == TNode::Group) {
             n.Own = new TOwnInterface(*this, n);
             QAccessible::registerAccessibleInterface(n.Own);
         }
@@ -461,8 +503,22 @@ TWindowAccessibility::TWindowAccessibility(QWidget& window, TQuorvel4& form, TQt
     AnnounceTimer.setSingleShot(true);
     AnnounceTimer.setInterval(AnnounceIntervalMs);
     connect(&AnnounceTimer, &QTimer::timeout, this, [this] { Announce(); });
+    NoticeTimer.setSingleShot(true);
+    connect(&NoticeTimer, &QTimer::timeout, this, [this] { TellSettled(); });
     Windows.push_back(this);
     Announced = PlotName() + QLatin1Char('\n') + PlotDescription();
+    Seen = Announced;
+    ToldName = PlotName();
+    ToldWords = PlotDescription();
+    for (TNode& n : Nodes)
+        if (n.Kind == TNode::Button)
+            if (const TButtonRow* row = FindButtonRow(n.Control->Name); row && row->Switch != TSwitch::None)
+                // The click's own handler has run by now (it was connected
+                // first): the state is the new one.
+                if (auto* b = qobject_cast<QPushButton*>(n.Widget))
+                    connect(b, &QPushButton::clicked, this, [this] { UpdateToggles(); });
+    if (auto* plot = dynamic_cast<TPlotArea*>(&plotArea))
+        plot->OnWordsKey = [this] { TellPlot(); };
 }
 
 TWindowAccessibility::~TWindowAccessibility()
@@ -471,6 +527,8 @@ TWindowAccessibility::~TWindowAccessibility()
     for (TNode& n : Nodes)
         if (n.Own)
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(n.Own));
+    for (QAccessibleInterface* notice : Notices)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(notice));
 }
 
 TWindowAccessibility::TNode& TWindowAccessibility::Add(TNode::TKind kind, TNode* parent, QWidget* widget)
@@ -519,12 +577,108 @@ const TWindowAccessibility::TNode* TWindowAccessibility::SliderOf(const TTrackBa
 
 QString TWindowAccessibility::PlotName() const { return QString::fromStdString(::PlotName()); }
 QString TWindowAccessibility::PlotDescription() const { return QString::fromStdString(::PlotDescription()); }
-QAccessibleInterface* TWindowAccessibility::PlotInterface() const { return PlotNode->Own; }
+QAccessibleInterface* TWindowAccessibility::PlotInterface() const { return PlotNode->Interface(); }
 
 void TWindowAccessibility::Update()
 {
-    if (!AnnounceTimer.isActive() && PlotName() + QLatin1Char('\n') + PlotDescription() != Announced)
+    const QString words = PlotName() + QLatin1Char('\n') + PlotDescription();
+    if (!AnnounceTimer.isActive() && words != Announced)
         AnnounceTimer.start();
+    if (words != Seen) {
+        Seen = words;
+        if (!NoticeTimer.isActive())
+            Unsettled.start();
+        const qint64 left = NoticeLatestMs - Unsettled.elapsed();
+        NoticeTimer.start(static_cast<int>(std::clamp<qint64>(left, 0, NoticeSettleMs)));
+    }
+    UpdateToggles();
+}
+
+void TWindowAccessibility::Started()
+{
+    for (TNode& n : Nodes)
+        if (n.Kind == TNode::Button)
+            if (const TButtonRow* row = FindButtonRow(n.Control->Name))
+                n.On = ButtonOn(*row);
+    TogglesKnown = true;
+}
+
+void TWindowAccessibility::UpdateToggles()
+{
+    if (!TogglesKnown)
+        return;
+    for (TNode& n : Nodes) {
+        if (n.Kind != TNode::Button)
+            continue;
+        const TButtonRow* row = FindButtonRow(n.Control->Name);
+        if (!row || row->Switch == TSwitch::None || ButtonOn(*row) == n.On)
+            continue;
+        n.On = !n.On;
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(n.Widget, changed);
+        QAccessible::updateAccessibility(&event);
+        ++ToggleEventCount;
+    }
+}
+
+void TWindowAccessibility::TellSettled()
+{
+    const QString name = PlotName(), words = PlotDescription();
+    if (name == ToldName && words == ToldWords)
+        return;
+    Tell(name != ToldName ? name + QStringLiteral(". ") + words : words);
+    ToldName = name;
+    ToldWords = words;
+}
+
+void TWindowAccessibility::TellPlot() { Tell(PlotName() + QStringLiteral(". ") + PlotDescription()); }
+
+void TWindowAccessibility::Tell(const QString& words)
+{
+    // A new object for each: an event the bus hands over late still names
+    // the words told with it.
+    auto* notice = new TNoticeInterface(*PlotNode->Widget, words);
+    QAccessible::registerAccessibleInterface(notice);
+    Notices.push_back(notice);
+    ++NoticeCount;
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    while (static_cast<int>(Notices.size()) > NoticesKept) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(Notices.front()));
+        Notices.pop_front();
+    }
+}
+
+QString TWindowAccessibility::NoticeWords(QAccessibleInterface* notice) { return notice->text(QAccessible::Name); }
+
+TPlotArea::TPlotArea(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("PlotArea");
+    // Tab reaches it; a click leaves the focus where it is and goes to the
+    // window (its menu).
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TPlotArea::FitTo(QSize client)
+{
+    setGeometry(QRect(PlotLeft, 0, std::max(0, client.width() - PlotLeft), client.height())
+                    .adjusted(Inset, Inset, -Inset, -Inset));
+}
+
+void TPlotArea::keyPressEvent(QKeyEvent* event)
+{
+    static const QKeySequence key(QString::fromUtf8(PlotWordsKey), QKeySequence::PortableText);
+    if (key.count() == 1 && event->key() == key[0].key() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (!event->isAutoRepeat() && OnWordsKey)
+            OnWordsKey();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TWindowAccessibility::Announce()
@@ -536,15 +690,10 @@ void TWindowAccessibility::Announce()
     const bool nameChanged = !Announced.startsWith(name + QLatin1Char('\n'));
     Announced = words;
     if (nameChanged) {
-        QAccessibleEvent named(PlotNode->Own, QAccessible::NameChanged);
+        QAccessibleEvent named(PlotInterface(), QAccessible::NameChanged);
         QAccessible::updateAccessibility(&named);
     }
-    QAccessibleEvent described(PlotNode->Own, QAccessible::DescriptionChanged);
+    QAccessibleEvent described(PlotInterface(), QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&described);
     ++EventsSent;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent told(PlotNode->Own, PlotDescription());
-    told.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
-    QAccessible::updateAccessibility(&told);
-#endif
 }

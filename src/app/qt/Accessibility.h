@@ -1,8 +1,11 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -18,9 +21,16 @@ class TTrackBar;
 // switch access, voice control) sees it: a frame holding the panel's groups
 // (named by the captions painted beside them), the sliders named by their
 // labels and valued by the parameter they set, each with its read-out as a
-// part of it, the buttons named and described, the legend, and the plot area
-// as an object of its own named by what it shows and described by what the
-// last run measured.
+// part of it, the buttons named and described (the switches as check boxes
+// whose state says what is on), the legend, and the plot area as a chart, a
+// Tab stop named by what it shows and described by what the last run
+// measured.
+//
+// A screen reader hears each result by itself: once the plot's words have
+// settled after a change, they are told as a notification (an object of the
+// notification role shown, which Orca speaks wherever the focus is; each
+// notification keeps its words, the last few stay on the bus), and the key
+// PlotWordsKey on the plot tells them again.
 //
 // Each widget's interface comes from one factory (QAccessible::installFactory)
 // that looks its widget up here; a widget of no window known here gets the
@@ -28,20 +38,41 @@ class TTrackBar;
 class TWindowAccessibility : public QObject {
 public:
     TWindowAccessibility(QWidget& window, TQuorvel4& form, TQtApplication& app,
-                         const std::vector<std::pair<const TControl*, QWidget*>>& widgets);
+                         const std::vector<std::pair<const TControl*, QWidget*>>& widgets, QWidget& plotArea);
     ~TWindowAccessibility() override;
 
-    // After each run and each idle call: the plot's words. A change is told
-    // (one description-changed event, and on Qt 6.8 a polite announcement)
-    // at most once per AnnounceInterval, with the words of that moment.
+    // After each run and each idle call: the plot's words and the switches'
+    // states. A change of the words gets one description-changed event at
+    // most once per AnnounceInterval, with the words of that moment; once
+    // they have stayed the same for NoticeSettle (or at the latest
+    // NoticeLatest after the first change, should they keep moving) they are
+    // told as a notification, the plot's name first when it changed since
+    // the last one told.
     void Update();
     static constexpr int AnnounceIntervalMs = 1000;
+    static constexpr int NoticeSettleMs = 1500;
+    static constexpr int NoticeLatestMs = 4000;
+    // The notifications kept on the bus (older ones are removed).
+    static constexpr int NoticesKept = 4;
+
+    // Once the form has started: the switches' states from now on are told
+    // as they change.
+    void Started();
+
+    // Tells the plot's name and words now (the plot's key).
+    void TellPlot();
 
     QString PlotName() const;
     QString PlotDescription() const;
     QAccessibleInterface* PlotInterface() const;
     // Description-changed events sent so far, for tests.
     int DescriptionEvents() const { return EventsSent; }
+    // Notifications told so far and the words of the last, for tests.
+    int NoticesTold() const { return NoticeCount; }
+    QString LastNotice() const { return Notices.empty() ? QString() : NoticeWords(Notices.back()); }
+    QAccessibleInterface* LastNoticeObject() const { return Notices.empty() ? nullptr : Notices.back(); }
+    // The state-changed events sent for the switches, for tests.
+    int ToggleEvents() const { return ToggleEventCount; }
 
     // One node of the accessible tree: a widget, or an object of its own (a
     // group, the plot).
@@ -51,6 +82,7 @@ public:
         TNode* Parent = nullptr;
         std::vector<TNode*> Children;
         enum TKind { Window, Group, Slider, Readout, Label, Button, Legend, Plot } Kind = Window;
+        bool On = false;                     // a switch: the state last told
         const TControl* Control = nullptr;   // the control a widget shows
         const TTrackBar* Bar = nullptr;      // the slider of a read-out or label
         QString Name;                        // groups
@@ -69,14 +101,44 @@ public:
 private:
     TNode& Add(TNode::TKind kind, TNode* parent, QWidget* widget = nullptr);
     void Announce();
+    void Tell(const QString& words);
+    void TellSettled();
+    void UpdateToggles();
+    static QString NoticeWords(QAccessibleInterface* notice);
 
     std::deque<TNode> Nodes;
     std::map<const QWidget*, TNode*> ByWidget;
     TNode* Root = nullptr;
     TNode* PlotNode = nullptr;
-    QString Announced; // the words last told
+    QString Announced; // the words of the last description-changed event
     QTimer AnnounceTimer;
     int EventsSent = 0;
+    QString Seen;      // the words after the last run
+    QString ToldName;  // the plot's name in the last notification
+    QString ToldWords; // and its words
+    QTimer NoticeTimer;
+    QElapsedTimer Unsettled; // since the first change not yet told
+    std::deque<QAccessibleInterface*> Notices; // registered with the toolkit
+    int NoticeCount = 0;
+    int ToggleEventCount = 0;
+    bool TogglesKnown = false; // since Started
+};
+
+// The plot area as a widget of its own over the window's picture, for the
+// keyboard and assistive technology: a Tab stop that paints nothing and lets
+// the mouse through; PlotWordsKey on it calls OnWordsKey.
+class TPlotArea : public QWidget {
+public:
+    explicit TPlotArea(QWidget* parent);
+    std::function<void()> OnWordsKey;
+    // Covers the plot area of a client of this size, inset so that the
+    // focus outline around it lies on the plot area's edge.
+    void FitTo(QSize client);
+    static constexpr int Inset = 3;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent*) override {}
 };
 
 // The accessible name, value text and description of a track bar, and the

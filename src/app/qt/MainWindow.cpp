@@ -65,6 +65,9 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
             Image = image;
         Widgets.emplace_back(c, w);
     }
+    // The plot area: a Tab stop after the panel's controls.
+    Plot = new TPlotArea(this);
+    Plot->FitTo(size());
     SetTabOrder();
 
     // One menu on the plot area, built from the command table: the picture,
@@ -102,7 +105,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
         group = c.Group;
         PlotContextMenu->addAction(action);
     }
-    AccessibilityOf = std::make_unique<TWindowAccessibility>(*this, form, app, Widgets);
+    AccessibilityOf = std::make_unique<TWindowAccessibility>(*this, form, app, Widgets, *Plot);
 
     app.MainWindow = this;
     app.FlushSurfaces = [this] { FlushSurfaces(); };
@@ -121,6 +124,8 @@ void TMainWindow::SetTabOrder()
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+    if (previous && Plot)
+        QWidget::setTabOrder(previous, Plot);
 }
 
 namespace {
@@ -324,6 +329,8 @@ void TMainWindow::FitPanelTo(QSize client)
     connect(PanelScroll->verticalScrollBar(), &QScrollBar::valueChanged, Panel, [this] { Panel->update(); });
 }
 
+QWidget& TMainWindow::PlotArea() const { return *Plot; }
+
 QWidget* TMainWindow::ControlWidget(const TControl& control) const
 {
     for (const auto& [c, w] : Widgets)
@@ -388,6 +395,7 @@ void TMainWindow::paintEvent(QPaintEvent* event)
 
 void TMainWindow::resizeEvent(QResizeEvent* event)
 {
+    Plot->FitTo(size());
     if (PanelScroll)
         PanelScroll->resize(PanelScroll->width(), std::min(height(), Panel->height()));
     CorrectRestoredClient();
@@ -443,6 +451,7 @@ void TProgram::Start()
     // window the window manager has not yet maximised.
     Window.ShowMaximizedAndCapture();
     StartProgram(Form, App, Window, Window.DrawingSurface(), Window.ImageWidget().Surface());
+    Window.Accessibility().Started();
     App.ArmIdle();
 }
 

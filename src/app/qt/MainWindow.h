@@ -20,6 +20,7 @@ class QMenu;
 class QScrollArea;
 class TImageWidget;
 class TSoundCommands;
+class TPlotArea;
 class TWindowAccessibility;
 class TTheoryWindow;
 class TWindowCommands;
@@ -52,6 +53,7 @@ public:
 
     TQtCanvas& Surface() { return *Canvas; }
     TImageWidget& ImageWidget() { return *Image; }
+    QWidget& PlotArea() const;
     QWidget* ControlWidget(const TControl& control) const;
     void FlushSurfaces();
     TPictureCommands& PictureCommands() { return *Pictures; }
@@ -99,6 +101,7 @@ private:
     QEventLoop* WaitingForMaximize = nullptr;
     std::unique_ptr<TQtCanvas> Canvas;
     TImageWidget* Image = nullptr;
+    TPlotArea* Plot = nullptr;          // the plot area's Tab stop
     QScrollArea* PanelScroll = nullptr; // only where the client is too low
     QWidget* Panel = nullptr;           // its content
     QMenu* PlotContextMenu = nullptr;

@@ -124,12 +124,10 @@ TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplicatio
     MenuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
     connect(MenuKey, &QAction::triggered, this, [this] { PopUpMenu(); });
 
-    for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto* b = qobject_cast<QPushButton*>(w); b && b->focusPolicy() != Qt::NoFocus)
-            b->installEventFilter(this);
-        if (qobject_cast<QAbstractSlider*>(w))
+    // Every Tab stop: the buttons with an action, the sliders, the plot area.
+    for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->focusPolicy() & Qt::TabFocus)
             w->installEventFilter(this);
-    }
 }
 
 TWindowCommands::~TWindowCommands() { App.OnNotice = nullptr; }
@@ -235,8 +233,15 @@ bool TWindowCommands::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::FocusIn: {
+        // The keyboard moved the focus: the outline, until the mouse moves it.
+        // The focus coming back from a menu or a window (a dialog closed
+        // with Escape) keeps what it had.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            KeyboardFocus = true;
+        else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            KeyboardFocus = false;
+        if (KeyboardFocus)
             ShowOutlineAround(w);
         else
             Outline->hide();

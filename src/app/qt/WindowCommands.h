@@ -12,7 +12,8 @@ class TImageWidget;
 
 // The window's keyboard and its menu commands beyond the pictures: Enter and
 // keypad Enter press a focused button (Space already does), a clear focus
-// outline once the focus has moved by keyboard, the plot area's menu from the
+// outline once the focus has moved by keyboard (also when it comes back from
+// a menu or a dialog), the plot area's menu from the
 // Menu key and Shift+F10, a shortcut for every command of that menu, F1 for
 // a short keyboard help, the choice of the traces' palette and the kept
 // runs' commands.
@@ -57,6 +58,7 @@ private:
     QMenu& Menu;
     TImageWidget* Legend;
     QWidget* Outline = nullptr;
+    bool KeyboardFocus = false; // the focus last moved by the keyboard
     QAction* Palette = nullptr;
     QAction* Help = nullptr;
     QAction* MenuKey = nullptr;

@@ -40,6 +40,7 @@ EM_JS(void, PageCreateControl, (const char* json), { Q4Page.createControl(JSON.p
 // A caption and, for a button with a row, its accessible name (null: none).
 EM_JS(void, PageSetCaption, (int index, const char* text, const char* name),
       { Q4Page.setCaption(index, UTF8ToString(text), name ? UTF8ToString(name) : null); });
+EM_JS(void, PageSetPressed, (int index, int on), { Q4Page.setPressed(index, on !== 0); });
 EM_JS(void, PageSetPosition, (int index, int position), { Q4Page.setPosition(index, position); });
 EM_JS(void, PageAfterFrame, (), { Q4Page.afterFrame(); });
 EM_JS(void, PageSetValueText, (int index, const char* text), { Q4Page.setValueText(index, UTF8ToString(text)); });
@@ -84,6 +85,10 @@ public:
         const TButton& button = static_cast<TButton&>(control);
         const std::string name = AccessibleName(button);
         PageSetCaption(Index, button.Caption().c_str(), name.empty() ? nullptr : name.c_str());
+        // A switch's caption changes with its state (and is set again when a
+        // click changed nothing).
+        if (const TButtonRow* row = FindButtonRow(control.Name); row && row->Switch != TSwitch::None)
+            PageSetPressed(Index, ButtonOn(*row) ? 1 : 0);
     }
     void PositionChanged(TControl& control) override
     {
@@ -204,8 +209,11 @@ void CreateElement(TControl& c)
         field("kind", Json(of ? "readout" : "button"));
         field("caption", Json(button->Caption()));
         field("description", Json(row && !of ? row->Description : nullptr));
+        // A switch: the table's name, which stays, and whether it is on.
+        const bool toggle = row && row->Switch != TSwitch::None;
         const std::string name = AccessibleName(*button);
         field("accessibleName", name.empty() ? "null" : Json(name));
+        field("pressed", toggle ? Json(ButtonOn(*row)) : std::string("null"));
         field("of", Json(of ? of->Design.Name : nullptr));
     } else if (auto* label = dynamic_cast<TLabel*>(&c)) {
         const TSliderRow* of = nullptr;
@@ -449,6 +457,11 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
             Program->App.ShowException(std::string(e.what()) + ".");
         }
     }
+    // The switches' states once the form has started (their elements were
+    // made before it): later changes come with their captions.
+    for (TControl* c : form.Controls)
+        if (const TButtonRow* row = FindButtonRow(c->Name); row && row->Switch != TSwitch::None)
+            PageSetPressed(IndexOf(*c), ButtonOn(*row) ? 1 : 0);
     Program->FormCanvas.FlushAll();
     Program->ImageCanvas.FlushAll();
     if (runLoop)
@@ -910,6 +923,9 @@ EMSCRIPTEN_KEEPALIVE const char* q4_commands()
 
 // The page's keyboard help from the command table, as a JSON array of
 // [keys, what].
+// The key that, on the plot, tells its words again.
+EMSCRIPTEN_KEEPALIVE const char* q4_plot_words_key() { return PlotWordsKey; }
+
 EMSCRIPTEN_KEEPALIVE const char* q4_key_help()
 {
     static std::string result;

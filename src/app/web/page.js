@@ -402,10 +402,18 @@ const Q4Page = (() => {
             e = document.createElement('button');
             e.type = 'button';
             e.textContent = c.caption;
-            // Named as the window names it (the control table's name, not
-            // the caption's arrows), the caption on screen.
-            if (c.accessibleName)
+            // A switch: a toggle button, pressed while on, named by the
+            // table's name and the caption on it (which a voice command
+            // says: WCAG's label in name). Any other button is named as the
+            // window names it (the control table's name, not the caption's
+            // arrows), the caption on screen.
+            if (c.pressed !== null) {
+                switchNames[index] = c.accessibleName;
+                e.setAttribute('aria-pressed', String(c.pressed));
+                nameSwitch(e, c.accessibleName);
+            } else if (c.accessibleName) {
                 e.setAttribute('aria-label', c.accessibleName);
+            }
             describe(e, `${name}-description`, c.description);
             e.addEventListener('click', () => { Module._q4_click(index); updateLink(); });
         } else if (c.kind === 'label') {
@@ -618,6 +626,27 @@ const Q4Page = (() => {
         });
         canvas.addEventListener('pointerdown', (e) => { canvas.focus(); canvas.setPointerCapture(e.pointerId); theoryPointer(e, true); });
         canvas.addEventListener('pointermove', (e) => theoryPointer(e, (e.buttons & 1) !== 0));
+    }
+    // The plot is a Tab stop; its key (the table's PlotWordsKey) tells its
+    // name and words again, now (a trailing no-break space, there or not,
+    // makes the same words a change the live region announces).
+    let toldAgain = false;
+    function watchPlotKey() {
+        const key = Module.ccall('q4_plot_words_key', 'string', [], []);
+        const surface = canvases[0];
+        surface.tabIndex = 0;
+        surface.addEventListener('keydown', (e) => {
+            if (e.key.toUpperCase() !== key.toUpperCase() || e.ctrlKey || e.altKey || e.metaKey || e.repeat)
+                return;
+            e.preventDefault();
+            if (announceTimer !== null) {
+                clearTimeout(announceTimer);
+                announceTimer = null;
+            }
+            toldAgain = !toldAgain;
+            document.getElementById('announce').textContent = `${plotName}. ${plotWords}${toldAgain ? '\u00a0' : ''}`;
+            announcedName = plotName;
+        });
     }
 
     // The rows of a CSV table (RFC 4180): a field in double quotes may hold
@@ -1010,13 +1039,23 @@ const Q4Page = (() => {
 
     function setValueText(index, text) { elements[index].setAttribute('aria-valuetext', text); }
 
+    // The names of the switches by index (see createControl).
+    const switchNames = [];
+    function nameSwitch(e, name) {
+        const caption = e.textContent.trim();
+        e.setAttribute('aria-label',
+                       caption.toLowerCase().includes(name.toLowerCase()) ? caption : `${caption}, ${name}`);
+    }
     function setCaption(index, text, name) {
         const e = elements[index];
         if (e.textContent !== text)
             e.textContent = text;
-        if (name)
+        if (switchNames[index])
+            nameSwitch(e, switchNames[index]);
+        else if (name)
             e.setAttribute('aria-label', name);
     }
+    function setPressed(index, on) { elements[index].setAttribute('aria-pressed', String(on)); }
     function setPosition(index, position) { elements[index].value = position; }
 
     function decimalSeparator() {
@@ -1078,7 +1117,9 @@ const Q4Page = (() => {
             [clientWidth, clientHeight, ratio, decimalSeparator(), replayMode ? 0 : 1, at, sameSession ? 1 : 0]));
         if (document.hidden)
             Module._q4_hidden(1);
-        // The page's own controls after the window's in the focus order.
+        // The plot after the window's controls in the focus order (drawn
+        // beneath them), then the page's own controls.
+        client.appendChild(surface);
         client.appendChild(document.getElementById('page-tools'));
         fitTools();
         shownLink = null;
@@ -1179,6 +1220,7 @@ const Q4Page = (() => {
         document.getElementById('help-button').addEventListener('click', showHelp);
         createCommands();
         createTheory();
+        watchPlotKey();
         palette.addEventListener('change', () => usePalette(palette.checked));
         for (const id of ['data-details', 'measurements-details'])
             document.getElementById(id).addEventListener('toggle', showData);
@@ -1233,7 +1275,7 @@ const Q4Page = (() => {
     };
 
     return {
-        flush, renderText, schedule, showError, createControl, setCaption, setPosition, setValueText, afterFrame,
+        flush, renderText, schedule, showError, createControl, setCaption, setPressed, setPosition, setValueText, afterFrame,
         runtimeReady() {
             runtimeReady = true;
             PanelWidth = Module._q4_plot_left();
