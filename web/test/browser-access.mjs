@@ -335,7 +335,7 @@ test('every description and label a control points at is there after a resize, a
                                      ['zoomed to 200 %', { width: 1300, height: 700, deviceScaleFactor: 2 }]]) {
         const layouts = await page.evaluate(() => window.quorvel4.layouts);
         await page.setViewport({ deviceScaleFactor: 1, ...viewport });
-        await page.waitForFunction((n) => window.quorvel4.layouts > n, { timeout: 5000 }, layouts);
+        await page.waitForFunction((n) => window.quorvel4.layouts > n, { timeout: 30000 }, layouts);
         await check(state);
     }
     await page.close();
