@@ -7,6 +7,7 @@
 #ifdef QUORVEL4_BENCH_QT
 #include <QApplication>
 #include <QPainter>
+#include <QTimer>
 
 #include "app/qt/FigureExport.h"
 #include "app/qt/QtCanvas.h"
@@ -237,16 +238,20 @@ void BM_RootLocus(benchmark::State& state)
 BENCHMARK(BM_RootLocus)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // One time plot with the Theory window closed, and with it open, in turn (which
-// goes first alternates): open, the run is followed by what the window does
-// after a run: it compares what its view was drawn from with the state now,
-// and where that changed draws the frame anew: the model, the root locus
-// against the damping slider (1,001 points), its view as figure operations and
-// the table's text, and with the GUI the view painted into the window's
-// image. Arg 0: at rest (the runs of the run loop with no slider moved, where
-// nothing is drawn anew); 1: a slider moved before every run (a drag), where
-// every run draws the frame anew. The time plot goes into the window's
-// surface with the GUI, else into the discarding one, at 1920 x 1080. The
-// counters give the fastest of each.
+// goes first alternates). Open, what is left in the run's path is what the
+// window does at the end of a run: with the GUI it compares what its view was
+// drawn from with the state now and, where that changed, arms its single-shot
+// zero timer (not again while it is pending). The window's update itself
+// then comes from the event loop, between runs: here after the timed run, as
+// the timer's firing would, timed apart. It compares what its view was drawn
+// from with the state now, and where that changed draws the frame anew: the
+// model, the root locus against the damping slider (1,001 points), its view as
+// figure operations and the table's text, and with the GUI the view painted
+// into the window's image. Arg 0: at rest (the runs of the run loop with no
+// slider moved, where nothing is drawn anew); 1: a slider moved before every
+// run (a drag), where every run draws the frame anew. The time plot goes into
+// the window's surface with the GUI, else into the discarding one, at 1920 x
+// 1080. The counters give the fastest of each, and of the update.
 void BM_TheoryWindow(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -255,13 +260,16 @@ void BM_TheoryWindow(benchmark::State& state)
     TQtCanvas canvas(nullptr, QSize(1920, 1080), 1, QColor(180, 180, 180), QColor(180, 180, 180));
     const TTextMeasure measure = TheoryTextBox;
     QImage image(TheoryViewWidth, TheoryViewHeight, QImage::Format_RGB32);
+    QTimer later;
+    later.setSingleShot(true);
+    later.setInterval(0);
 #else
     TNullCanvas canvas;
     const TTextMeasure measure = EstimateTextBox;
 #endif
     TBenchProgram program(canvas);
     TheoryChoice.LocusSlider = 4;
-    double bestOpen = 1e300, bestClosed = 1e300;
+    double bestOpen = 1e300, bestClosed = 1e300, bestUpdate = 1e300;
     bool openFirst = true;
     const bool moving = state.range(0) == 1;
     int i = 0;
@@ -275,9 +283,19 @@ void BM_TheoryWindow(benchmark::State& state)
             RunTimeResponse();
 #ifdef QUORVEL4_BENCH_QT
             canvas.Flush();
+            if (open && !later.isActive() && !(drawn && *drawn == CurrentTheoryStamp(TheoryRootLocus, 1)))
+                later.start();
+#endif
+            times[open] = Ms(Clock::now() - t0).count();
+            if (!open)
+                continue;
+            // The deferred update, as the timer's firing does it.
+            const auto t1 = Clock::now();
+#ifdef QUORVEL4_BENCH_QT
+            later.stop();
 #endif
             const TTheoryStamp stamp = CurrentTheoryStamp(TheoryRootLocus, 1);
-            if (open && !(drawn && *drawn == stamp)) {
+            if (!(drawn && *drawn == stamp)) {
                 drawn = stamp;
                 const TTheoryFrame frame = CurrentTheoryFrame(TheoryRootLocus, measure);
                 benchmark::DoNotOptimize(frame.Text.data());
@@ -287,7 +305,7 @@ void BM_TheoryWindow(benchmark::State& state)
                 PaintFigureOps(p, frame.View.Ops, 0);
 #endif
             }
-            times[open] = Ms(Clock::now() - t0).count();
+            bestUpdate = std::min(bestUpdate, Ms(Clock::now() - t1).count());
         }
         openFirst = !openFirst;
         state.SetIterationTime(times[1] / 1000);
@@ -297,6 +315,7 @@ void BM_TheoryWindow(benchmark::State& state)
     TheoryChoice = {};
     state.counters["theory_open_ms"] = bestOpen;
     state.counters["theory_closed_ms"] = bestClosed;
+    state.counters["theory_update_ms"] = bestUpdate;
     state.SetLabel(moving ? "a slider moved before each run" : "at rest");
 }
 BENCHMARK(BM_TheoryWindow)->DenseRange(0, 1)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);

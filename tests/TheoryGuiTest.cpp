@@ -120,6 +120,47 @@ TEST_F(TheoryWindow, IsOffUntilOpenedAndDescribesThePolesForAScreenReader)
         << a->text(QAccessible::Description).toStdString();
 }
 
+// A run leaves the Theory window's update to the event loop, after the main
+// window's picture: nothing is drawn in the run's own path, runs before the
+// update comes give one update, and the view then says what the model of the
+// last slider position says.
+TEST_F(TheoryWindow, IsUpdatedFromTheEventLoopWithTheLastPosition)
+{
+    Open();
+    Theory().ChooseView(TheoryRootLocus);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Theory().ViewWidget());
+    ASSERT_NE(a, nullptr);
+    const int redraws = Theory().Redraws();
+    for (const int position : {30, 41, 57}) {
+        Program->Form.Gain3.UserChange(position);
+        Program->App.AfterRun(); // what the end of a run does
+    }
+    EXPECT_EQ(Theory().Redraws(), redraws) << "nothing drawn in the run's path";
+    ASSERT_TRUE(Theory().UpdatePending());
+    ASSERT_TRUE(WaitFor([&] { return Theory().Redraws() > redraws; }));
+    EXPECT_EQ(Theory().Redraws(), redraws + 1);
+    EXPECT_FALSE(Theory().UpdatePending());
+    const TTheoryFrame frame = CurrentTheoryFrame(TheoryRootLocus, TheoryTextBox);
+    EXPECT_EQ(CurrentLocus().Current, 57);
+    EXPECT_EQ(a->text(QAccessible::Description), QString::fromStdString(frame.View.Description));
+    EXPECT_EQ(Theory().TextWidget()->toPlainText(), QString::fromStdString(frame.Text));
+
+    // A drag's positions through the run loop: once the run after the last
+    // has ended and the window's update has come, it shows that position.
+    for (const int position : {58, 63, 71, 24}) {
+        Program->Form.Gain3.UserChange(position);
+        Program->App.ArmIdle();
+    }
+    const int runs = Runs;
+    ASSERT_TRUE(WaitFor([&] { return Runs > runs; }));
+    ASSERT_TRUE(WaitFor([&] { return !Theory().UpdatePending(); }));
+    const TTheoryFrame settled = CurrentTheoryFrame(TheoryRootLocus, TheoryTextBox);
+    EXPECT_EQ(CurrentLocus().Current, 24);
+    EXPECT_EQ(a->text(QAccessible::Description), QString::fromStdString(settled.View.Description));
+    EXPECT_EQ(Theory().TextWidget()->toPlainText(), QString::fromStdString(settled.Text));
+    EXPECT_NE(settled.View.Description, frame.View.Description);
+}
+
 // The keys of a slider along the locus: each sets the position gain slider
 // through its handler (the parameter, the slider widget and a run follow).
 TEST_F(TheoryWindow, KeysAlongTheLocusSetTheSlider)

@@ -330,12 +330,28 @@ TTheoryWindow::TTheoryWindow(QWidget& window, TQtApplication& app, TQuorvel4& fo
     OpenAction->setStatusTip(QString::fromUtf8(row->Description));
     connect(OpenAction, &QAction::triggered, this, [this] { Open(); });
     window.addAction(OpenAction);
+    Later.setSingleShot(true);
+    Later.setInterval(0);
+    connect(&Later, &QTimer::timeout, this, [this] { Update(); });
     std::function<void()> previous = App.AfterRun;
     App.AfterRun = [this, previous] {
         if (previous)
             previous();
-        Update();
+        AfterRun();
     };
+}
+
+void TTheoryWindow::AfterRun()
+{
+    // Armed once however many runs come before it fires; not while the
+    // window is closed or a sweep is pending, nor when what the view was
+    // drawn from is unchanged (the update would draw nothing, and the run
+    // loop's wait, which comes here on every pass, would wake for it).
+    if (!Window2 || !Window2->isVisible() || SweepPending() || Later.isActive())
+        return;
+    if (Drawn && CurrentTheoryStamp(ViewKind, ViewOf->devicePixelRatioF()) == *Drawn)
+        return;
+    Later.start();
 }
 
 TTheoryWindow::~TTheoryWindow() { App.AfterRun = nullptr; }

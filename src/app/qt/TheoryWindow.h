@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -56,9 +57,14 @@ private:
 // against a chosen slider, or the exact frequency response of a chosen
 // path with the last sweep's points and the loop's margins), its numbers as
 // text, Save Figure As… (the three views as SVG or PDF) and Save Locus Data
-// As… (the locus's points as CSV). It follows every run (the run loop's
-// AfterRun, at most five times a second) while it is open and no sweep is
-// pending; the main window's picture is not touched.
+// As… (the locus's points as CSV). It follows every run while it is open
+// and no sweep is pending, but not in the run's own path: after a run (the
+// run loop's AfterRun) it only compares what its view was drawn from with
+// the state now and, where that changed, arms a single-shot zero timer; the view
+// is drawn from the event loop once the main window's picture has gone out
+// (posted events come before timers); runs before the timer fires give one
+// update, of the state after the last. The main window's picture is not
+// touched.
 class TTheoryWindow : public QObject {
 public:
     TTheoryWindow(QWidget& window, TQtApplication& app, TQuorvel4& form);
@@ -71,6 +77,10 @@ public:
     QPlainTextEdit* TextWidget() const { return Text; }
     // Redraws what changed since the last time.
     void Update();
+    // What a run does: the update is left to the event loop (several runs
+    // before it comes give one update).
+    void AfterRun();
+    bool UpdatePending() const { return Later.isActive(); }
     void ChooseView(int view);
     void ChooseLocusSlider(int slider);
     void ChoosePath(int path);
@@ -104,5 +114,6 @@ private:
     int ViewKind = TheoryPoleMap;
     std::optional<TTheoryStamp> Drawn; // what the view and text were drawn from
     int RedrawCount = 0;
+    QTimer Later; // the update after a run
     QString Folder;
 };
