@@ -335,7 +335,12 @@ test('every description and label a control points at is there after a resize, a
                                      ['zoomed to 200 %', { width: 1300, height: 700, deviceScaleFactor: 2 }]]) {
         const layouts = await page.evaluate(() => window.quorvel4.layouts);
         await page.setViewport({ deviceScaleFactor: 1, ...viewport });
-        await page.waitForFunction((n) => window.quorvel4.layouts > n, { timeout: 30000 }, layouts);
+        await page.waitForFunction((n) => window.quorvel4.layouts > n, { timeout: 30000 }, layouts).catch(async (e) => {
+            const s = await page.evaluate(() => JSON.stringify({ l: window.quorvel4.layouts, w: innerWidth, h: innerHeight,
+                dpr: devicePixelRatio, err: document.getElementById('error').open,
+                errText: document.getElementById('error').textContent }));
+            throw new Error(`${state}: ${s} (${layouts} before): ${e.message}`);
+        });
         await check(state);
     }
     await page.close();
