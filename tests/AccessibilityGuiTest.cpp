@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
+#include "frequency/TestPlants.h"
 #include "model/SimState.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
@@ -232,7 +234,7 @@ TEST_F(Accessible, ThePlotIsDescribedByTheMeasurementsAndToldOncePerChange)
     QAccessibleInterface* plot = a.PlotInterface();
     ASSERT_TRUE(WaitFor([&] { return plot->text(QAccessible::Description).contains("final value"); }));
     const QString first = plot->text(QAccessible::Description);
-    EXPECT_TRUE(first.startsWith("Position after a step of 120 px: final value")) << first.toStdString();
+    EXPECT_TRUE(first.startsWith("Position after a step of 120 px (step slider 50): ")) << first.toStdString();
     EXPECT_TRUE(first.contains("settling time")) << first.toStdString();
 
     // Ten changes within a moment: the words are told at most once a second.
@@ -257,8 +259,8 @@ TEST_F(Accessible, ThePlotIsDescribedByTheMeasurementsAndToldOncePerChange)
     ASSERT_TRUE(WaitFor([&] { return DisplayMode == DisplaySweepFinished; }));
     EXPECT_EQ(plot->text(QAccessible::Name), "Frequency response, target to position");
     const QString sweep = plot->text(QAccessible::Description);
-    EXPECT_TRUE(sweep.startsWith("Spring: at 0.100 rad/s gain")) << sweep.toStdString();
-    EXPECT_TRUE(sweep.contains("Damper: ") && sweep.contains("Free mass: ")) << sweep.toStdString();
+    EXPECT_TRUE(sweep.startsWith("Spring (PROPORTIONAL): at 0.100 rad/s gain")) << sweep.toStdString();
+    EXPECT_TRUE(sweep.contains("Damper (INTEGRAL): ") && sweep.contains("Free mass (DBL INTEGRAL): ")) << sweep.toStdString();
 }
 
 // The control switch and the response buttons are switches: checkable, and
@@ -340,10 +342,10 @@ TEST_F(Accessible, ResultsAreToldOnceTheyHaveSettled)
         const char* Begins; // what the notification begins with
         const char* Holds;
     } cases[] = {
-        {"Button3", "Position after a step of 96.0 px, controller off: ", "final value"},
-        {"Button3", "Position after a step of 96.0 px: final value", "overshoot"},
-        {"TargetPos", "Frequency response, target to position. Spring: at 0.100 rad/s gain", "Free mass: "},
-        {"TargetPos", "Step response. Position after a step of 96.0 px: ", "settling time"},
+        {"Button3", "Position after a step of 96.0 px (step slider 40), controller off: ", "final value"},
+        {"Button3", "Position after a step of 96.0 px (step slider 40): ", "overshoot"},
+        {"TargetPos", "Frequency response, target to position. Spring (PROPORTIONAL): at 0.100 rad/s gain", "Free mass (DBL INTEGRAL): "},
+        {"TargetPos", "Step response. Position after a step of 96.0 px (step slider 40): ", "settling time"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Click);
@@ -610,3 +612,121 @@ TEST_F(Accessible, APaletteChoiceThatCannotBeSavedIsSaidAndKept)
 }
 
 } // namespace
+
+// The plot area's menu as the screen reader meets it: named, every entry
+// described by the command table, the first entry active when the keyboard
+// opens it, the palette's entry a checkable one that follows the palette.
+TEST_F(Accessible, TheMenuIsNamedDescribedAndActiveFromTheKeyboard)
+{
+    QMenu* menu = Program->Window.PlotMenu();
+    QAccessibleInterface* m = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->text(QAccessible::Name), "Plot area menu");
+    for (int i = 0; i < m->childCount(); ++i) {
+        QAccessibleInterface* item = m->child(i);
+        if (item->role() == QAccessible::Separator)
+            continue;
+        const TCommand* c = nullptr;
+        for (const TCommand& row : Commands)
+            if (item->text(QAccessible::Name).startsWith(QString::fromUtf8(row.MenuText)))
+                c = &row;
+        ASSERT_NE(c, nullptr) << item->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(item->text(QAccessible::Description), QString::fromUtf8(c->Description)) << c->Id;
+    }
+
+    QWidget* gain3 = Widget(Form().Gain3);
+    gain3->setFocus();
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        SCOPED_TRACE(key.toString().toStdString());
+        QTest::keySequence(gain3, key);
+        ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 2000));
+        EXPECT_EQ(menu->activeAction(), menu->actions().value(0)) << "the first entry";
+        ASSERT_TRUE(WaitFor([&] { return m->child(0)->state().focused; }, 2000)) << "and the screen reader's";
+        menu->hide();
+    }
+
+    // The palette's entry: checkable, checked while the distinct palette is on.
+    QAccessibleInterface* palette = nullptr;
+    for (int i = 0; i < m->childCount(); ++i)
+        if (m->child(i)->text(QAccessible::Name).startsWith("Distinct Colours and Widths"))
+            palette = m->child(i);
+    ASSERT_NE(palette, nullptr);
+    Program->Window.KeyboardCommands().OnPaletteChosen = [](int) {};
+    EXPECT_TRUE(palette->state().checkable);
+    EXPECT_FALSE(palette->state().checked);
+    QTest::keySequence(&Program->Window, QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+    EXPECT_TRUE(palette->state().checked);
+    Program->Window.KeyboardCommands().UsePalette(0);
+    EXPECT_FALSE(palette->state().checked);
+}
+
+// The measurements window is a dialog named by what it shows, its text a
+// named text.
+TEST_F(Accessible, TheMeasurementsWindowIsANamedDialog)
+{
+    QTest::keySequence(&Program->Window, QKeySequence(QStringLiteral("Ctrl+M")));
+    QWidget* window = Program->Window.DataCommands().MeasurementsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    QAccessibleInterface* w = QAccessible::queryAccessibleInterface(window);
+    EXPECT_EQ(w->role(), QAccessible::Dialog);
+    EXPECT_EQ(w->text(QAccessible::Name), "Measurements");
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(window->findChild<QWidget*>("MeasurementsText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->role(), QAccessible::EditableText);
+    EXPECT_TRUE(text->state().readOnly);
+    EXPECT_EQ(text->text(QAccessible::Name), "Measurements");
+    window->close();
+}
+
+// The plot's words: the step named as its slider reads, the values with
+// their units, a reason for missing measures said once, the plants by their
+// spoken names and their charts' titles.
+TEST_F(Accessible, ThePlotsWordsNameTheStepUnitsAndReasonsOnce)
+{
+    TWindowAccessibility& a = Program->Window.Accessibility();
+    const auto holds = [&](const QString& pattern) {
+        return QRegularExpression(pattern).match(a.PlotDescription()).hasMatch();
+    };
+    // A measure, its unit, and the model's with the same unit.
+    const auto measure = [](const char* name, const char* unit) {
+        const QString u = QRegularExpression::escape(QString::fromUtf8(unit));
+        return QStringLiteral("%1 -?[0-9.]+ %2( \\(model -?[0-9.]+ %2\\))?").arg(QString::fromUtf8(name), u);
+    };
+    const QString measures = measure("final value", "px") + ", " + measure("overshoot", "%") + ", " +
+                             measure("rise time", "s") + ", " + measure("settling time", "s") + "\\.";
+    // A run that settles within the plot.
+    Of(Form().Gain3)->valueInterface()->setCurrentValue(5.0);
+    ASSERT_TRUE(WaitFor([&] { return TimePlotRecord.Complete && TimePlotRecord.Parameters.PosGain == 5.0; }));
+    EXPECT_TRUE(holds("^Position after a step of 120 px \\(step slider 50\\): " + measures))
+        << a.PlotDescription().toStdString();
+
+    // The slider at 40 of 100: 96 of the plot's 240 px above the zero line.
+    Of(Form().Stepreference)->valueInterface()->setCurrentValue(40.0);
+    ASSERT_TRUE(WaitFor([&] { return a.PlotDescription().startsWith("Position after a step of 96.0 px (step slider 40): "); }))
+        << a.PlotDescription().toStdString();
+    EXPECT_TRUE(holds(": " + measures)) << a.PlotDescription().toStdString();
+
+    // No velocity gain, no response: why, once, for the three measures.
+    Of(Form().Gain2)->valueInterface()->setCurrentValue(0.0);
+    ASSERT_TRUE(WaitFor([&] { return TimePlotRecord.Complete && TimePlotRecord.Parameters.VelGain == 0 &&
+                                     a.PlotDescription().contains("no response"); }))
+        << a.PlotDescription().toStdString();
+    EXPECT_TRUE(holds(": " + measure("final value", "px") +
+                      "; no response to the step: no overshoot( \\(model [^)]*\\))?, rise time( \\(model [^)]*\\))? or "
+                      "settling time( \\(model [^)]*\\))?\\."))
+        << a.PlotDescription().toStdString();
+    EXPECT_EQ(a.PlotDescription().count("no response to the step"), 1) << a.PlotDescription().toStdString();
+
+    // A sweep: each plant by its spoken name and its chart's title, the lag in
+    // degrees, the model's too.
+    Of(Form().Gain2)->valueInterface()->setCurrentValue(80.0);
+    qobject_cast<QPushButton*>(Widget(Form().TargetPos))->click();
+    ASSERT_TRUE(WaitFor([&] { return DisplayMode == DisplaySweepFinished; }));
+    for (const TTestPlant& plant : TestPlants)
+        EXPECT_TRUE(a.PlotDescription().contains(QString::fromUtf8(plant.Spoken) + " (" + plant.Title + "): at "))
+            << a.PlotDescription().toStdString();
+    EXPECT_TRUE(holds("^Spring \\(PROPORTIONAL\\): at 0.100 rad/s gain [0-9.]+ \\(model [0-9.]+\\), lag -?[0-9.]+ degrees "
+                      "\\(model -?[0-9.]+ degrees\\); "))
+        << a.PlotDescription().toStdString();
+}

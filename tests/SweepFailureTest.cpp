@@ -189,7 +189,7 @@ TEST(SweepFailure, TheRecordKeepsThePointsBeforeTheFailureAndTheOneThatFailed)
               "the simulated output grows");
     const std::string text = CurrentMeasurementsText();
     EXPECT_NE(text.find("stopped: Floating point overflow\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nINTEGRAL: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nDamper (INTEGRAL): "), std::string::npos) << text;
 }
 
 TEST(SweepFailure, ErrorReachesTheReplayOutputAndTheScriptGoesOn)

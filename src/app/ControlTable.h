@@ -140,6 +140,18 @@ constexpr int StepLevel(int position, int halfFormHeight)
     return (position * halfFormHeight) / SliderRow("Stepreference").Design.Max;
 }
 
+// The reading of the step-height slider (from 0 at the bottom to its maximum
+// at the top, as assistive technology and the page give it) that makes a
+// step of this many pixels, the highest if several do; -1 for none.
+constexpr int StepSliderReading(double stepHeight, int halfFormHeight)
+{
+    const TTrackBarDesign& d = SliderRow("Stepreference").Design;
+    for (int reading = d.Max; reading >= 0; --reading)
+        if (halfFormHeight - StepLevel(d.Max - reading, halfFormHeight) == stepHeight)
+            return reading;
+    return -1;
+}
+
 // Whether a button that switches is on now (false for any other button).
 bool ButtonOn(const TButtonRow& row);
 

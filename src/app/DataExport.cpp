@@ -304,7 +304,7 @@ std::string SweepText(const TSweepRecord& r, std::string_view decimal)
         if (p.Chart != chart) {
             chart = p.Chart;
             const TTestPlant& plant = TestPlants[chart];
-            t += std::string("\n") + plant.Title + ": spring rate " + ShortestText(plant.SpringRate) +
+            t += "\n" + PlantName(plant) + ": spring rate " + ShortestText(plant.SpringRate) +
                  ", damping rate " + ShortestText(plant.DampingRate) + ", mass " + ShortestText(p.TotalMass) +
                  " (base " + ShortestText(r.BaseMass) + " + load " + ShortestText(plant.LoadMass) + ")\n";
             t += "  w (rad/s)      gain     model   gain (dB)     model   lag (deg)     model\n";

@@ -1,10 +1,15 @@
 #include "app/PlotDescription.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/Comparison.h"
+#include "app/ControlTable.h"
 #include "app/DataExport.h"
 #include "common/NumberFormat.h"
+#include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
 #include "frequency/SweepRecord.h"
@@ -34,12 +39,41 @@ std::string Number(double v)
     return FloatToStrF(v, 15, a >= 100 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : 3);
 }
 
-// "rise time 1.45 s (model 1.45 s)": the measured value, or why there is
-// none, and the continuous model's beside it.
-std::string Measure(const char* name, const TMeasure& m, const TModelValue& model, const char* unit)
+// The measures of a step, each with its unit and the continuous model's
+// beside it: "rise time 1.45 s (model 1.45 s)". Those that do not exist are
+// said after them, grouped by why: "no response to the step: no overshoot,
+// rise time or settling time", the reason once.
+struct TWordsOfMeasure {
+    const char* Name;
+    const TMeasure& Measured;
+    const TModelValue& Model;
+    const char* Unit;
+};
+
+std::string MeasuresWords(const std::vector<TWordsOfMeasure>& measures)
 {
-    return std::string(name) + " " + (m.Exists ? Number(m.Value) + unit : m.Missing) +
-           (model.Exists ? " (model " + Number(model.Value) + unit + ")" : "");
+    const auto model = [](const TWordsOfMeasure& w) {
+        return w.Model.Exists ? " (model " + Number(w.Model.Value) + w.Unit + ")" : std::string();
+    };
+    std::string t;
+    for (const TWordsOfMeasure& w : measures)
+        if (w.Measured.Exists)
+            t += (t.empty() ? "" : ", ") + std::string(w.Name) + " " + Number(w.Measured.Value) + w.Unit + model(w);
+    std::vector<std::string> reasons;
+    for (const TWordsOfMeasure& w : measures)
+        if (!w.Measured.Exists && std::find(reasons.begin(), reasons.end(), w.Measured.Missing) == reasons.end())
+            reasons.push_back(w.Measured.Missing);
+    for (const std::string& why : reasons) {
+        std::vector<std::string> names;
+        for (const TWordsOfMeasure& w : measures)
+            if (!w.Measured.Exists && w.Measured.Missing == why)
+                names.push_back(w.Name + model(w));
+        std::string list;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+        t += (t.empty() ? "" : "; ") + why + ": no " + list;
+    }
+    return t;
 }
 
 std::string StepWords()
@@ -50,13 +84,20 @@ std::string StepWords()
     if (!r.Complete)
         return r.Error.empty() ? "Running." : "The run stopped: " + r.Error;
     const TStepMeasures m = MeasureStep(r);
+    // The step as its slider reads, for the run the plot shows.
     std::string t = "Position after a step of " + Number(m.StepHeight) + " px";
+    const int reading = StepSliderReading(m.StepHeight, PlotGeometry.HalfFormHeight);
+    if (reading >= 0)
+        t += " (step slider " + std::to_string(reading) + ")";
     if (!r.Parameters.Controlling)
         t += ", controller off";
     const TModelStepMeasures& x = m.ModelMeasures;
-    t += ": " + Measure("final value", m.FinalValue, x.FinalValue, " px") + ", " +
-         Measure("overshoot", m.Overshoot, x.Overshoot, " %") + ", " + Measure("rise time", m.RiseTime, x.RiseTime, " s") +
-         ", " + Measure("settling time", m.SettlingTime, x.SettlingTime, " s") + ".";
+    t += ": " +
+         MeasuresWords({{"final value", m.FinalValue, x.FinalValue, " px"},
+                        {"overshoot", m.Overshoot, x.Overshoot, " %"},
+                        {"rise time", m.RiseTime, x.RiseTime, " s"},
+                        {"settling time", m.SettlingTime, x.SettlingTime, " s"}}) +
+         ".";
     if (!m.Note.empty())
         t += " " + m.Note + ".";
     if (m.Departure.Parts)
@@ -71,7 +112,7 @@ std::string StepWords()
 // "gain 0.398 (model 0.400)": a measured value with the model's beside it.
 std::string WithModel(const char* name, double measured, bool modelExists, double model, const char* unit)
 {
-    return std::string(name) + " " + Number(measured) + unit + " (model " + (modelExists ? Number(model) : "none") +
+    return std::string(name) + " " + Number(measured) + unit + " (model " + (modelExists ? Number(model) + unit : "none") +
            ")";
 }
 
@@ -106,7 +147,7 @@ std::string SweepWords()
                 if (p.Chart == chart && (p.Index == 1 || p.Index == 7 || p.Index == 13 || !p.Measured))
                     row += std::string(row.empty() ? "" : "; ") + PointWords(p);
             if (!row.empty())
-                t += std::string(t.empty() ? "" : " ") + TestPlants[chart].Spoken + ": " + row + ".";
+                t += std::string(t.empty() ? "" : " ") + PlantName(TestPlants[chart]) + ": " + row + ".";
         }
     }
     if (!r.Complete)

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // The three textbook plants a sweep measures, one per chart row: a spring, a
 // damper and a free mass. Every other parameter stays as the user set it.
@@ -16,3 +17,11 @@ inline constexpr TTestPlant TestPlants[] = {
     {"DBL INTEGRAL", "Free mass", 0, 20, 0},
 };
 inline constexpr int TestPlantCount = static_cast<int>(sizeof TestPlants / sizeof TestPlants[0]);
+
+// A plant's name in text meant for reading (the plot's words, the
+// measurements): the spoken name with the chart's title it goes by on the
+// screen, "Spring (PROPORTIONAL)".
+inline std::string PlantName(const TTestPlant& plant)
+{
+    return std::string(plant.Spoken) + " (" + plant.Title + ")";
+}

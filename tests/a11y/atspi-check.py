@@ -322,12 +322,12 @@ def main():
                       "a switch named 'Target to position response' to press")
         press(button)
         swept = wait_for(lambda: fresh(plot).name == "Frequency response, target to position"
-                         and fresh(plot).description.startswith("Spring: at"), 20)
+                         and fresh(plot).description.startswith("Spring (PROPORTIONAL): at"), 20)
         check(bool(swept), "after a sweep: %r, %r" % (plot.name, plot.description))
-        check("Free mass: " in plot.description, "the sweep's words name each plant")
+        check("Free mass (DBL INTEGRAL): " in plot.description, "the sweep's words name each plant")
         check(wait_for(lambda: switch_state(button) == (True, True), 5) is not None,
               "the response shown is checked (%r)" % (switch_state(button),))
-        check(wait_for(lambda: any(w and w.startswith("Frequency response, target to position. Spring: at")
+        check(wait_for(lambda: any(w and w.startswith("Frequency response, target to position. Spring (PROPORTIONAL): at")
                                    for w in notices), 20) is not None,
               "the sweep was told with its name (%r)" % notices[-2:])
     except Missing as missing:

@@ -207,7 +207,7 @@ def main():
         speech.heard("Error to force response")
         keys("Return")
         speech.heard("checked", exact=True)
-        speech.heard("notification Frequency response, error to force.", "Spring: at")
+        speech.heard("notification Frequency response, error to force.", "Spring (PROPORTIONAL): at")
         keys("Return")
         speech.heard("not checked", exact=True)
         speech.heard("notification Step response.", "final value")

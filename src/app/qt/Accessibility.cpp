@@ -1,9 +1,12 @@
 #include "app/qt/Accessibility.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
@@ -340,8 +343,93 @@ private:
     const QString Words;
 };
 
+// An entry of the plot area's menu: what the toolkit's menu entry gives
+// (name, key, state, the press action), and the command table's description
+// of what it does, which the toolkit leaves out.
+class TMenuEntryInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TMenuEntryInterface(QMenu& menu, QAction& action) : Menu(&menu), Action(&action) {}
+    bool isValid() const override { return Menu && Action; }
+    QObject* object() const override { return Action; }
+    QWindow* window() const override { return Menu ? Menu->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Menu); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: {
+            QString name = Action->text();
+            name.remove(QLatin1Char('&'));
+            return name;
+        }
+        case QAccessible::Description:
+            return Action->statusTip();
+        case QAccessible::Accelerator:
+            return Action->shortcut().toString(QKeySequence::NativeText);
+        default:
+            return QString();
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return Menu->isVisible() ? GlobalRect(Menu, Menu->actionGeometry(Action)) : QRect(); }
+    QAccessible::Role role() const override
+    {
+        return Action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !Menu->isVisible() || !Action->isVisible();
+        s.disabled = !Action->isEnabled();
+        if (Action->isSeparator())
+            return s;
+        s.focusable = s.selectable = true;
+        s.focused = s.selected = Menu->isVisible() && Menu->activeAction() == Action;
+        s.checkable = Action->isCheckable();
+        s.checked = Action->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return Action->isEnabled() && !Action->isSeparator() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction() || !Action->isEnabled())
+            return;
+        // As a click on the entry: the menu closes, the command runs.
+        QMenu* menu = Menu;
+        QAction* action = Action;
+        menu->hide();
+        action->trigger();
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        if (name != pressAction() || Action->shortcut().isEmpty())
+            return {};
+        return {Action->shortcut().toString(QKeySequence::NativeText)};
+    }
+
+private:
+    QPointer<QMenu> Menu;
+    QPointer<QAction> Action;
+};
+
 QAccessibleInterface* Factory(const QString&, QObject* object)
 {
+    if (auto* action = qobject_cast<QAction*>(object)) {
+        for (QObject* o : action->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(o); menu && menu->objectName() == QLatin1String("PlotMenu"))
+                return new TMenuEntryInterface(*menu, *action);
+        return nullptr;
+    }
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -87,8 +88,10 @@ void TDataCommands::CarryOut(TCommand command)
     }
     case Measurements:
         if (!Window2) {
-            // A window of its own, not part of the main window's picture.
-            Window2 = new QWidget(&Window, Qt::Window);
+            // A window of its own, not part of the main window's picture: a
+            // dialog, which a screen reader announces by its name, that does
+            // not hold the main window.
+            Window2 = new QDialog(&Window);
             Window2->setObjectName("MeasurementsWindow");
             Window2->setWindowTitle(QStringLiteral("Quorvel4 Measurements"));
             Window2->setAccessibleName(QStringLiteral("Measurements"));
@@ -100,6 +103,7 @@ void TDataCommands::CarryOut(TCommand command)
             Text->setReadOnly(true);
             Text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
             Text->setAccessibleName(QStringLiteral("Measurements"));
+            Text->setAccessibleDescription(QStringLiteral("Read-only text; the arrow keys read it line by line"));
             Text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
             Text->setLineWrapMode(QPlainTextEdit::NoWrap);
             layout->addWidget(Text);

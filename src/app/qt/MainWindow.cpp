@@ -83,6 +83,9 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     connect(About, &QAction::triggered, this, [this] { ShowAboutBox(this); });
     PlotContextMenu = new QMenu(this);
     PlotContextMenu->setObjectName("PlotMenu");
+    // Named for the screen reader, which says what menu opened.
+    PlotContextMenu->setTitle(QStringLiteral("Plot Area"));
+    PlotContextMenu->setAccessibleName(QStringLiteral("Plot area menu"));
     Pictures->AddTo(*PlotContextMenu);
     // The palette and the keyboard's help; the Menu key and Shift+F10 open
     // the menu.
@@ -103,6 +106,9 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
         if (group && c.Group != group)
             PlotContextMenu->addSeparator();
         group = c.Group;
+        // The table's description: the entry's accessible description.
+        action->setStatusTip(QString::fromUtf8(c.Description));
+        action->setWhatsThis(QString::fromUtf8(c.Description));
         PlotContextMenu->addAction(action);
     }
     AccessibilityOf = std::make_unique<TWindowAccessibility>(*this, form, app, Widgets, *Plot);

@@ -132,7 +132,18 @@ TWindowCommands::TWindowCommands(QWidget& window, TQuorvel4& form, TQtApplicatio
 
 TWindowCommands::~TWindowCommands() { App.OnNotice = nullptr; }
 
-void TWindowCommands::PopUpMenu() { Menu.popup(Window.mapToGlobal(QPoint(PlotLeft + 8, 8))); }
+void TWindowCommands::PopUpMenu()
+{
+    // Opened from the keyboard: the first entry active, as the arrow keys
+    // would make it, so that the screen reader says it and Return carries
+    // it out.
+    Menu.popup(Window.mapToGlobal(QPoint(PlotLeft + 8, 8)));
+    for (QAction* a : Menu.actions())
+        if (!a->isSeparator() && a->isEnabled() && a->isVisible()) {
+            Menu.setActiveAction(a);
+            break;
+        }
+}
 
 void TWindowCommands::ShowKeyboardHelp()
 {
