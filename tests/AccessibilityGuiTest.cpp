@@ -25,6 +25,10 @@
 #include "app/qt/Accessibility.h"
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/MainWindow.h"
+#include "app/DataExport.h"
+#include "app/qt/Picture.h"
+#include "app/TraceCursor.h"
+#include "frequency/SweepRecord.h"
 #include "app/qt/WindowCommands.h"
 #include "common/NumberFormat.h"
 #include "common/PlotGeometry.h"
@@ -388,6 +392,84 @@ TEST_F(Accessible, ThePlotIsATabStopWhoseKeyTellsItsWords)
     EXPECT_EQ(a.NoticesTold(), n + 1) << "Ctrl+R is no such key";
     QTest::keyClick(&plot, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(step->hasFocus()) << "Shift+Tab goes back to the last control";
+}
+
+// The figure's operations as text, to see that nothing was drawn.
+std::string OpsText(const TFigureCanvas& figure)
+{
+    std::string t;
+    for (const TFigureOp& op : figure.Ops())
+        t += std::to_string(static_cast<int>(op.Kind)) + " " + std::to_string(op.A) + " " + std::to_string(op.B) + " " +
+             std::to_string(op.C) + " " + std::to_string(op.D) + " " + op.Text + "\n";
+    return t;
+}
+
+// With the focus on the plot, the cursor's keys step through the last run's
+// samples (or a sweep's frequencies) and each move tells the values there;
+// its marker and read-out lie over the window (it paints them) but not in
+// the program's drawing nor in the window's picture.
+TEST_F(Accessible, TheCursorKeysTellTheValuesAtTheCursorOverAnUnchangedPicture)
+{
+    TWindowAccessibility& a = Program->Window.Accessibility();
+    auto& plot = dynamic_cast<TPlotArea&>(Program->Window.PlotArea());
+    Of(Form().Gain3)->valueInterface()->setCurrentValue(2.0);
+    ASSERT_TRUE(WaitFor([&] { return TimePlotRecord.Complete && TimePlotRecord.Parameters.PosGain == 2.0; }));
+    plot.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(plot.hasFocus());
+    Program->Window.FlushSurfaces();
+    const QImage picture = WindowPicture(Program->Window, false);
+    const std::string ops = OpsText(Program->Window.Figure());
+    EXPECT_FALSE(plot.CursorShown()) << "not before the first move";
+    EXPECT_EQ(Program->Window.grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
+
+    const int last = static_cast<int>(TimePlotRecord.Samples.size()) - 1;
+    struct TCase {
+        Qt::Key Key;
+        int Index;
+    } cases[] = {{Qt::Key_Right, 1},  {Qt::Key_Right, 2},    {Qt::Key_Left, 1},    {Qt::Key_Left, 0},
+                 {Qt::Key_Left, 0},   {Qt::Key_PageDown, 20}, {Qt::Key_PageDown, 40}, {Qt::Key_PageUp, 20},
+                 {Qt::Key_End, last}, {Qt::Key_Right, last}, {Qt::Key_Home, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Index);
+        const int n = a.NoticesTold();
+        QTest::keyClick(&plot, c.Key);
+        EXPECT_EQ(a.NoticesTold(), n + 1) << "each move is told";
+        EXPECT_EQ(a.LastNotice().toStdString(), RunCursorWords(TimePlotRecord, c.Index));
+    }
+    QTest::keyClick(&plot, Qt::Key_Right);
+    EXPECT_TRUE(a.LastNotice().startsWith("t 0.005 s: position ")) << a.LastNotice().toStdString();
+    EXPECT_TRUE(a.LastNotice().contains(" px/s, force ")) << a.LastNotice().toStdString();
+    EXPECT_TRUE(plot.CursorShown());
+    Program->Window.FlushSurfaces();
+    EXPECT_EQ(OpsText(Program->Window.Figure()), ops) << "the cursor is drawn nowhere in the program's drawing";
+    EXPECT_EQ(WindowPicture(Program->Window, false), picture) << "nor in the window's picture";
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&plot, Qt::Key_PageDown);
+    ASSERT_EQ(a.LastNotice().toStdString(), RunCursorWords(TimePlotRecord, 101));
+    const QImage shown = Program->Window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(shown, picture) << "the window shows the marker and read-out";
+    // The marker's column below the traces, in device pixels.
+    const qreal ratio = shown.devicePixelRatio();
+    const int x = static_cast<int>(std::lround((PlotLeft + TimePlotRecord.Samples[101].Column) * ratio)),
+              y = static_cast<int>(std::lround(Program->Window.height() * 0.75 * ratio));
+    EXPECT_NE(shown.pixel(x, y), picture.pixel(x, y)) << "the marker at the sample's column";
+
+    // A sweep: the thirteen frequencies, each plant's gain and lag.
+    qobject_cast<QPushButton*>(Widget(*Form().FindButton("TargetPos")))->click();
+    ASSERT_TRUE(WaitFor([&] { return DisplayMode == DisplaySweepFinished && !Running && SweepRecord.Complete; }));
+    ASSERT_TRUE(plot.hasFocus());
+    EXPECT_FALSE(plot.CursorShown()) << "the time plot's cursor is not the sweep's";
+    QTest::keyClick(&plot, Qt::Key_Right);
+    EXPECT_TRUE(a.LastNotice().startsWith("0.150 rad/s: Spring gain ")) << a.LastNotice().toStdString();
+    EXPECT_TRUE(a.LastNotice().contains(" dB), lag ")) << a.LastNotice().toStdString();
+    EXPECT_TRUE(a.LastNotice().contains("; Damper gain ")) << a.LastNotice().toStdString();
+    QTest::keyClick(&plot, Qt::Key_End);
+    EXPECT_TRUE(a.LastNotice().startsWith("13.0 rad/s: ")) << a.LastNotice().toStdString();
+    QTest::keyClick(&plot, Qt::Key_PageUp);
+    EXPECT_EQ(a.LastNotice().toStdString(), SweepCursorWords(SweepRecord, 6));
+    EXPECT_TRUE(plot.CursorShown());
+    QTest::keyClick(&plot, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_FALSE(plot.CursorShown()) << "the marker goes with the focus";
 }
 
 TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/TraceCursor.h"
+
 // The user's commands, one row each, in menu order: every platform builds its
 // menus, shortcuts and help from this table.
 //   Id          stable name the platforms look a command up by
@@ -110,8 +112,26 @@ inline constexpr TKeyHelp HelpKeys[] = {
      "on the plot (after the last control): hear what it shows and measured; a screen reader hears each new "
      "result by itself, and Ctrl+M shows them in a window",
      OnBoth},
+    {"Left, Right",
+     "on the plot: move its cursor one sample (5 ms), or on a sweep one frequency, and hear the values there", OnBoth},
+    {"Page Up, Page Down", "on the plot: move the cursor 0.1 s (on a sweep six frequencies) back or on", OnBoth},
+    {"Home, End", "on the plot: move the cursor to the first or the last sample (or frequency)", OnBoth},
     {"Menu, Shift+F10", "open the plot area's menu", OnDesktop},
     {"Escape", "close this help or the error box", OnPage},
+};
+
+// The keys of the plot's cursor (app/TraceCursor.h), with the focus on the
+// plot and no modifier: the desktop's name of each (QKeySequence's portable
+// text) and the page's (KeyboardEvent.key).
+struct TCursorKey {
+    const char* Desktop;
+    const char* Page;
+    TCursorMove Move;
+};
+inline constexpr TCursorKey CursorKeys[] = {
+    {"Left", "ArrowLeft", TCursorMove::Previous},  {"Right", "ArrowRight", TCursorMove::Next},
+    {"PgUp", "PageUp", TCursorMove::PageBack},     {"PgDown", "PageDown", TCursorMove::PageForward},
+    {"Home", "Home", TCursorMove::First},          {"End", "End", TCursorMove::Last},
 };
 
 // The keyboard help of a platform (OnDesktop or OnPage), one pair of keys

@@ -404,6 +404,71 @@ test('switches pressed while on; the plot a Tab stop whose key tells its words',
     await page.close();
 });
 
+// The cursor's keys on the plot move its cursor over the run's samples (a
+// sweep's frequencies) and the live region says the values there; the
+// marker and read-out are elements over the canvas, whose pixels stay.
+test('the plot\'s cursor keys say the values at the cursor over unchanged pixels', async () => {
+    const page = await open();
+    await page.waitForFunction(() => document.getElementById('plot-description').textContent.includes('final value'),
+                               { timeout: 10000 });
+    const pixels = () => page.evaluate(() => {
+        const s = document.getElementById('surface');
+        const d = s.getContext('2d').getImageData(0, 0, s.width, s.height).data;
+        let h = 0;
+        for (let i = 0; i < d.length; ++i)
+            h = (h * 31 + d[i]) >>> 0;
+        return h;
+    });
+    const before = await pixels();
+    await page.focus('#surface');
+    assert.equal(await page.$eval('#plot-cursor', (e) => e.hidden), true, 'no cursor before the first move');
+    const said = async (key) => {
+        await page.keyboard.press(key);
+        return (await page.$eval('#announce', (e) => e.textContent)).trim();
+    };
+    const Sample = /^t (\d+\.\d{3}) s: position -?[\d.]+ px, velocity -?[\d.]+ px\/s, force -?[\d.]+$/;
+    const steps = [['ArrowRight', '0.005'], ['ArrowRight', '0.010'], ['ArrowLeft', '0.005'], ['PageDown', '0.105'],
+                   ['PageUp', '0.005'], ['ArrowLeft', '0.000'], ['ArrowLeft', '0.000'], ['End', null], ['Home', '0.000']];
+    let last = '';
+    for (const [key, time] of steps) {
+        const words = await said(key);
+        const m = words.match(Sample);
+        assert.ok(m, `${engine}, ${key}: ${words}`);
+        if (time)
+            assert.equal(m[1], time, `${engine}, ${key}`);
+        else
+            assert.ok(Number(m[1]) > 1, `${engine}, End: the last sample, ${words}`);
+        last = words;
+    }
+    await said('PageDown');
+    const overlay = await page.evaluate(() => ({
+        hidden: document.getElementById('plot-cursor').hidden,
+        marker: parseFloat(document.getElementById('plot-cursor-marker').style.left),
+        readout: document.getElementById('plot-cursor-readout').textContent,
+        left: window.Module.ccall('q4_plot_left', 'number', [], []),
+    }));
+    assert.equal(overlay.hidden, false, `${engine}: the cursor shown`);
+    assert.equal(overlay.marker, overlay.left + 20, `${engine}: the marker at the sample's column`);
+    assert.ok(overlay.readout.startsWith('t 0.100 s\nposition '), `${engine}: ${overlay.readout}`);
+    assert.notEqual(last, '');
+    assert.equal(await pixels(), before, `${engine}: the canvas's pixels unchanged by the cursor`);
+
+    // A sweep: each plant's gain and lag at a frequency.
+    await page.click('#TargetPos');
+    await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep' &&
+        document.getElementById('plot-description').textContent.startsWith('Spring'), { timeout: 10000 });
+    await page.focus('#surface');
+    const sweep = await said('ArrowRight');
+    assert.match(sweep, /^0\.150 rad\/s: Spring gain [\d.]+ \(-?[\d.]+ dB\), lag -?[\d.]+\u00b0; Damper gain .*; Free mass gain /,
+                 `${engine}: ${sweep}`);
+    assert.match(await said('End'), /^13\.0 rad\/s: /);
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await page.$eval('#plot-cursor', (e) => e.hidden), true, `${engine}: the cursor goes with the focus`);
+    await page.close();
+});
+
 test('axe-core: no violation in the time plot, after a sweep (its data table open), with the error box open', async () => {
     const page = await open();
     await sleep(450);

@@ -4,9 +4,12 @@
 #include <QAction>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QStringList>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
@@ -605,8 +608,10 @@ TWindowAccessibility::TWindowAccessibility(QWidget& window, TQuorvel4& form, TQt
                 // first): the state is the new one.
                 if (auto* b = qobject_cast<QPushButton*>(n.Widget))
                     connect(b, &QPushButton::clicked, this, [this] { UpdateToggles(); });
-    if (auto* plot = dynamic_cast<TPlotArea*>(&plotArea))
+    if (auto* plot = dynamic_cast<TPlotArea*>(&plotArea)) {
         plot->OnWordsKey = [this] { TellPlot(); };
+        plot->OnCursorMoved = [this, plot] { Tell(QString::fromStdString(plot->Cursor().Words())); };
+    }
 }
 
 TWindowAccessibility::~TWindowAccessibility()
@@ -680,6 +685,8 @@ void TWindowAccessibility::Update()
         NoticeTimer.start(static_cast<int>(std::clamp<qint64>(left, 0, NoticeSettleMs)));
     }
     UpdateToggles();
+    if (auto* plot = dynamic_cast<TPlotArea*>(PlotNode->Widget))
+        plot->Refresh();
 }
 
 void TWindowAccessibility::Started()
@@ -766,7 +773,65 @@ void TPlotArea::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)))
+        for (const TCursorKey& k : CursorKeys) {
+            const QKeySequence cursorKey(QString::fromUtf8(k.Desktop), QKeySequence::PortableText);
+            if (cursorKey.count() == 1 && event->key() == cursorKey[0].key()) {
+                TraceCursor.Move(k.Move);
+                Refresh();
+                if (OnCursorMoved)
+                    OnCursorMoved();
+                event->accept();
+                return;
+            }
+        }
     QWidget::keyPressEvent(event);
+}
+
+void TPlotArea::focusOutEvent(QFocusEvent* event)
+{
+    TraceCursor.Hide();
+    Refresh();
+    QWidget::focusOutEvent(event);
+}
+
+void TPlotArea::Refresh()
+{
+    const QString words = CursorShown() ? QString::fromStdString(TraceCursor.Words()) : QString();
+    if (words == Painted)
+        return;
+    Painted = words;
+    if (QWidget* window = parentWidget())
+        window->update(QRect(PlotLeft, 0, std::max(0, window->width() - PlotLeft), window->height()));
+}
+
+void TPlotArea::PaintCursor(QPainter& p) const
+{
+    if (!CursorShown())
+        return;
+    // In the window's coordinates, on the plot area right of PlotLeft.
+    const int x = TraceCursor.MarkerX();
+    const int width = parentWidget() ? parentWidget()->width() : PlotLeft + this->width();
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+    p.drawLine(x, 0, x, parentWidget() ? parentWidget()->height() - 1 : height());
+    QStringList lines;
+    for (const std::string& line : TraceCursor.ReadoutLines())
+        lines << QString::fromStdString(line);
+    QFont f = font();
+    f.setPixelSize(12);
+    p.setFont(f);
+    const QFontMetrics m(f);
+    int w = 0;
+    for (const QString& line : lines)
+        w = std::max(w, m.horizontalAdvance(line));
+    const QRect box(0, 0, w + 8, m.height() * static_cast<int>(lines.size()) + 6);
+    // Right of the marker, or left of it near the right edge.
+    const QRect at = box.translated(x + box.width() + 8 <= width ? x + 6 : x - 6 - box.width(), 8);
+    p.fillRect(at, QColor(255, 255, 225));
+    p.drawRect(at.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(at.left() + 4, at.top() + 3 + m.ascent() + i * m.height(), lines[i]);
 }
 
 void TWindowAccessibility::Announce()

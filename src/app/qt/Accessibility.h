@@ -9,7 +9,10 @@
 #include <map>
 #include <vector>
 
+#include "app/TraceCursor.h"
+
 class QAccessibleInterface;
+class QPainter;
 class QWidget;
 class TButton;
 class TControl;
@@ -126,11 +129,25 @@ private:
 
 // The plot area as a widget of its own over the window's picture, for the
 // keyboard and assistive technology: a Tab stop that paints nothing and lets
-// the mouse through; PlotWordsKey on it calls OnWordsKey.
+// the mouse through; PlotWordsKey on it calls OnWordsKey. The cursor's keys
+// (CursorKeys) move its cursor and call OnCursorMoved; once moved, and while
+// the plot has the focus, the cursor's marker and read-out are painted over
+// the window's picture, which stays as the program drew it.
 class TPlotArea : public QWidget {
 public:
     explicit TPlotArea(QWidget* parent);
     std::function<void()> OnWordsKey;
+    std::function<void()> OnCursorMoved;
+    const TTraceCursor& Cursor() const { return TraceCursor; }
+    // Whether the marker and read-out are painted.
+    bool CursorShown() const { return CursorPainted && hasFocus() && TraceCursor.Visible(); }
+    // Off while the window's picture is taken.
+    bool CursorPainted = true;
+    // The marker and read-out, for the window's paintEvent to paint over the
+    // picture (in the window's coordinates), when they are shown.
+    void PaintCursor(QPainter& painter) const;
+    // Has them painted again where they changed (a new run under the cursor).
+    void Refresh();
     // Covers the plot area of a client of this size, inset so that the
     // focus outline around it lies on the plot area's edge.
     void FitTo(QSize client);
@@ -138,7 +155,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent*) override {}
+
+private:
+    TTraceCursor TraceCursor;
+    QString Painted; // the read-out's words last painted
 };
 
 // The accessible name, value text and description of a track bar, and the

@@ -397,6 +397,8 @@ void TMainWindow::paintEvent(QPaintEvent* event)
     // window colour.
     for (const QRect& r : event->region() - picture)
         p.fillRect(r, palette().color(QPalette::Window));
+    // Over the picture, never in it: the plot's keyboard cursor.
+    Plot->PaintCursor(p);
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "app/qt/Accessibility.h"
 #include "common/PlotGeometry.h"
 
 QImage WindowPicture(QWidget& window, bool plotAreaOnly)
@@ -13,8 +14,15 @@ QImage WindowPicture(QWidget& window, bool plotAreaOnly)
     const QRect area = plotAreaOnly ? QRect(PlotLeft, 0, std::max(0, window.width() - PlotLeft), window.height())
                                     : window.rect();
     // The widgets and the surface rendered as the window paints them; the
-    // pixmap keeps the window's device pixel ratio.
-    return window.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    // pixmap keeps the window's device pixel ratio. The plot's cursor is
+    // the keyboard's, not the picture's: it is left out.
+    auto* plot = dynamic_cast<TPlotArea*>(window.findChild<QWidget*>(QStringLiteral("PlotArea")));
+    if (plot)
+        plot->CursorPainted = false;
+    QImage picture = window.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    if (plot)
+        plot->CursorPainted = true;
+    return picture;
 }
 
 QByteArray PngBytes(const QImage& picture, QString& reason)

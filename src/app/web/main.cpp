@@ -21,6 +21,7 @@
 #include "app/ResponseSound.h"
 #include "app/Startup.h"
 #include "app/Theory.h"
+#include "app/TraceCursor.h"
 #include "app/web/WebPlatform.h"
 #include "common/Figure.h"
 #include "common/MathError.h"
@@ -925,6 +926,41 @@ EMSCRIPTEN_KEEPALIVE const char* q4_commands()
 // [keys, what].
 // The key that, on the plot, tells its words again.
 EMSCRIPTEN_KEEPALIVE const char* q4_plot_words_key() { return PlotWordsKey; }
+
+// The plot's cursor: a key's name (KeyboardEvent.key) moves it when it is
+// one of CursorKeys (1) or does nothing (0); hidden when the plot loses the
+// focus. While it is visible, the page draws its marker at q4_cursor_x (the
+// window's column) and its read-out's lines (q4_cursor_readout, one a line)
+// over the canvas, and says q4_cursor_words.
+TTraceCursor PageCursor;
+EMSCRIPTEN_KEEPALIVE int q4_cursor_key(const char* key)
+{
+    for (const TCursorKey& k : CursorKeys)
+        if (std::string_view(key) == k.Page) {
+            if (Program)
+                PageCursor.Move(k.Move);
+            return 1;
+        }
+    return 0;
+}
+EMSCRIPTEN_KEEPALIVE void q4_cursor_hide() { PageCursor.Hide(); }
+EMSCRIPTEN_KEEPALIVE int q4_cursor_visible() { return Program && PageCursor.Visible() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int q4_cursor_x() { return PageCursor.MarkerX(); }
+EMSCRIPTEN_KEEPALIVE const char* q4_cursor_words()
+{
+    static std::string result;
+    result = Program ? PageCursor.Words() : "";
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_cursor_readout()
+{
+    static std::string result;
+    result.clear();
+    if (Program)
+        for (const std::string& line : PageCursor.ReadoutLines())
+            result += (result.empty() ? "" : "\n") + line;
+    return result.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE const char* q4_key_help()
 {

@@ -479,6 +479,7 @@ const Q4Page = (() => {
                 }, 1500);
             }
         }
+        showCursor();
         showTheory();
         if (dataTimer === null && (document.getElementById('data-details').open ||
                                    document.getElementById('measurements-details').open))
@@ -630,11 +631,53 @@ const Q4Page = (() => {
     // The plot is a Tab stop; its key (the table's PlotWordsKey) tells its
     // name and words again, now (a trailing no-break space, there or not,
     // makes the same words a change the live region announces).
-    let toldAgain = false;
+    // The cursor's keys (the table's CursorKeys) move the plot's cursor and
+    // say the values there; its marker and read-out lie over the canvas
+    // while it has the focus.
+    let toldAgain = false, cursorShown = '';
+    function showCursor() {
+        const overlay = document.getElementById('plot-cursor');
+        const visible = document.activeElement === canvases[0] && Module.ccall('q4_cursor_visible', 'number', [], []) === 1;
+        const readout = visible ? Module.ccall('q4_cursor_readout', 'string', [], []) : '';
+        const x = visible ? Module.ccall('q4_cursor_x', 'number', [], []) : -1;
+        const shown = visible ? `${x}\n${readout}` : '';
+        if (shown === cursorShown)
+            return;
+        cursorShown = shown;
+        overlay.hidden = !visible;
+        if (!visible)
+            return;
+        const surface = canvases[0];
+        const width = surface.clientWidth, height = surface.clientHeight;
+        const marker = document.getElementById('plot-cursor-marker');
+        marker.style.left = `${x}px`;
+        marker.style.height = `${height}px`;
+        const box = document.getElementById('plot-cursor-readout');
+        box.textContent = readout;
+        // Right of the marker, or left of it near the right edge.
+        box.style.left = `${x + 6}px`;
+        if (x + 8 + box.offsetWidth > width)
+            box.style.left = `${x - 6 - box.offsetWidth}px`;
+    }
     function watchPlotKey() {
         const key = Module.ccall('q4_plot_words_key', 'string', [], []);
         const surface = canvases[0];
         surface.tabIndex = 0;
+        surface.addEventListener('blur', () => {
+            Module.ccall('q4_cursor_hide', null, [], []);
+            showCursor();
+        });
+        surface.addEventListener('keydown', (e) => {
+            if (e.ctrlKey || e.altKey || e.metaKey || e.shiftKey)
+                return;
+            if (Module.ccall('q4_cursor_key', 'number', ['string'], [e.key]) !== 1)
+                return;
+            e.preventDefault();
+            toldAgain = !toldAgain;
+            document.getElementById('announce').textContent =
+                Module.ccall('q4_cursor_words', 'string', [], []) + (toldAgain ? '\u00a0' : '');
+            showCursor();
+        });
         surface.addEventListener('keydown', (e) => {
             if (e.key.toUpperCase() !== key.toUpperCase() || e.ctrlKey || e.altKey || e.metaKey || e.repeat)
                 return;
