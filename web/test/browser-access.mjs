@@ -332,7 +332,8 @@ test('every description and label a control points at is there after a resize, a
     for (const [state, viewport] of [['a narrow window', { width: 600, height: 900 }],
                                      ['a portrait phone', { width: 400, height: 800 }],
                                      ['a wide window', { width: 1300, height: 700 }],
-                                     ['zoomed to 200 %', { width: 1300, height: 700, deviceScaleFactor: 2 }]]) {
+                                     // A zoom to 200 % halves the window's size in CSS pixels.
+                                     ['zoomed to 200 %', { width: 650, height: 350, deviceScaleFactor: 2 }]]) {
         const layouts = await page.evaluate(() => window.quorvel4.layouts);
         await page.setViewport({ deviceScaleFactor: 1, ...viewport });
         await page.waitForFunction((n) => window.quorvel4.layouts > n, { timeout: 30000 }, layouts).catch(async (e) => {
