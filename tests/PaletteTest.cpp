@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/RecordingCanvas.h"
+#include "app/Replay.h"
+#include "common/PixelCanvas.h"
 #include "timeplot/KeptRuns.h"
 #include "timeplot/Palettes.h"
 
@@ -161,6 +165,12 @@ TEST(Palette, TheDesignsIsTheDefaultAndDrawsAsBefore)
     std::string where;
     EXPECT_LT(SmallestDifference(TracePalettes[0].Colors, 4, where), 20) << "the green and the red";
     EXPECT_LT(ContrastOnWhite(TracePalettes[0].Colors[VelocityTrace]), 3) << "the green";
+    // The frequency charts keep the design's grid, whose light red comes
+    // close to the red gain for a deuteranope.
+    EXPECT_EQ(TracePalettes[0].Grid.Major, clLightRed);
+    EXPECT_EQ(TracePalettes[0].Grid.Minor, clPaleRed);
+    const TColor gainOnGrid[] = {clRed, clLightRed};
+    EXPECT_LT(SmallestDifference(gainOnGrid, 2, where), 20) << where;
 }
 
 TEST(Palette, DistinctTracesAreLegibleAndApartForEveryColourVision)
@@ -172,8 +182,12 @@ TEST(Palette, DistinctTracesAreLegibleAndApartForEveryColourVision)
         EXPECT_GE(ContrastOnWhite(p.Colors[t]), 3.0) << Traces[t].LegendText;
     std::string where;
     const double least = SmallestDifference(p.Colors, 4, where);
-    EXPECT_GE(least, 20) << where;
-    std::printf("smallest CIEDE2000 difference of the distinct palette: %.1f (%s)\n", least, where.c_str());
+    // What the README states: at least 29, the least 29.16 (black and blue
+    // under tritanopia, the simulated colours clipped to the sRGB gamut).
+    EXPECT_GE(least, 29) << where;
+    EXPECT_NEAR(least, 29.16, 0.005) << where;
+    EXPECT_EQ(where, "tritanopia, traces 0 and 3");
+    std::printf("smallest CIEDE2000 difference of the distinct palette: %.2f (%s)\n", least, where.c_str());
     // The cue that is not colour: a width of its own for each trace.
     for (int a = RefTrace; a <= ForceTrace; ++a)
         for (int b = a + 1; b <= ForceTrace; ++b)
@@ -182,6 +196,12 @@ TEST(Palette, DistinctTracesAreLegibleAndApartForEveryColourVision)
     const TColor sweep[] = {clRed, clBlue};
     EXPECT_GE(SmallestDifference(sweep, 2, where), 20) << where;
     EXPECT_GE(ContrastOnWhite(clRed), 3.0);
+    // Their grid in the distinct palette: apart from the gain and the phase.
+    for (const TColor grid : {p.Grid.Major, p.Grid.Minor})
+        for (const TColor curve : sweep) {
+            const TColor pair[] = {curve, grid};
+            EXPECT_GE(SmallestDifference(pair, 2, where), 20) << where << " " << std::hex << grid;
+        }
     EXPECT_FALSE(FindTracePalette("no such") >= 0);
     EXPECT_FALSE(FindTracePalette(nullptr) >= 0);
 }
@@ -228,6 +248,96 @@ TEST(Palette, KeptRunsAreLegibleInEveryPaletteAndDashedEachTheirOwnWay)
             EXPECT_STRNE(x.Name, y.Name);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A surface that draws the lines and fills and no text.
+class TLinesOnly : public TPixelCanvas {
+public:
+    TLinesOnly(int w, int h) : TPixelCanvas(w, h, 1.0, TPixelFormat::Xrgb32, clWhite, clWhite) {}
+
+protected:
+    TPixelRect RenderText(int, int, const std::string&) override { return {}; }
+};
+
+// Where the traces have settled (the position on the reference, the velocity
+// and the force on the zero line) each of them still shows: a thinner trace
+// lies over a thicker one, none is covered by the others.
+TEST(Palette, DistinctTracesAllShowWhereTheySettle)
+{
+    constexpr int W = 1280, H = 800, X = 900;
+    TracePaletteIndex = FindTracePalette("distinct");
+    TLinesOnly form(W, H), image(W, H);
+    {
+        std::ostringstream out;
+        TReplaySession session(W, H, out);
+        session.Start(&form, &image);
+        EXPECT_EQ(session.Execute("idle"), "");
+        form.EndFrame();
+    }
+    TracePaletteIndex = 0;
+    const TTracePalette& p = TracePalettes[FindTracePalette("distinct")];
+    std::set<std::uint32_t> column;
+    for (int y = 0; y < H; ++y)
+        column.insert(form.Pixel(X, y));
+    for (int t = RefTrace; t <= ForceTrace; ++t)
+        EXPECT_EQ(column.count(form.PixelOf(p.Colors[t])), 1u) << Traces[t].LegendText << " at x = " << X;
+}
+
+// The design's traces go on being drawn column by column, each column in
+// Traces' order, all four of them in the width of 2.
+TEST(Palette, TheDesignsTracesAreDrawnColumnByColumnInTheirOrder)
+{
+    std::ostringstream out;
+    {
+        TReplaySession session(700, 560, out);
+        session.Start();
+        out.str("");
+        EXPECT_EQ(session.Execute("idle"), "");
+    }
+    std::vector<std::string> traces;
+    std::istringstream log(out.str());
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind("line ", 0) == 0 && line.find(" 2", line.size() - 2) != std::string::npos)
+            for (const char* c : {"#000000", "#FF0000", "#00FF00", "#0000FF"})
+                if (line.find(c) != std::string::npos)
+                    traces.push_back(c);
+    // The zero line first, then the four traces in turn to the last column.
+    ASSERT_GT(traces.size(), 4u * 400);
+    const std::vector<std::string> order = {"#000000", "#FF0000", "#00FF00", "#0000FF"};
+    for (std::size_t i = traces.size() - 4 * 400; i < traces.size(); ++i)
+        ASSERT_EQ(traces[i], order[(i - (traces.size() % 4)) % 4]) << "line " << i;
+}
+
+// A sweep's grid: the palette's, in the distinct one grey, apart from the
+// red gain; the design's light and pale red otherwise.
+std::string SweepLog(const char* palette)
+{
+    TracePaletteIndex = FindTracePalette(palette);
+    std::ostringstream out;
+    {
+        TReplaySession session(800, 600, out);
+        session.Start();
+        out.str("");
+        for (const char* line : {"click ErrForce", "idle", "idle"})
+            EXPECT_EQ(session.Execute(line), "") << line;
+    }
+    TracePaletteIndex = 0;
+    return out.str();
+}
+
+TEST(Palette, TheSweepsGridIsThePalettes)
+{
+    const std::string design = SweepLog("design"), distinct = SweepLog("distinct");
+    EXPECT_NE(design.find("#FF9696"), std::string::npos);
+    EXPECT_NE(design.find("#FFDCDC"), std::string::npos);
+    EXPECT_NE(distinct.find("#C0C0C0"), std::string::npos);
+    EXPECT_NE(distinct.find("#E4E4E4"), std::string::npos);
+    EXPECT_EQ(distinct.find("#FF9696"), std::string::npos);
+    EXPECT_EQ(distinct.find("#FFDCDC"), std::string::npos);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/MathError.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
+#include "frequency/ChartFrame.h"
 #include "frequency/ResponseSelection.h"
 #include "frequency/SignalPaths.h"
 #include "model/SimState.h"
@@ -169,6 +170,7 @@ void TQuorvel4::RunOnce()
         }
         break;
     case DisplaySweepPending:
+        ChartGrid = CurrentTracePalette().Grid;
         RunSweepBranch();
         break;
     default:

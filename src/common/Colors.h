@@ -15,3 +15,9 @@ constexpr TColor clWhite = RGB(255, 255, 255);
 constexpr TColor clLightRed = RGB(255, 150, 150);
 constexpr TColor clPaleRed = RGB(255, 220, 220);
 constexpr TColor clWindowColor = -1;
+
+// The frequency charts' grid: the lines at each decade and every 10 dB, and
+// the lines between the decades.
+struct TChartGrid {
+    TColor Major, Minor;
+};

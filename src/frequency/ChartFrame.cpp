@@ -7,6 +7,8 @@
 #include "common/Rounding.h"
 #include "frequency/TestPlants.h"
 
+TChartGrid ChartGrid = {clLightRed, clPaleRed};
+
 void DrawChartFrame(int x0, int y0, int row)
 {
     TCanvas& canvas = *FormCanvas;
@@ -31,21 +33,21 @@ void DrawChartFrame(int x0, int y0, int row)
         canvas.FontColor = clRed;
         canvas.TextOut(x0 + 235, y - 8, FloatToStrF(10 * i, 5, 0));
         canvas.FontColor = clBlack;
-        canvas.PenColor = clLightRed;
+        canvas.PenColor = ChartGrid.Major;
         canvas.MoveTo(x0 + 250, y);
         canvas.LineTo(x0 + 475, y);
     }
 
-    // Frequency grid: a light red line at each decade, pale red lines between;
+    // Frequency grid: a major line at each decade, minor lines between;
     // the last decade gets only its first line, at 100 rad/s.
     for (int i = 0; i <= 3; ++i) {
         for (int j = 1; j <= 9; ++j) {
             const int x = RoundToInt(75 * (std::log10(static_cast<double>(j)) + i)) + x0;
             if (j == 1) {
                 canvas.TextOut(x + 243, y0 + 165, FloatToStrF(std::pow(10.0, i + 1) * 0.01, 5, 1));
-                canvas.PenColor = clLightRed;
+                canvas.PenColor = ChartGrid.Major;
             } else {
-                canvas.PenColor = clPaleRed;
+                canvas.PenColor = ChartGrid.Minor;
             }
             if (10 * i + j < 32) {
                 canvas.MoveTo(x + 250, y0);

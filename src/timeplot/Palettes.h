@@ -10,11 +10,12 @@
 //
 // "distinct" is for washed-out projectors and colour-blind students: every
 // trace has at least 3:1 contrast on white, and any two differ by a CIEDE2000
-// colour difference of at least 20 under simulated deuteranopia, protanopia
+// colour difference of at least 29 under simulated deuteranopia, protanopia
 // and tritanopia (the PaletteTest computes both). The cue that is not colour is
-// the line width: each trace is drawn in a width of its own, the reference
-// widest and first, so the position shows inside it where it settles on the
-// reference, and the legend draws each width under its name. Widths rather
+// the line width: each trace is drawn in a width of its own, the widest
+// first and each thinner one over it (RunTimeResponse), so the position shows
+// inside the reference where it settles on it, and the legend draws each
+// width under its name. Widths rather
 // than a name at each trace's right end, because the traces end together
 // (the position on the reference, the velocity and the force on the zero
 // line) where names would cover each other, and a width is seen along the
@@ -30,13 +31,16 @@ struct TTracePalette {
     // line width.
     TColor KeptColor;
     int KeptWidth;
+    // The frequency charts' grid, kept apart from their red gain and blue
+    // phase under the same simulated colour visions.
+    TChartGrid Grid;
 };
 
 inline constexpr TTracePalette TracePalettes[] = {
     {"design", {Traces[0].Color, Traces[1].Color, Traces[2].Color, Traces[3].Color}, {2, 2, 2, 2},
-     false, RGB(0x6E, 0x6E, 0x6E), 1},
+     false, RGB(0x6E, 0x6E, 0x6E), 1, {clLightRed, clPaleRed}},
     {"distinct", {clBlack, RGB(0xD5, 0x5E, 0x00), RGB(0x33, 0x99, 0x99), RGB(0x1A, 0x1A, 0xCC)},
-     {5, 3, 2, 1}, true, RGB(0x55, 0x55, 0x55), 2},
+     {5, 3, 2, 1}, true, RGB(0x55, 0x55, 0x55), 2, {RGB(0xC0, 0xC0, 0xC0), RGB(0xE4, 0xE4, 0xE4)}},
 };
 inline constexpr int TracePaletteCount = static_cast<int>(sizeof TracePalettes / sizeof TracePalettes[0]);
 

@@ -1,5 +1,8 @@
 #include "timeplot/TimeResponse.h"
 
+#include <utility>
+#include <vector>
+
 #include "common/MathError.h"
 #include "common/PlotGeometry.h"
 #include "common/Rounding.h"
@@ -33,6 +36,39 @@ TRunSample* StartRecord(long long steps)
     return r.Samples.Prepare(steps < 0 ? 0 : static_cast<std::size_t>(steps / 10 + 1));
 }
 
+// A palette whose traces differ in width draws them one after another, the
+// widest first, so that a thinner trace lies over a thicker one where they
+// meet (the position settled on the reference): drawn column by column, each
+// column's wider segment would cover the thinner ones of the column before.
+bool LayeredTraces(const TTracePalette& palette)
+{
+    for (int t = PositionTrace; t <= ForceTrace; ++t)
+        if (palette.Widths[t] != palette.Widths[RefTrace])
+            return true;
+    return false;
+}
+
+// The values kept for a layered palette, one per column and trace.
+std::vector<int> LayeredValues[4];
+
+void DrawLayeredTraces()
+{
+    const TTracePalette& palette = CurrentTracePalette();
+    int order[4] = {RefTrace, PositionTrace, VelocityTrace, ForceTrace};
+    for (int i = 1; i < 4; ++i)
+        for (int j = i; j > 0 && palette.Widths[order[j]] > palette.Widths[order[j - 1]]; --j)
+            std::swap(order[j], order[j - 1]);
+    for (const int trace : order) {
+        const std::vector<int>& values = LayeredValues[trace];
+        TraceLines[trace].LastY = 0;
+        PrevColumn = 0;
+        for (std::size_t column = 0; column < values.size(); ++column) {
+            PlotTrace(static_cast<int>(column), values[column], trace);
+            PrevColumn = static_cast<int>(column);
+        }
+    }
+}
+
 } // namespace
 
 void PlotTrace(int column, int value, int trace)
@@ -58,6 +94,9 @@ void RunTimeResponse()
         TraceLines[trace].LastY = 0;
     }
     PrevColumn = 0;
+    const bool layered = LayeredTraces(CurrentTracePalette());
+    for (std::vector<int>& values : LayeredValues)
+        values.clear();
 
     canvas.PenWidth = 2;
     canvas.PenColor = clBlack;
@@ -88,8 +127,13 @@ void RunTimeResponse()
                 // The new target takes effect from the next step and holds for
                 // ten steps: the plant reacts one column after the reference.
                 SimState.Target = column >= StepColumn ? g.HalfFormHeight - SimState.RefLevel : 0;
-                for (int trace = RefTrace; trace <= ForceTrace; ++trace)
-                    PlotTrace(column, RoundToInt(Traces[trace].Scale * (SimState.*Traces[trace].Signal)), trace);
+                for (int trace = RefTrace; trace <= ForceTrace; ++trace) {
+                    const int value = RoundToInt(Traces[trace].Scale * (SimState.*Traces[trace].Signal));
+                    if (layered)
+                        LayeredValues[trace].push_back(value);
+                    else
+                        PlotTrace(column, value, trace);
+                }
                 PrevColumn = column;
                 // Kept once all four are drawn: the record holds what the
                 // picture shows.
@@ -98,12 +142,16 @@ void RunTimeResponse()
             }
         }
     } catch (const EMathError& e) {
+        if (layered)
+            DrawLayeredTraces();
         if (keep) {
             TimePlotRecord.Samples.Keep(kept);
             TimePlotRecord.Error = e.what();
         }
         throw;
     }
+    if (layered)
+        DrawLayeredTraces();
     if (keep) {
         TimePlotRecord.Samples.Keep(kept);
         TimePlotRecord.Complete = true;
