@@ -45,7 +45,7 @@ const TProcessVariable ProcessVariables[] = {
 };
 const int ProcessVariableCount = static_cast<int>(std::size(ProcessVariables));
 
-const char* const ProcessSettings[] = {"DecimalSeparator", "TracePaletteIndex", "KeepTimePlotRecord",
+const char* const ProcessSettings[] = {"DecimalSeparator", "TracePaletteIndex", "ChartGrid", "KeepTimePlotRecord",
                                        "ReplayFigure", "OnReplaySessionEnd"};
 const int ProcessSettingCount = static_cast<int>(std::size(ProcessSettings));
 
