@@ -61,9 +61,16 @@ class Speech:
             at = text.find("SPEECH OUTPUT: '")
             if at >= 0:
                 words = text[at + len("SPEECH OUTPUT: '"):]
-                settings = words.rfind("{'")
-                words = (words[:settings] if settings >= 0 else words).rstrip(" ")
-                self.spoken.append(words[:-1] if words.endswith("'") else words)
+                # The settings are a dictionary that may hold dictionaries
+                # (Orca 47): the words end at the first one's opening.
+                ends = [i for i in (words.find("'{'"), words.find("' {'")) if i >= 0]
+                if ends:
+                    words = words[:min(ends)]
+                else:
+                    settings = words.rfind("{'")
+                    words = (words[:settings] if settings >= 0 else words).rstrip(" ")
+                    words = words[:-1] if words.endswith("'") else words
+                self.spoken.append(words)
 
     def since_mark(self):
         return self.spoken[self.mark:]
@@ -74,18 +81,44 @@ class Speech:
         self.mark = len(self.spoken)
 
     def wait_for(self, *phrases, seconds=30, exact=False, give_up=None):
-        """The first line since the mark that holds every phrase (or is the
-        one phrase, exact), once Orca has said it (the log read again as it
-        grows), or None; None at once when give_up() holds."""
+        """The first line since the mark that holds every phrase (or two
+        lines in a row that do; exact: a line that is one of the phrases),
+        once Orca has said it (the log read again as it grows), or None;
+        None at once when give_up() holds."""
         end = time.monotonic() + seconds
         while True:
             self.read()
-            for words in self.since_mark():
-                if (words == phrases[0]) if exact else all(p in words for p in phrases):
+            lines = self.since_mark()
+            for words in lines:
+                if (words in phrases) if exact else all(p in words for p in phrases):
                     return words
+            # A role and the words after it may come as two utterances
+            # (Orca 47: "notification", then the words).
+            if not exact:
+                for first, second in zip(lines, lines[1:]):
+                    if all(p in first + " " + second for p in phrases):
+                        return first + " " + second
             if time.monotonic() >= end or (give_up is not None and give_up()):
                 return None
             time.sleep(0.05)  # a short poll of the growing log, bounded by the deadline
+
+    def heard_state(self, on, seconds=30):
+        """A switch's new state: Orca 43 says "checked" or "not checked",
+        Orca 47 the whole switch again ("Controlling check box checked.")."""
+        def said(words):
+            words = words.rstrip(".")
+            return ("not checked" in words) if not on else (words.endswith("checked") and "not checked" not in words)
+        end = time.monotonic() + seconds
+        found = None
+        while found is None:
+            self.read()
+            found = next((w for w in self.since_mark() if said(w)), None)
+            if found is None and time.monotonic() >= end:
+                break
+            if found is None:
+                time.sleep(0.05)  # a short poll of the growing log, bounded by the deadline
+        check(found is not None, "Orca says %s (heard: %r)" % ("checked" if on else "not checked",
+                                                              self.since_mark()[-6:]))
 
     def heard(self, *phrases, seconds=30, exact=False):
         words = self.wait_for(*phrases, seconds=seconds, exact=exact)
@@ -189,27 +222,31 @@ def main():
 
         # The gain raised five steps: its value, then the new measurements.
         keys("Right", "Right", "Right", "Right", "Right")
-        speech.heard("2.0")
+        # The new value: Orca 43 says "2.0", Orca 47 "2".
+        speech.read()
+        value = speech.wait_for("2.0", seconds=30, give_up=lambda: "2" in speech.since_mark())
+        check(value is not None or "2" in speech.since_mark(),
+              "Orca says the new value (heard: %r)" % speech.since_mark()[-6:])
         speech.heard("notification", "overshoot")
 
         # Controlling, switched off and on.
         keys("Tab", "Tab", "Tab", "Tab", "Tab")
         speech.heard("Controlling", "check box", "checked")
         keys("space")
-        speech.heard("not checked", exact=True)
+        speech.heard_state(False)
         speech.heard("notification", "controller off", "final value")
         keys("space")
-        speech.heard("checked", exact=True)
+        speech.heard_state(True)
         speech.heard("notification", "final value")
 
         # A sweep and back.
         keys("Tab")
         speech.heard("Error to force response")
         keys("Return")
-        speech.heard("checked", exact=True)
+        speech.heard_state(True)
         speech.heard("notification Frequency response, error to force.", "Spring (PROPORTIONAL): at")
         keys("Return")
-        speech.heard("not checked", exact=True)
+        speech.heard_state(False)
         speech.heard("notification Step response.", "final value")
 
         # The plot: its name and words when Tab reaches it, and again on its key.
