@@ -39,15 +39,8 @@ const char* const Ids[TDataCommands::CommandCount] = {"save-data", "copy-data", 
 TDataCommands::TDataCommands(QWidget& window, TQtApplication& app) : QObject(&window), Window(window), App(app)
 {
     for (int c = 0; c < CommandCount; ++c) {
-        const ::TCommand* row = FindCommand(Ids[c]);
-        auto* action = new QAction(QString::fromUtf8(row->MenuText), &window);
-        action->setProperty(CommandProperty, QString::fromUtf8(row->Id));
-        action->setShortcut(QKeySequence(QString::fromUtf8(row->Shortcut), QKeySequence::PortableText));
-        action->setShortcutContext(Qt::WindowShortcut);
-        action->setToolTip(QString::fromUtf8(row->Description));
-        action->setStatusTip(QString::fromUtf8(row->Description));
+        QAction* action = CommandAction(window, Ids[c]);
         connect(action, &QAction::triggered, this, [this, c] { Give(static_cast<TCommand>(c)); });
-        window.addAction(action);
         Actions[c] = action;
     }
     // After the picture commands' own hook, which carries out what waited.

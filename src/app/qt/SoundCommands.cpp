@@ -26,15 +26,8 @@ const QString NoSound = QStringLiteral(" quorvel4-replay --wav FILE writes the s
 TSoundCommands::TSoundCommands(QWidget& window) : QObject(&window), Window(window)
 {
     for (int c = 0; c < CommandCount; ++c) {
-        const ::TCommand* row = FindCommand(Ids[c]);
-        auto* action = new QAction(QString::fromUtf8(row->MenuText), &window);
-        action->setProperty(CommandProperty, QString::fromUtf8(row->Id));
-        action->setShortcut(QKeySequence(QString::fromUtf8(row->Shortcut), QKeySequence::PortableText));
-        action->setShortcutContext(Qt::WindowShortcut);
-        action->setToolTip(QString::fromUtf8(row->Description));
-        action->setStatusTip(QString::fromUtf8(row->Description));
+        QAction* action = CommandAction(window, Ids[c]);
         connect(action, &QAction::triggered, this, [this, c] { Give(static_cast<TCommand>(c)); });
-        window.addAction(action);
         Actions[c] = action;
     }
 }

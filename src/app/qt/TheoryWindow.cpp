@@ -321,15 +321,8 @@ void TTheoryViewWidget::mouseMoveEvent(QMouseEvent* event)
 TTheoryWindow::TTheoryWindow(QWidget& window, TQtApplication& app, TQuorvel4& form)
     : QObject(&window), MainWindow(window), App(app), Form(form)
 {
-    const ::TCommand* row = FindCommand("theory");
-    OpenAction = new QAction(QString::fromUtf8(row->MenuText), &window);
-    OpenAction->setProperty(CommandProperty, QString::fromUtf8(row->Id));
-    OpenAction->setShortcut(QKeySequence(QString::fromUtf8(row->Shortcut), QKeySequence::PortableText));
-    OpenAction->setShortcutContext(Qt::WindowShortcut);
-    OpenAction->setToolTip(QString::fromUtf8(row->Description));
-    OpenAction->setStatusTip(QString::fromUtf8(row->Description));
+    OpenAction = CommandAction(window, "theory");
     connect(OpenAction, &QAction::triggered, this, [this] { Open(); });
-    window.addAction(OpenAction);
     Later.setSingleShot(true);
     Later.setInterval(0);
     connect(&Later, &QTimer::timeout, this, [this] { Update(); });

@@ -80,6 +80,16 @@ QAction* WindowAction(QWidget& window, const char* id)
 
 } // namespace
 
+QAction* CommandAction(QWidget& window, const char* id)
+{
+    QAction* a = WindowAction(window, id);
+    const TCommand* c = FindCommand(id);
+    const QString description = c ? QString::fromUtf8(c->Description) : QString();
+    a->setToolTip(description);
+    a->setStatusTip(description);
+    return a;
+}
+
 QString KeyboardHelpText()
 {
     QString text;

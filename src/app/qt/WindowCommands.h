@@ -70,3 +70,8 @@ QString KeyboardHelpText();
 // The property that names the command of the table (its Id) an action
 // carries out; the window finds each command's action by it.
 inline constexpr const char* CommandProperty = "quorvel4Command";
+
+// The window's action of a command of the table, found by its id: its menu
+// text, its key anywhere in the window, its description as tool and status
+// tip; added to the window, its handler the caller's.
+QAction* CommandAction(QWidget& window, const char* id);
