@@ -1,5 +1,6 @@
 #include "app/Quorvel4.h"
 
+#include "app/Challenge.h"
 #include "common/Application.h"
 #include "common/MathError.h"
 #include "common/PlotGeometry.h"
@@ -162,6 +163,7 @@ void TQuorvel4::RunOnce()
     case DisplayTimePlot:
         try {
             RunTimeResponse();
+            ChallengeAfterRun();
         } catch (const EMathError&) {
             // The error box follows; the plot waits for the user (see
             // TimePlotHeld) instead of failing again on the next idle call.

@@ -11,6 +11,7 @@
 
 #include "app/Comparison.h"
 #include "app/RecordingCanvas.h"
+#include "app/Setup.h"
 #include "app/Startup.h"
 #include "common/Application.h"
 #include "common/Figure.h"
@@ -163,6 +164,7 @@ bool ParseInt(const std::string& text, long long& value)
 
 void (*OnReplaySessionEnd)(int clientWidth, int clientHeight, const std::string& script) = nullptr;
 TFigureCanvas* ReplayFigure = nullptr;
+std::string ReplaySetup;
 
 struct TReplaySession::TParts {
     TParts(int w, int h, std::ostream& out)
@@ -223,6 +225,8 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
         imageCanvas = Parts->ImageTee.get();
     }
     StartProgram(Parts->Form, Parts->App, Parts->Host, *formCanvas, *imageCanvas);
+    if (!ReplaySetup.empty())
+        ApplySetupText(ReplaySetup);
 }
 
 std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep& step)
@@ -255,6 +259,8 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
         if (pos < bar->Min || pos > bar->Max)
             return "position " + Printable(words[2]) + " outside " + bar->Name + "'s range " + std::to_string(bar->Min) + ".." +
                    std::to_string(bar->Max);
+        if (bar->Locked())
+            return "track bar " + bar->Name + " is locked";
         step.Kind = TScriptStep::Slider;
         step.Bar = bar;
         step.Position = static_cast<int>(pos);
@@ -292,6 +298,15 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
         step.Number = static_cast<int>(number);
         return "";
     }
+    if (command == "setup") {
+        if (words.size() < 2)
+            return "setup needs a link or its fragment";
+        if (words.size() > 2)
+            return "extra words after setup: a link has no spaces (%20 is one)";
+        step.Kind = TScriptStep::Setup;
+        step.Text = words[1];
+        return "";
+    }
     return "unknown command " + Quoted(command);
 }
 
@@ -312,17 +327,13 @@ bool CarryOutKeptRunsStep(const TScriptStep& step)
     }
 }
 
-std::string TReplaySession::Execute(const std::string& line)
+namespace {
+
+void CarryOutStep(TReplaySession& session, TApplication& app, const TScriptStep& step)
 {
-    if (OnReplaySessionEnd)
-        Parts->Script.append(line).append(1, '\n');
-    TScriptStep step;
-    std::string reason = ReadScriptLine(line, Parts->Form, step);
-    if (!reason.empty())
-        return reason;
     switch (step.Kind) {
     case TScriptStep::Idle:
-        Parts->App.DoIdle();
+        app.DoIdle();
         break;
     case TScriptStep::Slider:
         step.Bar->UserChange(step.Position);
@@ -335,10 +346,45 @@ std::string TReplaySession::Execute(const std::string& line)
     case TScriptStep::ClearKept:
         CarryOutKeptRunsStep(step);
         break;
+    case TScriptStep::Setup:
+        session.ApplySetupText(step.Text);
+        break;
     case TScriptStep::Nothing:
         break;
     }
+}
+
+} // namespace
+
+std::string TReplaySession::Execute(const std::string& line)
+{
+    if (OnReplaySessionEnd)
+        Parts->Script.append(line).append(1, '\n');
+    TScriptStep step;
+    std::string reason = ReadScriptLine(line, Parts->Form, step);
+    if (!reason.empty())
+        return reason;
+    CarryOutStep(*this, Parts->App, step);
     return "";
+}
+
+void TReplaySession::ApplySetupText(const std::string& text)
+{
+    const TSetup setup = ReadSetup(text, Parts->Form);
+    std::string note;
+    ApplySetup(setup, Parts->App, [this](const TScriptStep& step) { CarryOutStep(*this, Parts->App, step); }, false,
+               note);
+    std::size_t start = 0;
+    while (start < setup.Ignored.size()) {
+        const std::size_t end = setup.Ignored.find('\n', start);
+        Parts->App.ShowNotice("ignored in the setup: " + setup.Ignored.substr(start, end - start), false);
+        start = end + 1;
+    }
+    if (setup.IgnoredCount > ShownIgnored)
+        Parts->App.ShowNotice("ignored in the setup: " + std::to_string(setup.IgnoredCount - ShownIgnored) +
+                                  " more", false);
+    if (!note.empty())
+        Parts->App.ShowNotice(note, false);
 }
 
 int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err)
