@@ -417,10 +417,9 @@ TStartPositions StartPositionsOf(TQuorvel4& form)
 
 namespace {
 
-std::vector<std::string> SetupItemsOf(TQuorvel4& form, const TStartPositions& start)
+std::vector<std::string> SetupItemsOf(TQuorvel4& form, const TStartPositions& start, const TChallenge& c)
 {
     std::vector<std::string> items;
-    const TChallenge& c = Challenge;
     for (const auto& [bar, position] : start) {
         if (c.IsHidden(bar->Name))
             items.push_back(bar->Name + "=" + HiddenPosition(bar->Name, bar->Position()));
@@ -449,18 +448,25 @@ std::vector<std::string> SetupItemsOf(TQuorvel4& form, const TStartPositions& st
 
 } // namespace
 
-std::string SetupLink(TQuorvel4& form, const TStartPositions& start)
+std::string SetupLink(TQuorvel4& form, const TStartPositions& start) { return SetupLink(form, start, Challenge); }
+
+std::string SetupLink(TQuorvel4& form, const TStartPositions& start, const TChallenge& challenge)
 {
     std::string link;
-    for (const std::string& item : SetupItemsOf(form, start))
+    for (const std::string& item : SetupItemsOf(form, start, challenge))
         link += (link.empty() ? "" : "&") + item;
     return link;
 }
 
 std::string SetupFileText(TQuorvel4& form, const TStartPositions& start)
 {
+    return SetupFileText(form, start, Challenge);
+}
+
+std::string SetupFileText(TQuorvel4& form, const TStartPositions& start, const TChallenge& challenge)
+{
     std::string text = "# Quorvel4 setup: one KEY=VALUE a line, as in the page's link\n";
-    for (const std::string& item : SetupItemsOf(form, start))
+    for (const std::string& item : SetupItemsOf(form, start, challenge))
         text += item + "\n";
     return text;
 }

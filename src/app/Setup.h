@@ -75,6 +75,10 @@ TStartPositions StartPositionsOf(TQuorvel4& form);
 std::string SetupLink(TQuorvel4& form, const TStartPositions& start);
 // The same as a setup file's text: a comment line, then one item a line.
 std::string SetupFileText(TQuorvel4& form, const TStartPositions& start);
+// Both with another challenge than the one in force (a challenge being made
+// from the window as it is).
+std::string SetupLink(TQuorvel4& form, const TStartPositions& start, const TChallenge& challenge);
+std::string SetupFileText(TQuorvel4& form, const TStartPositions& start, const TChallenge& challenge);
 
 // Percent-encoding of a value for a link ("%" and two hex digits for every
 // byte but letters, digits and -._~,:/), and its decoding (false, and text

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Challenge.h"
 #include "app/Commands.h"
 #include "app/ControlTable.h"
 #include "app/PlotDescription.h"
@@ -216,7 +217,9 @@ public:
     void* interface_cast(QAccessible::InterfaceType t) override
     {
         const TNode* n = Node();
-        if (t == QAccessible::ValueInterface && n && n->Kind == TNode::Slider)
+        // A hidden slider has no value to read: only its words ("hidden").
+        if (t == QAccessible::ValueInterface && n && n->Kind == TNode::Slider &&
+            !Challenge.IsHidden(n->Control->Name))
             return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
@@ -504,6 +507,10 @@ TTrackBarAccess TrackBarAccess(const TTrackBar& bar)
         a.Step = 1;
         a.ValueText = QString::fromStdString(IntToStr(bar.Max - bar.Position()));
     }
+    if (Challenge.IsHidden(bar.Name))
+        a.ValueText = QStringLiteral("hidden");
+    if (bar.Locked())
+        a.Description = QStringLiteral("locked by the challenge; ") + a.Description;
     return a;
 }
 

@@ -64,6 +64,8 @@ public:
 
     // Tells the plot's name and words now (the plot's key).
     void TellPlot();
+    // Tells other words as a notification (a setup's note, a challenge met).
+    void Say(const QString& words) { Tell(words); }
 
     QString PlotName() const;
     QString PlotDescription() const;

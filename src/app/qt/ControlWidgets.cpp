@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include "app/Challenge.h"
+#include "app/ControlTable.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
 
@@ -34,7 +36,7 @@ public:
     }
     void CaptionChanged(TControl& control) override
     {
-        Widget->setText(QString::fromStdString(static_cast<TButton&>(control).Caption()));
+        Widget->setText(ButtonCaptionShown(static_cast<TButton&>(control)));
     }
 
 private:
@@ -120,6 +122,9 @@ public:
         Widget->setValue(Bar.Position());
         Widget->setSliderPosition(Bar.Position());
     }
+    // A locked track bar takes no operation: the slider is disabled (and a
+    // screen reader hears it as such, with its description saying why).
+    void LockChanged(TControl&) override { Widget->setEnabled(!Bar.Locked()); }
 
 private:
     TTrackBar& Bar;
@@ -151,6 +156,14 @@ void TImageWidget::paintEvent(QPaintEvent* event)
     Canvas->PaintOnto(p, event->region());
 }
 
+QString ButtonCaptionShown(const TButton& button)
+{
+    for (const TSliderRow& row : SliderRows)
+        if (row.Readout && button.Name == row.Readout && Challenge.IsHidden(row.Design.Name))
+            return QStringLiteral("hidden");
+    return QString::fromStdString(button.Caption());
+}
+
 QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication& app)
 {
     QWidget* widget = nullptr;
@@ -169,10 +182,11 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication&
         }
         slider->setValue(bar->Position());
         slider->setFocusPolicy(Qt::StrongFocus);
+        slider->setEnabled(!bar->Locked());
         new TTrackBarView(*bar, slider, app);
         widget = slider;
     } else if (auto* button = dynamic_cast<TButton*>(&control)) {
-        auto* push = new QPushButton(QString::fromStdString(button->Caption()), parent);
+        auto* push = new QPushButton(ButtonCaptionShown(*button), parent);
         // A read-out (no handler) is no Tab stop: it is a part of its slider.
         push->setFocusPolicy(button->OnClick ? Qt::StrongFocus : Qt::NoFocus);
         push->setAutoDefault(false);

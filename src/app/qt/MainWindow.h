@@ -19,6 +19,7 @@ class QEventLoop;
 class QMenu;
 class QScrollArea;
 class TImageWidget;
+class TSetupCommands;
 class TSoundCommands;
 class TPlotArea;
 class TWindowAccessibility;
@@ -60,6 +61,7 @@ public:
     TDataCommands& DataCommands() { return *Data; }
     TSoundCommands& SoundCommands() { return *Sound; }
     TTheoryWindow& Theory() { return *TheoryOf; }
+    TSetupCommands& Setups() { return *SetupsOf; }
     // The surface the program draws on: the window's surface, through the
     // figure that keeps its drawing operations for the vector figures.
     TCanvas& DrawingSurface();
@@ -114,6 +116,7 @@ private:
     TDataCommands* Data = nullptr;        // a child of the window
     TSoundCommands* Sound = nullptr;      // a child of the window
     TTheoryWindow* TheoryOf = nullptr;    // a child of the window
+    TSetupCommands* SetupsOf = nullptr;   // a child of the window
     QAction* About = nullptr;
     TFigureCanvas FigureOps;
     TWindowCommands* CommandsOf = nullptr; // a child of the window

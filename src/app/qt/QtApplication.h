@@ -24,6 +24,8 @@ public:
 
     // Asks for an idle call once the events now queued are handled.
     void ArmIdle();
+    // Whether an idle call (a run, or the message passes after it) is under way.
+    bool Idling() const { return InIdle; }
 
     QWidget* MainWindow = nullptr;
     // Ends the painting of the off-screen surfaces before anything repaints.

@@ -11,6 +11,7 @@
 #include "app/Quorvel4.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
+#include "app/qt/SetupCommands.h"
 #include "app/qt/ToolkitEnvironment.h"
 #include "app/qt/WindowCommands.h"
 #include "timeplot/Palettes.h"
@@ -34,10 +35,13 @@ void WithoutBufferIntegrationNote(QtMsgType type, const QMessageLogContext& cont
 }
 
 const char* const HelpText =
-    "Usage: quorvel4 [--help | --version] [the toolkit's options]\n"
+    "Usage: quorvel4 [--help | --version] [the toolkit's options] [SETUP]\n"
     "Opens the Quorvel4 window: a mass on a spring and a damper under a cascaded\n"
     "position and velocity controller, its step response redrawn as the sliders move,\n"
     "and frequency responses measured by simulation.\n"
+    "  SETUP       a setup file (.q4setup) or a link to the page ('URL#...'), carried\n"
+    "              out once the window has started: sliders, controller, response\n"
+    "              shown, challenge; what cannot be used is said in a note\n"
     "  --help      this text\n"
     "  --version   the version\n"
     "The toolkit's options, such as -platform NAME and -display DISPLAY, are accepted.\n"
@@ -128,8 +132,19 @@ int main(int argc, char** argv)
         }
     }
 
+    // The setup named on the command line (the toolkit has taken its own
+    // options out): the first argument that is no option, "--" ending them.
+    const char* setup = nullptr;
+    for (int i = 1; i < argc && !setup; ++i)
+        if (std::strcmp(argv[i], "--") == 0)
+            setup = i + 1 < argc ? argv[i + 1] : "";
+        else if (argv[i][0] != '-')
+            setup = argv[i];
+
     TProgram program;
     program.Window.KeyboardCommands().RememberPaletteIn(settings);
     program.Start();
+    if (setup && *setup)
+        program.Window.Setups().OpenSource(setup, true);
     return qapp.exec();
 }
