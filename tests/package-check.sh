@@ -86,7 +86,7 @@ deb)
     r=$work/root
     modules=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quorvel4
     for f in usr/bin/quorvel4 usr/bin/quorvel4-replay $modules/quorvel4-sound.so \
-             usr/share/applications/quorvel4.desktop \
+             usr/share/applications/quorvel4.desktop usr/share/mime/packages/quorvel4-setup.xml \
              usr/share/man/man1/quorvel4.1.gz \
              usr/share/icons/hicolor/scalable/apps/quorvel4.svg \
              usr/share/metainfo/org.quorvel4.quorvel4.metainfo.xml \

@@ -22,7 +22,8 @@ DISPLAY=:$(cat /tmp/display)
 export DISPLAY
 
 entry=/usr/share/applications/quorvel4.desktop
-command=$(sed -n 's/^Exec=//p' "$entry")
+# As a menu starts it: without a file, its field code (%f) dropped.
+command=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ %[fFuU]//g')
 [ -n "$command" ] || { echo "no Exec line in $entry"; exit 1; }
 echo "starting \"$command\" from $entry"
 $command >/tmp/program.log 2>&1 &
