@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -76,6 +77,14 @@ public:
     int NoticesTold() const { return NoticeCount; }
     QString LastNotice() const { return Notices.empty() ? QString() : NoticeWords(Notices.back()); }
     QAccessibleInterface* LastNoticeObject() const { return Notices.empty() ? nullptr : Notices.back(); }
+    // The words of the notifications still kept, oldest first, for tests.
+    QStringList KeptNotices() const
+    {
+        QStringList words;
+        for (QAccessibleInterface* n : Notices)
+            words << NoticeWords(n);
+        return words;
+    }
     // The state-changed events sent for the switches, for tests.
     int ToggleEvents() const { return ToggleEventCount; }
 

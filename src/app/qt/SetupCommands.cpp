@@ -1,6 +1,7 @@
 #include "app/qt/SetupCommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -413,7 +414,7 @@ void TSetupCommands::CarryOut(const std::string& text, const QString& from)
     if (!words.isEmpty())
         ShowNote(words);
     if (!Challenge.Targets.empty())
-        ShowChallenge();
+        ShowChallenge(false);
 }
 
 void TSetupCommands::FollowChallenge()
@@ -439,7 +440,7 @@ void TSetupCommands::AfterRun()
     if (ChallengeSucceeded && !SuccessTold && !Challenge.Targets.empty()) {
         SuccessTold = true;
         ++Successes;
-        ShowChallenge();
+        ShowChallenge(false);
         Window.Accessibility().Say(QString::fromStdString(ChallengeSuccessWords(Challenge)));
     }
     if (!ChallengeSucceeded)
@@ -464,7 +465,7 @@ void TSetupCommands::ShowNote(const QString& text)
     Window.Accessibility().Say(text);
 }
 
-void TSetupCommands::ShowChallenge()
+void TSetupCommands::ShowChallenge(bool activate)
 {
     if (!Panel) {
         // A window of its own beside the main window, not in its picture.
@@ -499,10 +500,26 @@ void TSetupCommands::ShowChallenge()
         close->setShortcut(QKeySequence(Qt::Key_Escape));
         connect(close, &QAction::triggered, Panel, &QWidget::close);
         Panel->addAction(close);
+        // The window's command keys work here as well.
+        Panel->addActions(Window.actions());
     }
     UpdatePanel();
+    if (activate) {
+        Panel->show();
+        Panel->raise();
+        Panel->activateWindow();
+        return;
+    }
+    // Opened by a setup or a success: beside the window, whose keys go on
+    // working.
+    if (Panel->isVisible())
+        return;
+    QWidget* active = QApplication::activeWindow();
+    Panel->setAttribute(Qt::WA_ShowWithoutActivating);
     Panel->show();
-    Panel->raise();
+    Panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (active && QApplication::activeWindow() != active)
+        active->activateWindow();
 }
 
 void TSetupCommands::UpdatePanel()

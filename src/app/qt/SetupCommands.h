@@ -52,7 +52,8 @@ public:
     void Open();
     void Save();
     void CopyLink();
-    void ShowChallenge();
+    // The challenge window; activated (the command) or beside the window.
+    void ShowChallenge(bool activate = true);
     void NewChallenge();
 
     // The link to the page with the window's setup.
