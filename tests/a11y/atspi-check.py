@@ -3,7 +3,8 @@
 screen reader reads it: names, roles, values, the read-outs, the switches'
 states, the plot's description and its change events, the notifications that
 tell each result, after a key press, after a value set over AT-SPI and after
-a sweep.
+a sweep; then the program started with a setup file and with a link, its locked
+slider.
 
 Run inside a private session bus (dbus-run-session); starts its own display:
     atspi-check.py x11|wayland PROGRAM
@@ -333,14 +334,71 @@ def main():
     except Missing as missing:
         print("     stopped: %s is not on the bus" % missing, flush=True)
     finally:
-        program.terminate()
-        try:
-            program.wait(5)
-        except subprocess.TimeoutExpired:
-            program.kill()
+        stop(program)
+    try:
+        path = os.path.join(scratch, "lab.q4setup")
+        with open(path, "w") as f:
+            f.write("# a lab\nGain3=30\nMass=50\nlock=Mass\n")
+        for setup in (path, "https://quorvel4.invalid/quorvel4.html#Gain3=30&Mass=50&lock=Mass"):
+            setup_from_command_line(env, setup)
+    finally:
         server.terminate()
         server.wait(5)
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def stop(program):
+    program.terminate()
+    try:
+        program.wait(5)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait(5)
+
+
+def setup_from_command_line(env, setup):
+    """The program started with a setup file or a link: its sliders where the
+    setup puts them, the locked one not enabled and said to be locked, its
+    value as it was after a value set over AT-SPI."""
+    print("     started with %s" % setup, flush=True)
+    program = subprocess.Popen([PROGRAM, setup], env=env)
+    try:
+        def app():
+            desktop = fresh(pyatspi.Registry.getDesktop(0))
+            for i in range(desktop.childCount):
+                try:
+                    a = desktop.getChildAtIndex(i)
+                    if a is not None and a.name == "quorvel4" and a.get_process_id() == program.pid:
+                        return a
+                except Exception:
+                    pass
+            return None
+
+        application = need(wait_for(app, 60), "the program started with a setup")
+        frame = need(wait_for(lambda: next(c for c in children(application) if c.getRoleName() == "frame")),
+                     "its frame")
+        gain3 = need(find_on_bus(frame, "Position Gain", "slider"), "a slider named 'Position Gain'")
+        check(wait_for(lambda: abs(fresh(gain3).queryValue().currentValue - 3.0) < 1e-9, 10) is not None,
+              "the setup put Position Gain at 3.0 (%g)" % gain3.queryValue().currentValue)
+        mass = need(find_on_bus(frame, "Mass", "slider"), "a slider named 'Mass'")
+        check(wait_for(lambda: abs(fresh(mass).queryValue().currentValue - 5.0) < 1e-9, 10) is not None,
+              "and Mass at 5.0 (%g)" % mass.queryValue().currentValue)
+        states = fresh(mass).getState()
+        check(not states.contains(pyatspi.STATE_ENABLED) and not states.contains(pyatspi.STATE_SENSITIVE),
+              "the locked Mass is neither enabled nor sensitive")
+        check("locked" in mass.description, "its description says it is locked (%r)" % mass.description)
+        mass.queryValue().currentValue = 12.0
+        # Handled in order: once the next request has been carried out, the
+        # one before it has been refused.
+        gain3.queryValue().currentValue = 2.0
+        check(wait_for(lambda: abs(fresh(gain3).queryValue().currentValue - 2.0) < 1e-9, 10) is not None,
+              "Position Gain, not locked, set over AT-SPI")
+        check(abs(fresh(mass).queryValue().currentValue - 5.0) < 1e-9,
+              "Mass stays at 5.0 after a value set over AT-SPI (%g)" % mass.queryValue().currentValue)
+    except Missing as missing:
+        print("     stopped: %s is not on the bus" % missing, flush=True)
+    finally:
+        stop(program)
 
 
 main()
