@@ -198,6 +198,14 @@ public:
         layout->addWidget(Report);
     }
 
+    ~TChallengeMaker() override
+    {
+        // Closed while a check runs: the process ends with the dialog, and
+        // its end reports to nothing that has gone.
+        if (Scan)
+            Scan->disconnect(this);
+    }
+
     TChallenge Made() const
     {
         TChallenge c;
