@@ -327,7 +327,7 @@ TEST_F(Setups, NewChallengeChecksThroughTheReplayAndSavesWhatWasMade)
     ASSERT_TRUE(WaitFor([&] { return check->isEnabled(); }));
     EXPECT_EQ(report->toPlainText(),
               QString("Tried 10201 settings (exhaustive) of Gain3, Gain2.\n1 settings meet every target.\n"
-                      "The nearest: Gain3=35, Gain2=20.\nclient %1x%2")
+                      "The nearest: Gain3=35 (Position Gain 3.5), Gain2=20 (Velocity gain 100.0).\nclient %1x%2")
                   .arg(Program->Window.ClientWidth())
                   .arg(Program->Window.ClientHeight()));
     // A tool that fails or is missing: its words and status, the button back.

@@ -271,8 +271,12 @@ public:
             else if (f.size() == 2 && f[0] == QLatin1String("met") && (f[1].toLongLong(&number), number))
                 words << (f[1] == QLatin1String("0") ? QStringLiteral("No setting meets every target.")
                                                      : QStringLiteral("%1 settings meet every target.").arg(f[1]));
-            else if (f.size() >= 2 && f[0] == QLatin1String("nearest"))
-                words << QStringLiteral("The nearest: %1.").arg(f.mid(1).join(QStringLiteral(", ")));
+            else if (f.size() >= 2 && f[0] == QLatin1String("nearest")) {
+                QStringList at;
+                for (const QString& item : f.mid(1))
+                    at << PositionWords(item);
+                words << QStringLiteral("The nearest: %1.").arg(at.join(QStringLiteral(", ")));
+            }
             else
                 words << line.trimmed();
         }
@@ -285,6 +289,20 @@ public:
         if (words.isEmpty())
             words << QStringLiteral("The check told nothing.");
         return words.join(QLatin1Char('\n'));
+    }
+
+    // "Gain3=35" with what it sets: "Gain3=35 (Position Gain 3.5)".
+    static QString PositionWords(const QString& item)
+    {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const TSliderRow* row = eq > 0 ? FindSliderRow(item.left(eq).toStdString()) : nullptr;
+        bool number = false;
+        const int position = eq > 0 ? item.mid(eq + 1).toInt(&number) : 0;
+        if (!row || !number || position < 0 || position > row->Design.Max)
+            return item;
+        const QString value = row->Value ? QString::fromStdString(ReadoutText(*row, position))
+                                         : QString::number(row->Design.Max - position);
+        return QStringLiteral("%1 (%2 %3)").arg(item, QString::fromUtf8(row->AccessibleName), value);
     }
 
     void ShowReport(const QString& text)
