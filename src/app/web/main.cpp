@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Challenge.h"
 #include "app/Commands.h"
 #include "app/Comparison.h"
 #include "app/OutputFormats.h"
@@ -289,16 +290,22 @@ void CarryOut(const TScriptStep& step)
 // The error signals of the program last ended (start-up clears the model):
 // a new layout of its session goes on with them.
 double KeptPosError = 0, KeptVelError = 0;
+// Whether that program's challenge had been met: a new layout does not
+// announce the success again.
+bool KeptChallengeSucceeded = false;
 // A link's setup, read and carried out by the core's reader (ReadSetup,
 // ApplySetup) as the page's own user operations.
 std::string ApplyLink(const std::string& link, bool sameSession, long& count, std::string& note)
 {
     const TSetup setup = ReadSetup(link, Program->Form);
     count = setup.IgnoredCount;
-    return ApplySetup(setup, Program->App, CarryOut, sameSession, note, [] {
+    std::string ignored = ApplySetup(setup, Program->App, CarryOut, sameSession, note, [] {
         SimState.PosError = KeptPosError;
         SimState.VelError = KeptVelError;
     });
+    if (sameSession)
+        ChallengeSucceeded = ChallengeSucceeded || KeptChallengeSucceeded;
+    return ignored;
 }
 
 // The setup as a link's fragment: the track bars away from their start-up
@@ -374,6 +381,7 @@ EMSCRIPTEN_KEEPALIVE void q4_shutdown()
     Program->App.Stop();
     KeptPosError = SimState.PosError;
     KeptVelError = SimState.VelError;
+    KeptChallengeSucceeded = ChallengeSucceeded;
     if (Quorvel4 == &Program->Form)
         Quorvel4 = nullptr;
     if (Application == &Program->App)
