@@ -103,6 +103,11 @@ test('locked and hidden sliders, and the Theory panel off', async () => {
     await page.keyboard.up('Alt');
     await page.keyboard.up('Control');
     assert.equal(await page.$eval('#theory-details', (e) => e.open), false);
+    await page.click('#help-button');
+    const help = await page.$eval('#help-keys', (e) => e.textContent);
+    assert.match(help, /F1/);
+    assert.doesNotMatch(help, /Ctrl\+Alt\+M|Theory/);
+    await page.keyboard.press('Escape');
     assert.equal(await page.evaluate(() => Module.ccall('q4_theory', 'string', ['number', 'number', 'number', 'number'], [0, 0, 0, -1])), '');
     assert.equal(await page.$eval('#challenge-notes', (e) => e.textContent),
                  'Locked: Mass. Hidden: Velocity gain. The Theory panel is off.');

@@ -49,6 +49,16 @@ window.API = new Scorm12API({ autocommit: false, logLevel: 5 });
 for (const name of ['LMSInitialize', 'LMSCommit', 'LMSFinish'])
     window.API.on(name, () => window.calls.push([name]));
 window.API.on('LMSSetValue.cmi.*', (element, value) => window.calls.push(['LMSSetValue', element, value]));
+// What the run-time answered each call (its listeners hear refused ones too).
+window.answers = [];
+for (const name of ['LMSInitialize', 'LMSSetValue', 'LMSCommit', 'LMSFinish']) {
+    const call = window.API[name].bind(window.API);
+    window.API[name] = (...args) => {
+        const result = call(...args);
+        window.answers.push([name, ...args, String(result), String(window.API.LMSGetLastError())]);
+        return result;
+    };
+}
 </script><iframe id="frame" title="Quorvel4" width="1000" height="700" src="${launch}"></iframe></body></html>`;
 }
 function serve() {
@@ -98,6 +108,9 @@ test('under scorm-again\'s SCORM 1.2 run-time: initialised, incomplete, passed w
         // A commit after the status went passed, before the finish.
         const passedAt = calls.findIndex(([, e, v]) => e === 'cmi.core.lesson_status' && v === 'passed');
         assert.ok(names.indexOf('LMSCommit', passedAt) > passedAt);
+        assert.deepEqual((await page.evaluate(() => window.answers)).filter((a) => a.at(-2) !== 'true' || a.at(-1) !== '0'), [],
+                         'calls the run-time refused');
+        assert.deepEqual(values('cmi.core.exit'), ['']);
         // What the run-time holds.
         const cmi = await page.evaluate(() => ({ status: window.API.cmi.core.lesson_status, raw: window.API.cmi.core.score.raw,
                                                   suspend: window.API.cmi.suspend_data }));

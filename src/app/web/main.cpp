@@ -899,7 +899,8 @@ EMSCRIPTEN_KEEPALIVE const char* q4_key_help()
     static std::string result;
     result = "[";
     for (const auto& [keys, what] : KeyboardHelp(OnPage))
-        result += std::string(result.size() > 1 ? "," : "") + "[" + Json(keys.c_str()) + "," + Json(what.c_str()) + "]";
+        if (!(Challenge.TheoryOff && keys == FindCommand("theory")->Shortcut))
+            result += std::string(result.size() > 1 ? "," : "") + "[" + Json(keys.c_str()) + "," + Json(what.c_str()) + "]";
     result += "]";
     return result.c_str();
 }
