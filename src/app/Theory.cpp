@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "app/Challenge.h"
 #include "app/ControlTable.h"
 #include "app/DataExport.h"
 #include "app/OutputFormats.h"
@@ -240,6 +241,17 @@ void Column(std::vector<TFigureOp>& ops, int top, const std::vector<std::string>
             AddReportText(ops, 560, y, l, ReportTextPixels, colour);
         y += 17;
     }
+}
+
+// What the Theory window shows while a challenge has it off: a heading that
+// says so, no chart (nothing under the pointer).
+TTheoryView OffView(int top, int height)
+{
+    TTheoryView v;
+    v.Area = {0, top, TheoryViewWidth, height};
+    Heading(v.Ops, top, "Theory", TheoryOffText);
+    v.Description = TheoryOffText;
+    return v;
 }
 
 std::string ParametersLine(const TModelParameters& p)
@@ -519,6 +531,8 @@ std::string LocusCsv(const TRootLocus& locus)
 {
     std::string s = "position," + SliderName(locus.Slider) +
                     ",pole 1 real (1/s),pole 1 imaginary (rad/s),pole 2 real (1/s),pole 2 imaginary (rad/s),shape\n";
+    if (TheoryWithheld()) // the Theory window is off: no rows
+        return s;
     for (const TLocusPoint& p : locus.Points)
         s += std::to_string(p.Position) + "," + NumberText(p.Value) + "," + NumberText(p.Poles[0].real()) + "," +
              NumberText(p.Poles[0].imag()) + "," + NumberText(p.Poles[1].real()) + "," +
@@ -850,6 +864,8 @@ TRootLocus CurrentLocus()
 
 TTheoryFrame CurrentTheoryFrame(int view, const TTextMeasure& measure)
 {
+    if (TheoryWithheld())
+        return {OffView(0, TheoryViewHeight), TheoryOffText};
     const TTheory t = CurrentTheory();
     const TRootLocus locus = CurrentLocus();
     TTheoryFrame f;
@@ -870,6 +886,7 @@ TTheoryStamp CurrentTheoryStamp(int view, double ratio)
     s.SweepPath = SweepRecord.Path;
     s.SweepPoints = SweepRecord.Points.size();
     s.Ratio = ratio;
+    s.Off = TheoryWithheld();
     return s;
 }
 
@@ -881,11 +898,13 @@ bool operator==(const TTheoryStamp& a, const TTheoryStamp& b)
            p.Controlling == q.Controlling && a.Choice.LocusSlider == b.Choice.LocusSlider &&
            a.Choice.Path == b.Choice.Path && a.Choice.Pole == b.Choice.Pole && a.View == b.View &&
            a.SweepStarted == b.SweepStarted && a.SweepPath == b.SweepPath && a.SweepPoints == b.SweepPoints &&
-           a.Ratio == b.Ratio;
+           a.Ratio == b.Ratio && a.Off == b.Off;
 }
 
 TTheoryView CurrentTheoryFigure(const TTextMeasure& measure, int path)
 {
+    if (TheoryWithheld())
+        return OffView(0, TheoryViewCount * TheoryViewHeight);
     if (path < 0 || path >= SignalPathCount)
         path = SweepRecord.Started && SweepRecord.Path >= 0 && SweepRecord.Path < SignalPathCount
                    ? SweepRecord.Path
