@@ -23,7 +23,7 @@ struct THiddenValues {
     // The model's values (and what is computed from them) are withheld.
     bool Model() const { return Any(); }
 };
-inline THiddenValues HiddenValues;
+extern THiddenValues HiddenValues;
 
 inline constexpr const char* HiddenValueText = "hidden";
 inline constexpr const char* HiddenValueMark = "?";
