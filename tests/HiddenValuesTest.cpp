@@ -174,12 +174,18 @@ const TPlace Places[] = {
          TheoryChoice.LocusSlider = 2; // against the mass
          return LocusCsv(CurrentLocus());
      }, ""},
+    {"LocusPosition", "the root locus's position now", [](THiddenSession&) {
+         TheoryChoice.LocusSlider = 2;
+         return NumberText(SliderRows[2].Value(CurrentLocus().Current));
+     }, ""},
     {"SetupLink", "the setup link", [](THiddenSession& s) {
          const std::string link = SetupLink(s.Session.Form(), s.Start);
          // A position in the clear, as the load (12.3 is position 123).
          return link.find("Mass=123") != std::string::npos ? link + " 12.3" : link;
      }, ""},
 };
+
+void PrintTo(const TPlace& place, std::ostream* out) { *out << place.Name; }
 
 class HiddenValue : public ::testing::TestWithParam<TPlace> {};
 

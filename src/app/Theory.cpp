@@ -531,8 +531,6 @@ std::string LocusCsv(const TRootLocus& locus)
 {
     std::string s = "position," + SliderName(locus.Slider) +
                     ",pole 1 real (1/s),pole 1 imaginary (rad/s),pole 2 real (1/s),pole 2 imaginary (rad/s),shape\n";
-    if (TheoryWithheld()) // the Theory window is off: no rows
-        return s;
     for (const TLocusPoint& p : locus.Points)
         s += std::to_string(p.Position) + "," + NumberText(p.Value) + "," + NumberText(p.Poles[0].real()) + "," +
              NumberText(p.Poles[0].imag()) + "," + NumberText(p.Poles[1].real()) + "," +
@@ -852,6 +850,10 @@ TTheory CurrentTheory() { return TheoryOf(SimState); }
 TRootLocus CurrentLocus()
 {
     const int slider = std::clamp(TheoryChoice.LocusSlider, 0, 4);
+    // The Theory window off: no points, and no position (the page's locus
+    // slider would tell a hidden one).
+    if (TheoryWithheld())
+        return TRootLocus{slider, 0, {}, {}};
     // The position whose value the parameter has now (the slider's, as its
     // handler stored it).
     const TSliderRow& row = SliderRows[slider];

@@ -140,8 +140,9 @@ std::string ShapeName(int shape);                    // "under-damped"
 // What the Theory window draws after a run: the view of that kind (TheoryPoleMap, ...)
 // with the choice's pole, slider and path, and the table's text. While a
 // challenge has the window off (TheoryWithheld in app/Challenge.h), this,
-// the figure, its bytes and LocusCsv hold nothing of the model: a heading
-// and a text that say the window is off (TheoryOffText), a table's header.
+// the figure and its bytes hold nothing of the model: a heading and a text
+// that say the window is off (TheoryOffText); CurrentLocus has no points
+// and its Current is 0.
 struct TTheoryFrame {
     TTheoryView View;
     std::string Text;
