@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,13 +95,13 @@ std::string SvgTexts(const std::string& svg)
     return texts;
 }
 
-// The draw log's texts and captions.
+// The draw log's texts, captions and notices.
 std::string DrawnTexts(const std::string& log)
 {
     std::string texts;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("text ", 0) == 0 || line.rfind("caption ", 0) == 0)
+        if (line.rfind("text ", 0) == 0 || line.rfind("caption ", 0) == 0 || line.rfind("notice ", 0) == 0)
             texts += line.substr(line.find('"')) + "\n";
     return texts;
 }
@@ -256,6 +257,44 @@ TEST(HiddenValues, TheReadoutShowsAMarkUntilAChallengeNoLongerHidesIt)
     EXPECT_EQ(form.Button5.Caption(), HiddenValueMark);
     EXPECT_EQ(s.Session.Execute("setup Mass=50"), "");
     EXPECT_EQ(form.Button5.Caption(), ReadoutText(SliderRow("Spring"), form.Spring.Position()));
+}
+
+struct TSliderCase {
+    const char* Bar;
+    double Values[2]; // the parameter at position 37 (the total mass as well)
+};
+const TSliderCase SliderCases[] = {
+    {"Gain3", {3.7, 3.7}}, {"Gain2", {185, 185}}, {"Mass", {3.7, 3.9}}, {"Spring", {18.5, 18.5}}, {"Damp", {3.7, 3.7}},
+};
+
+// Every parameter slider at position 37, hidden: its value in no text, table
+// or figure of the run (each shows it without the hide).
+TEST(HiddenValues, EachParameterSliderIsHiddenFromTheRunsTextsTablesAndFigure)
+{
+    for (const TSliderCase& c : SliderCases)
+        for (const bool hide : {false, true}) {
+            std::ostringstream log;
+            TReplaySession session(1280, 800, log);
+            session.Start();
+            const std::string bar = c.Bar;
+            for (const std::string& line : {"setup " + bar + "=37" + (hide ? "&hide=" + bar : ""), std::string("idle"),
+                                            std::string("idle")})
+                ASSERT_EQ(session.Execute(line), "") << line;
+            const std::string texts[] = {CurrentMeasurementsText(), ParameterColumns(CurrentDataCsv(), ','),
+                                         SvgTexts(CurrentReportBytes(OutputReportSvg, EstimateTextBox)),
+                                         DrawnTexts(log.str()), PlotDescription()};
+            const char* const names[] = {"Measurements", "data table", "report figure", "draw log", "plot's words"};
+            for (std::size_t i = 0; i < std::size(texts); ++i) {
+                bool found = false;
+                for (double n : NumbersIn(texts[i]))
+                    found = found || n == c.Values[0] || n == c.Values[1];
+                // The plot's words name no parameter of a single run.
+                if (i + 1 < std::size(texts) || hide) {
+                    EXPECT_EQ(found, !hide) << bar << (hide ? " hidden" : " shown") << " in the " << names[i] << ":\n"
+                                            << texts[i].substr(0, 3000);
+                }
+            }
+        }
 }
 
 // A sweep measures the test plants, whose loads are their own; the gains
