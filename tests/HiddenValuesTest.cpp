@@ -153,7 +153,7 @@ struct TPlace {
     const char* Id; // the test's name
     const char* Name;
     std::string (*Text)(THiddenSession&);
-    // Where the model's values show: a part of the text that gives one
+    // Where the model's values show: words of the text that give one
     // (empty: the place has none to hide).
     const char* Model;
 };
