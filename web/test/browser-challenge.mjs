@@ -91,7 +91,7 @@ test('locked and hidden sliders, and the Theory panel off', async () => {
     await page.focus('#Gain2');
     await page.keyboard.press('ArrowRight');
     assert.equal(await page.$eval('#Gain2', (e) => e.getAttribute('aria-valuetext')), 'hidden');
-    assert.equal(await page.$eval('#Button2', (e) => e.textContent), 'hidden');
+    assert.equal(await page.$eval('#Button2', (e) => e.textContent), '?', 'the hidden mark, as the window draws it');
     assert.match(await page.evaluate(() => Module.ccall('q4_link', 'string', [], [])), /Gain2=x[0-9a-f]{4}/);
     // Theory off (with a hidden value): no panel, no command, its key does
     // nothing, the core draws nothing.

@@ -58,8 +58,8 @@ EM_JS(void, PageSetLocked, (const char* name, int locked),
 // their design captions.
 std::string ValueText(const TTrackBar& bar)
 {
-    if (Challenge.IsHidden(bar.Name))
-        return "hidden";
+    if (ValueHidden(bar))
+        return SliderValueWords(bar);
     const TSliderRow* row = FindSliderRow(bar.Name);
     if (row && row->Value)
         return ReadoutText(*row, bar.Position());
@@ -76,15 +76,9 @@ bool IsReadout(const TButton& button)
             return true;
     return false;
 }
-// A button's caption as its element shows it: a hidden track bar's read-out
-// says "hidden" instead of the value.
-std::string ShownCaption(const TButton& button)
-{
-    for (const TSliderRow& s : SliderRows)
-        if (s.Readout && button.Name == s.Readout)
-            return Challenge.IsHidden(s.Design.Name) ? "hidden" : button.Caption();
-    return button.Caption();
-}
+// A button's caption as its element shows it: the core's (a hidden track
+// bar's read-out shows the hidden mark, as in the window).
+std::string ShownCaption(const TButton& button) { return button.Caption(); }
 // A button's accessible name as the window gives it; empty for a read-out
 // and for a button without a row.
 std::string AccessibleName(const TButton& button)
