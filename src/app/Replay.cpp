@@ -12,6 +12,7 @@
 #include "app/Comparison.h"
 #include "app/RecordingCanvas.h"
 #include "app/Startup.h"
+#include "timeplot/Palettes.h"
 #include "common/Application.h"
 #include "common/Figure.h"
 
@@ -180,7 +181,7 @@ struct TReplaySession::TParts {
 };
 
 TReplaySession::TReplaySession(int clientWidth, int clientHeight, std::ostream& out)
-    : Parts(std::make_unique<TParts>(clientWidth, clientHeight, out))
+    : Parts(std::make_unique<TParts>(clientWidth, clientHeight, out)), Out(out)
 {
     Parts->ClientWidth = clientWidth;
     Parts->ClientHeight = clientHeight;
@@ -200,6 +201,8 @@ TQuorvel4& TReplaySession::Form() { return Parts->Form; }
 
 void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
 {
+    FormView = formView;
+    ImageView = imageView;
     for (TControl* c : Parts->Form.Controls) {
         if (!dynamic_cast<TButton*>(c) || c->Observer == &Parts->Captions)
             continue;
@@ -223,6 +226,24 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
         imageCanvas = Parts->ImageTee.get();
     }
     StartProgram(Parts->Form, Parts->App, Parts->Host, *formCanvas, *imageCanvas);
+}
+
+void TReplaySession::Restart(int clientWidth, int clientHeight)
+{
+    // The session's first size and its script stay: the script starts
+    // afresh itself.
+    std::string script = std::move(Parts->Script);
+    const int firstWidth = Parts->ClientWidth, firstHeight = Parts->ClientHeight;
+    if (Quorvel4 == &Parts->Form)
+        Quorvel4 = nullptr;
+    if (Application == &Parts->App)
+        Application = nullptr;
+    Parts.reset();
+    Parts = std::make_unique<TParts>(clientWidth, clientHeight, Out);
+    Parts->ClientWidth = firstWidth;
+    Parts->ClientHeight = firstHeight;
+    Parts->Script = std::move(script);
+    Start(FormView, ImageView);
 }
 
 std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep& step)
@@ -292,7 +313,49 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
         step.Number = static_cast<int>(number);
         return "";
     }
+    if (command == "resize") {
+        if (words.size() < 2)
+            return "resize needs WIDTHxHEIGHT";
+        if (words.size() > 2)
+            return "extra words after resize " + Printable(words[1]);
+        if (!ParseClientSize(words[1], step.Width, step.Height))
+            return "resize needs WIDTHxHEIGHT with two positive integers, not " + Quoted(words[1]);
+        step.Kind = TScriptStep::Resize;
+        return "";
+    }
+    if (command == "palette") {
+        if (words.size() < 2)
+            return "palette needs design or distinct";
+        if (words.size() > 2)
+            return "extra words after palette " + Printable(words[1]);
+        const int index = FindTracePalette(words[1].c_str());
+        if (index < 0)
+            return "unknown palette " + Quoted(words[1]) + " (design or distinct)";
+        step.Kind = TScriptStep::Palette;
+        step.Number = index;
+        return "";
+    }
+    if (command == "state") {
+        if (std::string reason = ReadStateWords(words, step.Values); !reason.empty())
+            return reason;
+        step.Kind = TScriptStep::State;
+        return "";
+    }
     return "unknown command " + Quoted(command);
+}
+
+bool CarryOutSettingStep(const TScriptStep& step)
+{
+    switch (step.Kind) {
+    case TScriptStep::Palette:
+        UseTracePalette(step.Number);
+        return true;
+    case TScriptStep::State:
+        CarryOutState(step.Values);
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CarryOutKeptRunsStep(const TScriptStep& step)
@@ -320,7 +383,18 @@ std::string TReplaySession::Execute(const std::string& line)
     std::string reason = ReadScriptLine(line, Parts->Form, step);
     if (!reason.empty())
         return reason;
+    const bool first = !Operated;
+    if (step.Kind != TScriptStep::Nothing)
+        Operated = true;
     switch (step.Kind) {
+    case TScriptStep::Resize:
+        if (!first || step.Width != Parts->Host.ClientWidth() || step.Height != Parts->Host.ClientHeight())
+            Restart(step.Width, step.Height);
+        break;
+    case TScriptStep::Palette:
+    case TScriptStep::State:
+        CarryOutSettingStep(step);
+        break;
     case TScriptStep::Idle:
         Parts->App.DoIdle();
         break;
