@@ -232,6 +232,7 @@ void TReplaySession::Restart(int clientWidth, int clientHeight)
 {
     // The session's first size and its script stay: the script starts
     // afresh itself.
+    NoteLine("resize " + std::to_string(clientWidth) + "x" + std::to_string(clientHeight));
     std::string script = std::move(Parts->Script);
     const int firstWidth = Parts->ClientWidth, firstHeight = Parts->ClientHeight;
     if (Quorvel4 == &Parts->Form)
@@ -352,6 +353,7 @@ bool CarryOutSettingStep(const TScriptStep& step)
         return true;
     case TScriptStep::State:
         CarryOutState(step.Values);
+        NoteLine(StateLine());
         return true;
     default:
         return false;
