@@ -390,8 +390,16 @@ std::string TReplaySession::Execute(const std::string& line)
         Operated = true;
     switch (step.Kind) {
     case TScriptStep::Resize:
-        if (!first || step.Width != Parts->Host.ClientWidth() || step.Height != Parts->Host.ClientHeight())
-            Restart(step.Width, step.Height);
+        if (first && step.Width == Parts->Host.ClientWidth() && step.Height == Parts->Host.ClientHeight())
+            break;
+        // A window shows this session's controls: it keeps them, and its size.
+        if (FormView) {
+            Operated = !first;
+            return "resize " + std::to_string(step.Width) + "x" + std::to_string(step.Height) +
+                   ": a picture is drawn at the client size it starts with (--client " +
+                   std::to_string(step.Width) + "x" + std::to_string(step.Height) + " draws this one)";
+        }
+        Restart(step.Width, step.Height);
         break;
     case TScriptStep::Palette:
     case TScriptStep::State:
