@@ -136,6 +136,43 @@ test('a session recorded in the page replays to its pixels and its data', async 
     }
 });
 
+test('a new layout while recording is replayed as a new start at the new size with the setup', async () => {
+    const page = await open();
+    await runOn(page, 1);
+    await page.click('#Button3'); // the error signals a new layout carries over
+    await keys(page, 'Gain3', 'ArrowRight', 2);
+    await runOn(page, 2);
+    await page.click('#command-record-session');
+    await keys(page, 'Gain2', 'ArrowRight', 3);
+    await runOn(page, 2);
+    const layouts = await page.evaluate(() => window.quorvel4.layouts);
+    await page.setViewport({ width: 1200, height: 760 });
+    await page.waitForFunction((n) => window.quorvel4.layouts > n, { timeout: 10000 }, layouts);
+    await runOn(page, 2);
+    await keys(page, 'Damp', 'PageUp');
+    await runOn(page, 2);
+    const shown = await page.evaluate(() => {
+        document.getElementById('command-record-session').click();
+        return { csv: Module.ccall('q4_data_csv', 'string', [], []), width: window.quorvel4.clientWidth,
+                 height: window.quorvel4.clientHeight };
+    });
+    await page.waitForFunction(() => window.saved.length === 1, { timeout: 5000 });
+    const script = (await page.evaluate(() => window.saved))[0].text;
+    await page.close();
+    const resizes = script.split('\n').filter((l) => l.startsWith('resize '));
+    assert.equal(resizes.at(-1), `resize ${shown.width}x${shown.height}`);
+    assert.ok(resizes.length >= 2, script.slice(0, 400));
+    const dir = mkdtempSync(join(tmpdir(), 'quorvel4-record-'));
+    try {
+        const csv = join(dir, 'replay.csv');
+        const native = spawnSync(option('native'), ['--client', '640x480', '--csv', csv], { input: script, maxBuffer: 1 << 30 });
+        assert.equal(native.status, 0, native.stderr.toString());
+        assert.equal(readFileSync(csv, 'utf8'), shown.csv);
+    } finally {
+        rmSync(dir, { recursive: true, force: true });
+    }
+});
+
 test('a recording that cannot start says why, and the button stays off', async () => {
     const page = await open();
     await runOn(page, 1);
