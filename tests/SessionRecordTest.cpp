@@ -87,6 +87,7 @@ const TCase Cases[] = {
     {"kept runs", "", "idle\nkeep\nslider Gain3 30\nidle\nkeep\nidle\nremove-kept 1\nidle\nkeep\nidle\nclear-kept\nidle\n"},
     {"a new layout", "idle\nslider Gain3 20\nidle\n",
      "idle\nresize 900x640\nslider Gain3 20\nidle\nslider Mass 10\nidle\n"},
+    {"a setup in the recording", "idle\n", "idle\nsetup Gain3=40&Spring=20&control=off\nidle\nidle\n"},
     {"a failing time plot", "slider Spring 500\nclick Button3\nidle\n", "idle\nidle\nslider Damp 0\nidle\n"},
 };
 
@@ -158,6 +159,8 @@ TEST(SessionRecord, RefusesWhatItCannotCarry)
         {"idle\nclick ErrPos\nidle\n", "time plot"},
         {"idle\nkeep\n", "clear the kept runs"},
         {"idle\nclick ErrPos\nidle\nkeep\nclick ErrPos\n", "clear the kept runs"},
+        {"setup goal.overshoot=10\nidle\n", "without a challenge"},
+        {"setup lock=Gain3\nidle\n", "without a challenge"},
     };
     for (const auto& c : cases) {
         std::ostringstream out;

@@ -1,5 +1,6 @@
 #include "app/Quorvel4.h"
 
+#include "app/Challenge.h"
 #include "app/SessionRecord.h"
 #include "common/Application.h"
 #include "common/MathError.h"
@@ -164,6 +165,7 @@ void TQuorvel4::RunOnce()
     case DisplayTimePlot:
         try {
             RunTimeResponse();
+            ChallengeAfterRun();
         } catch (const EMathError&) {
             // The error box follows; the plot waits for the user (see
             // TimePlotHeld) instead of failing again on the next idle call.

@@ -11,10 +11,11 @@
 
 #include "app/Comparison.h"
 #include "app/RecordingCanvas.h"
+#include "app/Setup.h"
 #include "app/Startup.h"
-#include "timeplot/Palettes.h"
 #include "common/Application.h"
 #include "common/Figure.h"
+#include "timeplot/Palettes.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ bool ParseInt(const std::string& text, long long& value)
 
 void (*OnReplaySessionEnd)(int clientWidth, int clientHeight, const std::string& script) = nullptr;
 TFigureCanvas* ReplayFigure = nullptr;
+std::string ReplaySetup;
 
 struct TReplaySession::TParts {
     TParts(int w, int h, std::ostream& out)
@@ -226,6 +228,8 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
         imageCanvas = Parts->ImageTee.get();
     }
     StartProgram(Parts->Form, Parts->App, Parts->Host, *formCanvas, *imageCanvas);
+    if (!ReplaySetup.empty())
+        ApplySetupText(ReplaySetup);
 }
 
 void TReplaySession::Restart(int clientWidth, int clientHeight)
@@ -244,7 +248,13 @@ void TReplaySession::Restart(int clientWidth, int clientHeight)
     Parts->ClientWidth = firstWidth;
     Parts->ClientHeight = firstHeight;
     Parts->Script = std::move(script);
+    // A new start, not the replay's: the setup it started from (--setup) is
+    // not carried out again; the script's lines after the resize say what
+    // the new start carries.
+    std::string setup;
+    std::swap(setup, ReplaySetup);
     Start(FormView, ImageView);
+    std::swap(setup, ReplaySetup);
 }
 
 std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep& step)
@@ -277,6 +287,8 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
         if (pos < bar->Min || pos > bar->Max)
             return "position " + Printable(words[2]) + " outside " + bar->Name + "'s range " + std::to_string(bar->Min) + ".." +
                    std::to_string(bar->Max);
+        if (bar->Locked())
+            return "track bar " + bar->Name + " is locked";
         step.Kind = TScriptStep::Slider;
         step.Bar = bar;
         step.Position = static_cast<int>(pos);
@@ -342,6 +354,15 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
         step.Kind = TScriptStep::State;
         return "";
     }
+    if (command == "setup") {
+        if (words.size() < 2)
+            return "setup needs a link or its fragment";
+        if (words.size() > 2)
+            return "extra words after setup: a link has no spaces (%20 is one)";
+        step.Kind = TScriptStep::Setup;
+        step.Text = words[1];
+        return "";
+    }
     return "unknown command " + Quoted(command);
 }
 
@@ -377,36 +398,19 @@ bool CarryOutKeptRunsStep(const TScriptStep& step)
     }
 }
 
-std::string TReplaySession::Execute(const std::string& line)
+namespace {
+
+void CarryOutStep(TReplaySession& session, TApplication& app, const TScriptStep& step)
 {
-    if (OnReplaySessionEnd)
-        Parts->Script.append(line).append(1, '\n');
-    TScriptStep step;
-    std::string reason = ReadScriptLine(line, Parts->Form, step);
-    if (!reason.empty())
-        return reason;
-    const bool first = !Operated;
-    if (step.Kind != TScriptStep::Nothing)
-        Operated = true;
     switch (step.Kind) {
-    case TScriptStep::Resize:
-        if (first && step.Width == Parts->Host.ClientWidth() && step.Height == Parts->Host.ClientHeight())
-            break;
-        // A window shows this session's controls: it keeps them, and its size.
-        if (FormView) {
-            Operated = !first;
-            return "resize " + std::to_string(step.Width) + "x" + std::to_string(step.Height) +
-                   ": a picture is drawn at the client size it starts with (--client " +
-                   std::to_string(step.Width) + "x" + std::to_string(step.Height) + " draws this one)";
-        }
-        Restart(step.Width, step.Height);
+    case TScriptStep::Resize: // the session's own (Execute); no setup holds one
         break;
     case TScriptStep::Palette:
     case TScriptStep::State:
         CarryOutSettingStep(step);
         break;
     case TScriptStep::Idle:
-        Parts->App.DoIdle();
+        app.DoIdle();
         break;
     case TScriptStep::Slider:
         step.Bar->UserChange(step.Position);
@@ -419,10 +423,65 @@ std::string TReplaySession::Execute(const std::string& line)
     case TScriptStep::ClearKept:
         CarryOutKeptRunsStep(step);
         break;
+    case TScriptStep::Setup: {
+        // Recorded as the line itself, not as the operations it makes.
+        NoteLine("setup " + step.Text);
+        const TRecordPause pause;
+        session.ApplySetupText(step.Text);
+        break;
+    }
     case TScriptStep::Nothing:
         break;
     }
+}
+
+} // namespace
+
+std::string TReplaySession::Execute(const std::string& line)
+{
+    if (OnReplaySessionEnd)
+        Parts->Script.append(line).append(1, '\n');
+    TScriptStep step;
+    std::string reason = ReadScriptLine(line, Parts->Form, step);
+    if (!reason.empty())
+        return reason;
+    const bool first = !Operated;
+    if (step.Kind != TScriptStep::Nothing)
+        Operated = true;
+    if (step.Kind == TScriptStep::Resize) {
+        if (first && step.Width == Parts->Host.ClientWidth() && step.Height == Parts->Host.ClientHeight())
+            return "";
+        // A window shows this session's controls: it keeps them, and its size.
+        if (FormView) {
+            Operated = !first;
+            return "resize " + std::to_string(step.Width) + "x" + std::to_string(step.Height) +
+                   ": a picture is drawn at the client size it starts with (--client " +
+                   std::to_string(step.Width) + "x" + std::to_string(step.Height) + " draws this one)";
+        }
+        Restart(step.Width, step.Height);
+        return "";
+    }
+    CarryOutStep(*this, Parts->App, step);
     return "";
+}
+
+void TReplaySession::ApplySetupText(const std::string& text)
+{
+    const TSetup setup = ReadSetup(text, Parts->Form);
+    std::string note;
+    ApplySetup(setup, Parts->App, [this](const TScriptStep& step) { CarryOutStep(*this, Parts->App, step); }, false,
+               note);
+    std::size_t start = 0;
+    while (start < setup.Ignored.size()) {
+        const std::size_t end = setup.Ignored.find('\n', start);
+        Parts->App.ShowNotice("ignored in the setup: " + setup.Ignored.substr(start, end - start), false);
+        start = end + 1;
+    }
+    if (setup.IgnoredCount > ShownIgnored)
+        Parts->App.ShowNotice("ignored in the setup: " + std::to_string(setup.IgnoredCount - ShownIgnored) +
+                                  " more", false);
+    if (!note.empty())
+        Parts->App.ShowNotice(note, false);
 }
 
 int RunReplayScript(int clientWidth, int clientHeight, std::istream& script, std::ostream& out, std::ostream& err)

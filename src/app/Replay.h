@@ -9,11 +9,12 @@
 // One script line read against a window's controls: what it asks for, or
 // nothing (a blank line or a comment).
 struct TScriptStep {
-    enum TKind { Nothing, Idle, Slider, Click, Keep, RemoveKept, ClearKept, Resize, Palette, State } Kind = Nothing;
+    enum TKind { Nothing, Idle, Slider, Click, Keep, RemoveKept, ClearKept, Setup, Resize, Palette, State } Kind = Nothing;
     TTrackBar* Bar = nullptr;   // Slider
     int Position = 0;           // Slider, within the track bar's range
     TButton* Button = nullptr;  // Click
     int Number = 0;             // RemoveKept: the kept run's number, from 1; Palette: its index
+    std::string Text;           // Setup: the setup's link or fragment
     int Width = 0, Height = 0;  // Resize: the new client size
     TStateValues Values;        // State
 };
@@ -35,6 +36,9 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
 //   keep              Keep This Run: the time plot's last run is kept
 //   remove-kept N     removes kept run N (1 the oldest)
 //   clear-kept        Clear Kept Runs
+//   setup LINK        a setup (app/Setup.h) carried out as a link's: a link
+//                     or its fragment, one word (what it ignored is logged as
+//                     notice "…")
 //   palette KEY       the traces' palette chosen: design or distinct
 //   resize WxH        the program starts afresh at that client size, as the
 //                     page does when it is laid out anew; before any other
@@ -59,6 +63,9 @@ public:
     // One script line; returns the reason when the line is bad (nothing of it
     // is then carried out), else an empty string.
     std::string Execute(const std::string& line);
+    // A setup's text (a link, a fragment or a setup file's) carried out as
+    // the page carries out its link; what it ignored is logged as notices.
+    void ApplySetupText(const std::string& text);
 
     TQuorvel4& Form();
 
@@ -77,6 +84,10 @@ private:
 // operations in it as well (for a vector figure of what the window shows).
 class TFigureCanvas;
 extern TFigureCanvas* ReplayFigure;
+
+// When not empty, every session started afterwards carries out this setup
+// (a link, a fragment or a setup file's text) right after its start-up.
+extern std::string ReplaySetup;
 
 // When set, every session hands its client size and the script lines it
 // carried out to this function when it ends; the test suite keeps them, to

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/Challenge.h"
 #include "app/ControlTable.h"
 #include "app/Quorvel4.h"
 #include "app/RecordingCanvas.h"
@@ -20,8 +21,10 @@ TSessionRecord* SessionRecording = nullptr;
 
 namespace {
 
-// A start-up is going on; what it left, for the recording's first lines.
+// A start-up is going on, or a pause; what a start-up left, for the
+// recording's first lines.
 bool StartingUp = false;
+int Paused = 0;
 std::vector<std::pair<const TControl*, int>> StartPositions;
 std::vector<std::pair<const TControl*, std::string>> StartCaptions;
 
@@ -133,6 +136,9 @@ std::string TSessionRecord::CannotStart()
     if (Selection != TimePlotSelection || DisplayMode != DisplayTimePlot)
         return "A recording starts on the time plot: go back to it first (the sweep shown comes from runs before "
                "the recording, which it does not hold).";
+    if (Challenge.Active())
+        return "A recording starts without a challenge: the challenge's live check counts runs from before the "
+               "recording, which it does not hold.";
     if (!KeptRuns.Runs.empty() || KeptSweep.Kept)
         return "A recording starts with nothing kept: clear the kept runs first (Clear Kept Runs), as they come from "
                "runs before the recording, which it does not hold.";
@@ -204,7 +210,7 @@ std::string TSessionRecord::Stop()
 
 void TSessionRecord::Add(const std::string& line)
 {
-    if (!On || IsFull || StartingUp)
+    if (!On || IsFull || StartingUp || Paused)
         return;
     if (Count >= MaxLines) {
         IsFull = true;
@@ -245,6 +251,9 @@ void NoteLine(const std::string& line)
     if (SessionRecording)
         SessionRecording->Add(line);
 }
+
+TRecordPause::TRecordPause() { ++Paused; }
+TRecordPause::~TRecordPause() { --Paused; }
 
 TStartUpScope::TStartUpScope(const TQuorvel4& form) : Form(form) { StartingUp = true; }
 

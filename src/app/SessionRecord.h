@@ -30,8 +30,9 @@ public:
     explicit TSessionRecord(long maxLines = DefaultMaxLines) : MaxLines(maxLines) {}
 
     // Why a recording cannot start now, or an empty string. It starts on the
-    // time plot with nothing kept: a sweep shown or pending and the kept runs
-    // come from runs before it, which the script does not hold.
+    // time plot with nothing kept and no challenge: a sweep shown or pending,
+    // the kept runs and a challenge's live check come from runs before it,
+    // which the script does not hold.
     static std::string CannotStart();
     // Begins a recording of the window (the started program's form), after
     // what is recorded so far has been dropped; false (nothing begun) when
@@ -70,6 +71,16 @@ extern TSessionRecord* SessionRecording;
 void NoteOperation(const TControl& control);
 void NoteRun();
 void NoteLine(const std::string& line);
+
+// While it lives, nothing is recorded: a script line that makes operations
+// of its own (setup) is recorded as itself.
+class TRecordPause {
+public:
+    TRecordPause();
+    ~TRecordPause();
+    TRecordPause(const TRecordPause&) = delete;
+    TRecordPause& operator=(const TRecordPause&) = delete;
+};
 
 // While it lives, a start-up is going on: nothing is recorded, and at its
 // end the track bars' positions and the buttons' captions are noted as the

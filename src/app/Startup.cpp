@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/Challenge.h"
 #include "app/SessionRecord.h"
 #include "app/Theory.h"
 #include "common/PlotGeometry.h"
@@ -42,12 +43,13 @@ const TProcessVariable ProcessVariables[] = {
     QUORVEL4_FRESH(Application),  QUORVEL4_FRESH(Quorvel4),       QUORVEL4_FRESH(TraceLines),
     QUORVEL4_FRESH(PrevColumn),   QUORVEL4_FRESH(TimePlotRecord), QUORVEL4_FRESH(SweepFreq),
     QUORVEL4_FRESH(SweepTime),    QUORVEL4_FRESH(SweepRecord),  QUORVEL4_FRESH(KeptRuns),     QUORVEL4_FRESH(KeptSweep),
-    QUORVEL4_FRESH(TheoryChoice),
+    QUORVEL4_FRESH(TheoryChoice), QUORVEL4_FRESH(Challenge),      QUORVEL4_FRESH(ChallengeProgress),
+    QUORVEL4_FRESH(ChallengeSucceeded), QUORVEL4_FRESH(ChallengeJudgedRuns), QUORVEL4_FRESH(ChallengeRuns),
 };
 const int ProcessVariableCount = static_cast<int>(std::size(ProcessVariables));
 
 const char* const ProcessSettings[] = {"DecimalSeparator", "TracePaletteIndex", "ChartGrid", "KeepTimePlotRecord",
-                                       "ReplayFigure", "OnReplaySessionEnd", "SessionRecording"};
+                                       "ReplayFigure", "OnReplaySessionEnd", "ReplaySetup", "SessionRecording"};
 const int ProcessSettingCount = static_cast<int>(std::size(ProcessSettings));
 
 void InitProcessState()

@@ -45,8 +45,19 @@ void TTrackBar::SetPosition(int p)
         OnChange();
 }
 
+void TTrackBar::SetLocked(bool locked)
+{
+    if (locked == IsLocked)
+        return;
+    IsLocked = locked;
+    if (Observer)
+        Observer->LockChanged(*this);
+}
+
 void TTrackBar::UserChange(int p)
 {
+    if (IsLocked)
+        return;
     p = std::clamp(p, Min, Max);
     const bool moved = p != Pos;
     Pos = p;

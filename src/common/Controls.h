@@ -35,6 +35,8 @@ public:
     virtual ~TControlObserver() = default;
     virtual void CaptionChanged(TControl&) {}
     virtual void PositionChanged(TControl&) {}
+    // A track bar locked or unlocked (TTrackBar::SetLocked).
+    virtual void LockChanged(TControl&) {}
 };
 
 class TControl {
@@ -91,10 +93,16 @@ public:
     void SetPosition(int p);
     // A user operation ending at p: OnChange runs even when p is the current
     // position.
+    // Does nothing on a locked track bar.
     void UserChange(int p);
+    // A locked track bar (a challenge's) is shown as such and not operable
+    // by the user; code may still set its position.
+    bool Locked() const { return IsLocked; }
+    void SetLocked(bool locked);
 
 private:
     int Pos = 0;
+    bool IsLocked = false;
 };
 
 // A page of a track bar (Page Up and Page Down, a click on the track): a

@@ -34,6 +34,7 @@
 #include "app/OutputFormats.h"
 #include "app/Replay.h"
 #include "app/ReportFigure.h"
+#include "app/Setup.h"
 #include "app/Theory.h"
 #include "common/AtomicFile.h"
 #include "common/Controls.h"
@@ -139,7 +140,7 @@ private:
 // an option for each output format.
 std::string UsageLine()
 {
-    std::string line = "usage: quorvel4-replay --client WIDTHxHEIGHT";
+    std::string line = "usage: quorvel4-replay --client WIDTHxHEIGHT [--setup FILE|LINK]";
     for (const TOutputFormat& f : OutputFormats) {
         line += std::string(" [") + f.Option + " FILE]";
         if (f.Flag)
@@ -199,6 +200,7 @@ std::string HelpText()
     };
     std::string text = "Runs a Quorvel4 session from a script and prints one line per drawing event.\n";
     text += option("--client WIDTHxHEIGHT", "the maximised window's client size (required)");
+    text += option("--setup FILE|LINK", "start from a setup: a setup file, a link or its fragment");
     for (const TOutputFormat& f : OutputFormats) {
         text += option(std::string(f.Option) + " FILE", f.Help);
         if (f.Flag)
@@ -291,6 +293,14 @@ int ReplayToolMain(int argc, char** argv)
             if (!ParseClientSize(argv[++i], width, height))
                 return Usage("--client needs WIDTHxHEIGHT with two positive integers");
             haveClient = true;
+        } else if (std::strcmp(argv[i], "--setup") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return Usage("--setup needs a FILE or a LINK");
+            std::string error;
+            if (!ReadSetupSource(argv[++i], ReplaySetup, error)) {
+                std::cerr << "quorvel4-replay: cannot read the setup " << ShownName(argv[i]) << ": " << error << "\n";
+                return ReplayBadScript;
+            }
         } else if (const int format = FindOutputOption(argv[i]); format >= 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
                 return Usage(std::string(argv[i]) + " needs a FILE");

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Challenge.h"
 #include "app/Commands.h"
 #include "app/Comparison.h"
 #include "app/OutputFormats.h"
@@ -20,6 +21,7 @@
 #include "app/Replay.h"
 #include "app/SessionRecord.h"
 #include "app/ResponseSound.h"
+#include "app/Setup.h"
 #include "app/Startup.h"
 #include "app/Theory.h"
 #include "app/TraceCursor.h"
@@ -123,7 +125,7 @@ struct TPageProgram {
     std::vector<std::unique_ptr<TElementView>> Views;
     // Each track bar's position after start-up: a link names only those
     // that differ.
-    std::vector<std::pair<TTrackBar*, int>> Defaults;
+    TStartPositions Defaults;
 };
 TPageProgram* Program = nullptr;
 
@@ -281,6 +283,14 @@ void CarryOut(const TScriptStep& step)
     case TScriptStep::State:
         CarryOutSettingStep(step);
         break;
+    case TScriptStep::Setup: {
+        // Recorded as the line itself, not as the operations it makes.
+        NoteLine("setup " + step.Text);
+        const TRecordPause pause;
+        std::string note;
+        ApplySetup(ReadSetup(step.Text, Program->Form), Program->App, CarryOut, false, note);
+        break;
+    }
     case TScriptStep::Idle:
     case TScriptStep::Resize: // the page's replay keeps its layout (see q4_replay)
     case TScriptStep::Nothing:
@@ -288,135 +298,31 @@ void CarryOut(const TScriptStep& step)
     }
 }
 
-// A link's setup: "KEY=VALUE" items separated by "&" (already
-// percent-decoded). KEY is a track bar's name with its position, "control"
-// with "on" or "off", or "show" with "time" or a response button's name.
-// Each item becomes a script line for the core's reader; only values that
-// differ from the start-up's are carried out (so the SPRING and DAMPING
-// read-outs keep their captions when the link leaves them alone), the track
-// bars first, then the controller, then what is shown; of a repeated key the
-// last item counts. Returns what was ignored and why, one "ITEM: reason" line
-// each, for the first few of them (ShownIgnored), and in count how many
-// there were; a response the link cannot show as it was measured goes to note.
-//
-// A sweep is measured the way a user comes to it: after the time plot has
-// run with the setup (its run draws the panel's captions and leaves the model
-// as a sweep starts from), once, and in open loop twice (the first run of an
-// open loop starts with the force the controller left). With the controller
-// off, the error signal is not updated: a sweep from the error keeps the
-// value of the session's last step under control, which a link does not
-// carry. A new layout of the same session (sameSession) has it and measures
-// the sweep; a link shows the time plot and says so in note, after one run
-// under control so that the button then measures from this setup's error.
-constexpr long ShownIgnored = 5;
 // The error signals of the program last ended (start-up clears the model):
 // a new layout of its session goes on with them.
 double KeptPosError = 0, KeptVelError = 0;
+// Whether that program's challenge had been met: a new layout does not
+// announce the success again.
+bool KeptChallengeSucceeded = false;
+// A link's setup, read and carried out by the core's reader (ReadSetup,
+// ApplySetup) as the page's own user operations.
 std::string ApplyLink(const std::string& link, bool sameSession, long& count, std::string& note)
 {
-    TQuorvel4& form = Program->Form;
-    std::vector<TScriptStep> bars, control, show;
-    std::string ignored;
-    count = 0;
-    auto ignore = [&](const std::string& item, const std::string& reason) {
-        if (++count > ShownIgnored)
-            return;
-        std::string shown = item.size() > 40 ? item.substr(0, 40) + "..." : item;
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20)
-                c = ' ';
-        ignored += shown + ": " + reason + "\n";
-    };
-    std::size_t start = 0;
-    while (start <= link.size()) {
-        std::size_t end = link.find('&', start);
-        if (end == std::string::npos)
-            end = link.size();
-        const std::string item = link.substr(start, end - start);
-        start = end + 1;
-        if (item.empty())
-            continue;
-        const std::size_t eq = item.find('=');
-        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
-        if (eq == std::string::npos || key.find_first_of(" \t") != std::string::npos) {
-            ignore(item, "not KEY=VALUE");
-            continue;
-        }
-        TScriptStep step;
-        std::string reason;
-        if (form.FindTrackBar(key)) {
-            reason = ReadScriptLine("slider " + key + " " + value, form, step);
-            if (reason.empty())
-                bars.push_back(step);
-        } else if (key == "control") {
-            if (value == "off")
-                reason = ReadScriptLine("click Button3", form, step);
-            else if (value != "on")
-                reason = "control is on or off";
-            if (reason.empty())
-                control = step.Kind == TScriptStep::Nothing ? std::vector<TScriptStep>{} : std::vector<TScriptStep>{step};
-        } else if (key == "show") {
-            bool known = value == "time";
-            for (const TSignalPath& path : SignalPaths)
-                if (value == path.Button) {
-                    known = true;
-                    reason = ReadScriptLine(std::string("click ") + path.Button, form, step);
-                }
-            if (!known)
-                reason = "show is time or a response button's name";
-            if (reason.empty())
-                show = step.Kind == TScriptStep::Nothing ? std::vector<TScriptStep>{} : std::vector<TScriptStep>{step};
-        } else {
-            reason = "unknown setting";
-        }
-        if (!reason.empty())
-            ignore(item, reason);
-    }
-    for (const std::vector<TScriptStep>* steps : {&bars, &control})
-        for (const TScriptStep& step : *steps)
-            if (step.Kind != TScriptStep::Slider || step.Position != step.Bar->Position())
-                CarryOut(step);
-    if (sameSession && !SimState.Controlling) { // the open loop does not update them
+    const TSetup setup = ReadSetup(link, Program->Form);
+    count = setup.IgnoredCount;
+    std::string ignored = ApplySetup(setup, Program->App, CarryOut, sameSession, note, [] {
         SimState.PosError = KeptPosError;
         SimState.VelError = KeptVelError;
-    }
-    if (show.empty())
-        return ignored;
-    const TSignalPath& path = SignalPaths[SignalPathOf(show.front().Button->Name)];
-    const bool fromError = path.Input == &TSimState::PosError || path.Input == &TSimState::VelError;
-    TApplication& app = Program->App;
-    if (!SimState.Controlling && fromError && !sameSession) {
-        // Under control for one run, then the controller off as the link has it.
-        CarryOut(control.front());
-        app.DoIdle();
-        CarryOut(control.front());
-        note = std::string(path.Caption) + " with the controller off measures from the error the controller left " +
-               "when it was switched off, which depends on what ran before and is not in a link: the time plot is " +
-               "shown. Press " + path.Caption + " to measure it from this setup.";
-        return ignored;
-    }
-    app.DoIdle();
-    if (!SimState.Controlling)
-        app.DoIdle();
-    CarryOut(show.front());
+    });
+    if (sameSession)
+        ChallengeSucceeded = ChallengeSucceeded || KeptChallengeSucceeded;
     return ignored;
 }
 
 // The setup as a link's fragment: the track bars away from their start-up
-// positions, the controller when it is off, the response shown.
-std::string LinkOf()
-{
-    std::string link;
-    auto add = [&](const std::string& item) { link += (link.empty() ? "" : "&") + item; };
-    for (const auto& [bar, position] : Program->Defaults)
-        if (bar->Position() != position)
-            add(bar->Name + "=" + std::to_string(bar->Position()));
-    if (!SimState.Controlling)
-        add("control=off");
-    if (Selection >= 0 && Selection < SignalPathCount)
-        add(std::string("show=") + SignalPaths[Selection].Button);
-    return link;
-}
+// positions, the controller when it is off, the response shown, the
+// challenge.
+std::string LinkOf() { return SetupLink(Program->Form, Program->Defaults); }
 
 } // namespace
 
@@ -457,9 +363,7 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
     Program->App.Title = "quorvel4";
     Program->App.FlushSurfaces = FlushSurfaces;
     StartProgram(form, Program->App, Program->Host, Program->Figure, Program->ImageCanvas);
-    for (TControl* c : form.Controls)
-        if (auto* bar = dynamic_cast<TTrackBar*>(c))
-            Program->Defaults.emplace_back(bar, bar->Position());
+    Program->Defaults = StartPositionsOf(form);
     LinkIgnored.clear();
     LinkIgnoredCount = 0;
     LinkNote.clear();
@@ -495,6 +399,7 @@ EMSCRIPTEN_KEEPALIVE void q4_shutdown()
     Program->App.Stop();
     KeptPosError = SimState.PosError;
     KeptVelError = SimState.VelError;
+    KeptChallengeSucceeded = ChallengeSucceeded;
     if (Quorvel4 == &Program->Form)
         Quorvel4 = nullptr;
     if (Application == &Program->App)

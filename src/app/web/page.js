@@ -14,14 +14,8 @@ const Q4Page = (() => {
     // The fragment of the address carries the setup (see link()), read at
     // start-up.
     function linkAtLoad() {
-        const hash = location.hash.replace(/^#/, '');
-        return hash.split('&').map((item) => {
-            try {
-                return decodeURIComponent(item.replace(/\+/g, ' '));
-            } catch (e) {
-                return item;
-            }
-        }).join('&');
+        // The core's reader decodes each item.
+        return location.hash.replace(/^#/, '');
     }
     // The client size and the device pixel ratio: the size of the maximised
     // window on the desktop. The page chooses them from the browser window's
