@@ -39,6 +39,8 @@ quorvel4_page_test(WebPage.Accessibility browser-access.mjs)
 # The data, the measurements and the pictures the page hands over; the
 # report figure against the native replay's.
 quorvel4_page_test(WebPage.DataAndPictures browser-data.mjs --native $<TARGET_FILE:quorvel4-replay>)
+# Record Session: a session recorded in the page replays to its pixels and data.
+quorvel4_page_test(WebPage.RecordSession browser-record.mjs --native $<TARGET_FILE:quorvel4-replay>)
 # The Theory panel: its key, its words, the locus moved by keys and pointer.
 quorvel4_page_test(WebPage.TheoryPanel browser-theory.mjs)
 # The SVG figure where the window's face is not installed.

@@ -44,6 +44,11 @@ inline constexpr TCommand Commands[] = {
      "the sweep's gain and phase lag against frequency, on axes with units, with a legend and the parameters) "
      "as an SVG or PDF file",
      1, OnBoth},
+    {"record-session", "Record Session", "Ctrl+Alt+E",
+     "Record what you do from now on (the runs, the sliders, the buttons, the kept runs, the palette) as a script "
+     "that quorvel4-replay draws again to the same picture and data; again to stop and save the script (at most "
+     "250000 lines; it starts on the time plot with no run kept and no challenge)",
+     1, OnBoth},
     {"copy-picture", "Copy Picture", "Ctrl+C", "Put the window's picture on the clipboard", 2, OnDesktop},
     {"copy-plot-area", "Copy Plot Area", "Ctrl+Alt+C", "Put the plot area's picture on the clipboard", 2, OnDesktop},
     {"copy-data", "Copy Data", "Ctrl+Shift+C",

@@ -64,3 +64,8 @@ extern TQuorvel4* Quorvel4;
 // holds the loop, one run and then the message passes until at least 200 ms
 // have passed since the run began (the platform's WaitAfterRun).
 void AppIdle(bool& done);
+
+// The user's choice of the traces' palette (an index into TracePalettes):
+// the legend is drawn again at once, the time plot takes it with its next
+// run.
+void UseTracePalette(int index);

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/Challenge.h"
+#include "app/SessionRecord.h"
 #include "app/Theory.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
@@ -49,7 +50,7 @@ const TProcessVariable ProcessVariables[] = {
 const int ProcessVariableCount = static_cast<int>(std::size(ProcessVariables));
 
 const char* const ProcessSettings[] = {"DecimalSeparator", "TracePaletteIndex", "ChartGrid", "KeepTimePlotRecord",
-                                       "ReplayFigure", "OnReplaySessionEnd", "ReplaySetup"};
+                                       "ReplayFigure", "OnReplaySessionEnd", "ReplaySetup", "SessionRecording"};
 const int ProcessSettingCount = static_cast<int>(std::size(ProcessSettings));
 
 void InitProcessState()
@@ -70,5 +71,6 @@ void StartProgram(TQuorvel4& form, TApplication& app, TFormHost& host, TCanvas& 
                  form.ErrForce.Top, form.ErrPos.Top, form.TargetPos.Top};
     form.Image1.Canvas = &imageCanvas;
     imageCanvas.BrushColor = clWhite; // the image is a white bitmap
+    const TStartUpScope startUp(form);
     form.FormCreate();
 }

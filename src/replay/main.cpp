@@ -206,8 +206,9 @@ std::string HelpText()
         if (f.Flag)
             text += option(f.Flag, f.FlagHelp);
     }
-    text += option("SCRIPT", "lines of: slider NAME POS, click NAME, idle (standard input without it or when it "
-                             "is -)");
+    text += option("SCRIPT", "lines of: slider NAME POS, click NAME, idle, keep, remove-kept N, clear-kept, "
+                             "palette KEY, resize WIDTHxHEIGHT, state NAME=VALUE... (standard input without it or "
+                             "when it is -)");
     text += option("--", "the end of the options: the next word is the SCRIPT");
     return text + "A FILE is never an option nor -: standard output holds the draw log (name a\n"
                   "file that starts with - as ./-NAME).\n"

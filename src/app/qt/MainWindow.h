@@ -21,6 +21,7 @@ class QScrollArea;
 class TImageWidget;
 class TSoundCommands;
 class TPlotArea;
+class TRecordCommands;
 class TWindowAccessibility;
 class TTheoryWindow;
 class TWindowCommands;
@@ -60,6 +61,7 @@ public:
     TDataCommands& DataCommands() { return *Data; }
     TSoundCommands& SoundCommands() { return *Sound; }
     TTheoryWindow& Theory() { return *TheoryOf; }
+    TRecordCommands& RecordCommands() { return *RecordOf; }
     // The surface the program draws on: the window's surface, through the
     // figure that keeps its drawing operations for the vector figures.
     TCanvas& DrawingSurface();
@@ -114,6 +116,7 @@ private:
     TDataCommands* Data = nullptr;        // a child of the window
     TSoundCommands* Sound = nullptr;      // a child of the window
     TTheoryWindow* TheoryOf = nullptr;    // a child of the window
+    TRecordCommands* RecordOf = nullptr;  // a child of the window
     QAction* About = nullptr;
     TFigureCanvas FigureOps;
     TWindowCommands* CommandsOf = nullptr; // a child of the window

@@ -216,10 +216,9 @@ void TWindowCommands::RememberPaletteIn(QSettings& settings)
 
 void TWindowCommands::UsePalette(int index)
 {
-    TracePaletteIndex = index >= 0 && index < TracePaletteCount ? index : 0;
+    UseTracePalette(index);
     Palette->setChecked(TracePaletteIndex == 1);
     if (Form.Image1.Canvas) {
-        DrawTraceLegend(*Form.Image1.Canvas, true);
         if (Legend) {
             Legend->Surface().Flush();
             Legend->update();

@@ -19,6 +19,7 @@
 #include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
 #include "app/Replay.h"
+#include "app/SessionRecord.h"
 #include "app/ResponseSound.h"
 #include "app/Setup.h"
 #include "app/Startup.h"
@@ -46,6 +47,8 @@ EM_JS(void, PageSetCaption, (int index, const char* text, const char* name),
 EM_JS(void, PageSetPressed, (int index, int on), { Q4Page.setPressed(index, on !== 0); });
 EM_JS(void, PageSetPosition, (int index, int position), { Q4Page.setPosition(index, position); });
 EM_JS(void, PageAfterFrame, (), { Q4Page.afterFrame(); });
+// A note the user must not miss (the recording at its limit).
+EM_JS(void, PageRecordNote, (const char* text), { Q4Page.recordNote(UTF8ToString(text)); });
 EM_JS(void, PageSetValueText, (int index, const char* text), { Q4Page.setValueText(index, UTF8ToString(text)); });
 // A track bar locked by the challenge or free again (see Q4Challenge.setLocked).
 EM_JS(void, PageSetLocked, (const char* name, int locked),
@@ -303,13 +306,21 @@ void CarryOut(const TScriptStep& step)
     case TScriptStep::ClearKept:
         CarryOutKeptRunsStep(step);
         break;
+    case TScriptStep::Palette:
+    case TScriptStep::State:
+        CarryOutSettingStep(step);
+        break;
     case TScriptStep::Setup: {
+        // Recorded as the line itself, not as the operations it makes.
+        NoteLine("setup " + step.Text);
+        const TRecordPause pause;
         std::string note;
         ApplySetup(ReadSetup(step.Text, Program->Form), Program->App, CarryOut, false, note);
         ShowChallengeInElements();
         break;
     }
     case TScriptStep::Idle:
+    case TScriptStep::Resize: // the page's replay keeps its layout (see q4_replay)
     case TScriptStep::Nothing:
         break;
     }
@@ -365,6 +376,10 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
     if (Program)
         return;
     DecimalSeparator = *separator ? separator : ".";
+    // A new layout while recording: the replay starts afresh at the new
+    // size as well, and the link's lines follow.
+    if (sameSession)
+        NoteLine("resize " + std::to_string(width) + "x" + std::to_string(height));
     Program = new TPageProgram(width, height, ratio);
     TQuorvel4& form = Program->Form;
     // Focus order is the order of the elements: the tab order first.
@@ -388,6 +403,9 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
             Program->App.ShowException(std::string(e.what()) + ".");
         }
     }
+    // What the new layout carried over besides the link (the error signals).
+    if (sameSession)
+        NoteLine(StateLine());
     // The switches' states once the form has started (their elements were
     // made before it): later changes come with their captions.
     for (TControl* c : form.Controls)
@@ -468,6 +486,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
     Program->FormCanvas.KeepTextBoxes = true;
     std::istringstream in(script);
     long number = 0;
+    bool operated = false; // a line other than a comment carried out
     for (std::string line; std::getline(in, line);) {
         ++number;
         TScriptStep step;
@@ -476,7 +495,19 @@ EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
             result = "line " + std::to_string(number) + ": " + reason;
             break;
         }
-        if (step.Kind == TScriptStep::Idle) {
+        const bool first = !operated;
+        operated = operated || step.Kind != TScriptStep::Nothing;
+        if (step.Kind == TScriptStep::Resize) {
+            // The page's replay keeps the layout it was opened with: a
+            // recording's first line names it; a new layout is
+            // quorvel4-replay's.
+            if (!first || step.Width != Program->Host.ClientWidth() || step.Height != Program->Host.ClientHeight()) {
+                result = "line " + std::to_string(number) + ": the page replays at its client size " +
+                         std::to_string(Program->Host.ClientWidth()) + "x" + std::to_string(Program->Host.ClientHeight()) +
+                         " alone (quorvel4-replay replays a resize)";
+                break;
+            }
+        } else if (step.Kind == TScriptStep::Idle) {
             // The wait that follows the run is dropped; an error box stays
             // shown, and the script goes on as the replay tool's does.
             Program->App.DoIdle();
@@ -912,9 +943,7 @@ EMSCRIPTEN_KEEPALIVE void q4_palette(const char* key)
 {
     if (!Program)
         return;
-    const int index = FindTracePalette(key);
-    TracePaletteIndex = index < 0 ? 0 : index;
-    DrawTraceLegend(*Program->Form.Image1.Canvas, true);
+    UseTracePalette(FindTracePalette(key));
     Program->ImageCanvas.Flush();
     Program->App.ArmIdle();
 }
@@ -993,6 +1022,29 @@ EMSCRIPTEN_KEEPALIVE const char* q4_challenge_json()
 // How many runs the live check has judged (the panel reads the state anew
 // when it changes).
 EMSCRIPTEN_KEEPALIVE long q4_challenge_runs() { return ChallengeJudgedRuns; }
+// Record Session: q4_record_start begins a recording (an empty string) or
+// says why it cannot; q4_record_stop ends it and returns its script;
+// q4_recording tells whether one is going on.
+TSessionRecord PageRecording;
+EMSCRIPTEN_KEEPALIVE const char* q4_record_start()
+{
+    static std::string result;
+    result = Program ? TSessionRecord::CannotStart() : "not started";
+    if (result.empty()) {
+        PageRecording.OnLimit = [](const std::string& note) { PageRecordNote(note.c_str()); };
+        PageRecording.Start(Program->Form);
+        SessionRecording = &PageRecording;
+    }
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_record_stop()
+{
+    static std::string result;
+    SessionRecording = nullptr;
+    result = PageRecording.Stop();
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int q4_recording() { return PageRecording.Recording() ? 1 : 0; }
 
 // The page was hidden (1) or shown again (0).
 EMSCRIPTEN_KEEPALIVE void q4_hidden(int hidden)

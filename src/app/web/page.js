@@ -986,6 +986,26 @@ const Q4Page = (() => {
             usePalette(box.checked);
         },
         'keyboard-help': () => showHelp(),
+        // Record Session: the first press starts the core's recording, the
+        // next ends it and hands its script over as a download.
+        'record-session': () => {
+            const button = document.getElementById('command-record-session');
+            if (!Module._q4_recording()) {
+                const refusal = Module.ccall('q4_record_start', 'string', [], []);
+                if (refusal) {
+                    note(refusal, true);
+                    return;
+                }
+                button.setAttribute('aria-pressed', 'true');
+                note('Recording the session: Record Session again stops it and saves the script.');
+                return;
+            }
+            const script = Module.ccall('q4_record_stop', 'string', [], []);
+            button.setAttribute('aria-pressed', 'false');
+            const name = `${stem()}.q4replay`;
+            download(name, new Blob([script], { type: 'text/plain' }));
+            note(`Saved ${name}.`);
+        },
     };
     let commands = [];
     function shortcutMatches(shortcut, e) {
@@ -1012,6 +1032,8 @@ const Q4Page = (() => {
             b.type = 'button';
             b.id = `command-${c.id}`;
             b.textContent = c.text;
+            if (c.id === 'record-session')
+                b.setAttribute('aria-pressed', 'false'); // a switch: recording or not
             if (c.shortcut)
                 b.setAttribute('aria-keyshortcuts', c.shortcut.replace('Ctrl', 'Control'));
             describe(b, `command-${c.id}-description`, c.description, bar);
@@ -1317,6 +1339,7 @@ const Q4Page = (() => {
 
     return {
         flush, renderText, schedule, showError, createControl, setCaption, setPressed, setPosition, setValueText, afterFrame,
+        recordNote: (text) => note(text, true),
         runtimeReady() {
             runtimeReady = true;
             PanelWidth = Module._q4_plot_left();
