@@ -19,18 +19,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+// The scan's shares run as child processes of the program itself: not in a
+// build that embeds the tool (the fuzz targets) nor in the browser's.
+#if !defined(QUORVEL4_REPLAY_NO_MAIN) && !defined(__EMSCRIPTEN__)
+#define QUORVEL4_SCAN_CHILDREN 1
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#endif
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "app/ChallengeScan.h"
@@ -205,6 +211,14 @@ std::string HelpText()
     std::string text = "Runs a Quorvel4 session from a script and prints one line per drawing event.\n";
     text += option("--client WIDTHxHEIGHT", "the maximised window's client size (required)");
     text += option("--setup FILE|LINK", "start from a setup: a setup file, a link or its fragment");
+    text += option("--scan", "with --setup, no SCRIPT: judge every combination of the positions of the track "
+                             "bars the setup leaves free against its challenge (a seeded sample of 200000 beyond "
+                             "that many) and print the report (scan, combinations, start, met, nearest, "
+                             "nearest-distance, nearest-values lines; see quorvel4-replay(1)); the work is "
+                             "spread over child processes, one a core or QUORVEL4_SCAN_WORKERS");
+    text += option("--scan-sliders NAME,NAME", "scan only these track bars (Stepreference too)");
+    text += option("--scan-part K/N", "the scan's K-th of N interleaved shares alone (what each child "
+                                      "process runs)");
     for (const TOutputFormat& f : OutputFormats) {
         text += option(std::string(f.Option) + " FILE", f.Help);
         if (f.Flag)
@@ -307,6 +321,7 @@ std::vector<std::string> SliderNames(const char* list)
     return names;
 }
 
+#ifdef QUORVEL4_SCAN_CHILDREN
 // The cores this process may run on.
 int CoreCount()
 {
@@ -318,7 +333,6 @@ int CoreCount()
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-#ifndef QUORVEL4_REPLAY_NO_MAIN
 // Every share in a child process; their outputs merged into result. Returns
 // 0, or the status to end with (having said why).
 int ScanInChildren(const TScanPlan& plan, const TScanRequest& request, int width, int height, int workers,
@@ -446,7 +460,11 @@ int RunScan(const TScanRequest& request, int width, int height, std::ostream& ou
         out << ScanPartText(plan, ScanPart(plan, part, parts), part, parts);
         return ReplayDone;
     }
+#ifdef QUORVEL4_SCAN_CHILDREN
     int workers = CoreCount();
+#else
+    int workers = 1;
+#endif
     if (const char* env = std::getenv("QUORVEL4_SCAN_WORKERS"); env && *env) {
         std::string share = std::string("1/") + env;
         if (!ParseScanPart(share, part, workers)) {
@@ -457,7 +475,7 @@ int RunScan(const TScanRequest& request, int width, int height, std::ostream& ou
     }
     workers = static_cast<int>(std::min<long long>(std::min(workers, MaxScanParts), plan.Tried));
     TScanResult result;
-#ifndef QUORVEL4_REPLAY_NO_MAIN
+#ifdef QUORVEL4_SCAN_CHILDREN
     if (workers > 1) {
         if (const int status = ScanInChildren(plan, request, width, height, workers, result))
             return status;
