@@ -303,6 +303,7 @@ struct TScanRequest {
     const char* Sliders = nullptr; // --scan-sliders NAME,NAME
 };
 
+#ifndef QUORVEL4_REPLAY_NO_MAIN
 std::vector<std::string> SliderNames(const char* list)
 {
     std::vector<std::string> names;
@@ -487,6 +488,7 @@ int RunScan(const TScanRequest& request, int width, int height, std::ostream& ou
     out << ScanReportText(plan, result);
     return ReplayDone;
 }
+#endif
 
 } // namespace
 
