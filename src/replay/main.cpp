@@ -362,12 +362,15 @@ int ScanInChildren(const TScanPlan& plan, const TScanRequest& request, int width
             status = ReplayOutputFailed;
             break;
         }
+        const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
             // Only what is safe between fork and exec.
             if (dup2(fds[1], STDOUT_FILENO) < 0)
                 _exit(127);
-            prctl(PR_SET_PDEATHSIG, SIGTERM); // no share outlives the scan
+            // No share outlives the scan, even one whose parent ended before this.
+            if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+                _exit(127);
             execv("/proc/self/exe", const_cast<char* const*>(args.data()));
             _exit(127);
         }
