@@ -196,6 +196,14 @@ TEST(ChallengeScan, WhatItRefuses)
     unsetenv("QUORVEL4_SCAN_WORKERS");
     EXPECT_EQ(badCount.Status, 2);
     EXPECT_NE(badCount.Err.find("QUORVEL4_SCAN_WORKERS is a count"), std::string::npos) << badCount.Err;
+
+    // A mistyped target is not one: said on standard error, the report
+    // that of the rest.
+    const TReplayResult plain = ReplayProgram("", {"--client", "640x480", "--setup", link, "--scan"});
+    const TReplayResult typo = ReplayProgram("", {"--client", "640x480", "--setup", link + "&goal.overshot=3", "--scan"});
+    ASSERT_EQ(typo.Status, 0) << typo.Err;
+    EXPECT_EQ(typo.Out, plain.Out);
+    EXPECT_EQ(typo.Err, "quorvel4-replay: ignored in the setup: goal.overshot=3: no target is called overshot\n");
 }
 
 } // namespace

@@ -108,7 +108,10 @@ bool PlanScan(const std::string& setupText, int clientWidth, int clientHeight, c
     TNoOutput none;
     TReplaySession session(clientWidth, clientHeight, none, TReplaySession::TSurfaces::Discarded);
     session.Start();
-    const TSetup setup = ReadSetup(setupText, session.Form());
+    TSetup setup = ReadSetup(setupText, session.Form());
+    setup.Show.clear(); // judged on the time plot
+    plan.Ignored = setup.Ignored;
+    plan.IgnoredCount = setup.IgnoredCount;
     if (setup.Challenge.Targets.empty()) {
         error = "the setup sets no target (goal.KEY=LIMIT): there is nothing to judge";
         return false;

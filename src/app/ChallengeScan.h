@@ -41,6 +41,8 @@ struct TScanAxis {
 struct TScanPlan {
     int ClientWidth = 0, ClientHeight = 0;
     std::string SetupText;
+    std::string Ignored;              // what the setup's reader ignored (TSetup's)
+    long IgnoredCount = 0;
     TChallenge Challenge;
     std::vector<TScanAxis> Axes;      // in the window's order
     long long Combinations = 1;       // of all positions of the axes (capped at 10^18)

@@ -458,6 +458,18 @@ int RunScan(const TScanRequest& request, int width, int height, std::ostream& ou
         std::cerr << "quorvel4-replay: cannot scan the setup: " << error << "\n";
         return ReplayBadScript;
     }
+    // What the setup's reader ignored, as the replay's notices say it (not
+    // in the report, whose lines a program reads).
+    if (!request.Share) {
+        std::size_t start = 0;
+        while (start < plan.Ignored.size()) {
+            const std::size_t end = plan.Ignored.find('\n', start);
+            std::cerr << "quorvel4-replay: ignored in the setup: " << plan.Ignored.substr(start, end - start) << "\n";
+            start = end == std::string::npos ? end : end + 1;
+        }
+        if (plan.IgnoredCount > ShownIgnored)
+            std::cerr << "quorvel4-replay: ignored in the setup: " << plan.IgnoredCount - ShownIgnored << " more\n";
+    }
     int part = 0, parts = 0;
     if (request.Share) {
         ParseScanPart(request.Share, part, parts);
