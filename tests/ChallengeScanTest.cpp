@@ -72,7 +72,7 @@ TEST(ChallengeScan, MeetsWhatReplayingEverySettingMeets)
     ASSERT_GT(met, 0);
     ASSERT_LT(met, 101) << "a case where some settings meet it and some do not";
 
-    const TScanResult result = ScanPart(plan, 1, 1);
+    const TScanResult result = ScanShare(plan, 1, 1);
     EXPECT_EQ(result.Tried, 101);
     EXPECT_EQ(result.Met, met);
     ASSERT_TRUE(result.HaveNearest);
@@ -84,7 +84,7 @@ TEST(ChallengeScan, MeetsWhatReplayingEverySettingMeets)
     TScanResult merged;
     for (int part = 1; part <= 3; ++part) {
         TScanResult share;
-        ASSERT_TRUE(ReadScanPart(plan, ScanPartText(plan, ScanPart(plan, part, 3), part, 3), share));
+        ASSERT_TRUE(ReadScanShare(plan, ScanShareText(plan, ScanShare(plan, part, 3), part, 3), share));
         MergeScan(merged, share);
     }
     EXPECT_EQ(ScanReportText(plan, merged), ScanReportText(plan, result));

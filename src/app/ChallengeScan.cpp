@@ -195,7 +195,7 @@ TChallengeState JudgeCombination(const TScanPlan& plan, const std::vector<int>& 
     return ChallengeJudgedRuns == 1 ? ChallengeProgress : TChallengeState{};
 }
 
-TScanResult ScanPart(const TScanPlan& plan, int part, int parts)
+TScanResult ScanShare(const TScanPlan& plan, int part, int parts)
 {
     TScanResult result;
     for (long long index = part - 1; index < plan.Tried; index += parts) {
@@ -245,7 +245,7 @@ std::string ScanReportText(const TScanPlan& plan, const TScanResult& result)
     return t;
 }
 
-std::string ScanPartText(const TScanPlan& plan, const TScanResult& result, int part, int parts)
+std::string ScanShareText(const TScanPlan& plan, const TScanResult& result, int part, int parts)
 {
     std::string t = "part " + std::to_string(part) + "/" + std::to_string(parts) + "\n" + ScanReportText(plan, result);
     if (result.HaveNearest)
@@ -253,7 +253,7 @@ std::string ScanPartText(const TScanPlan& plan, const TScanResult& result, int p
     return t;
 }
 
-bool ReadScanPart(const TScanPlan& plan, const std::string& text, TScanResult& result)
+bool ReadScanShare(const TScanPlan& plan, const std::string& text, TScanResult& result)
 {
     result = TScanResult{};
     std::istringstream in(text);
@@ -291,13 +291,13 @@ bool ReadScanPart(const TScanPlan& plan, const std::string& text, TScanResult& r
     return true;
 }
 
-bool ParseScanPart(const std::string& text, int& part, int& parts)
+bool ParseScanShare(const std::string& text, int& part, int& parts)
 {
     const std::size_t slash = text.find('/');
     long long k = 0, n = 0;
     if (slash == std::string::npos || !ReadCount(text.substr(0, slash), k) || !ReadCount(text.substr(slash + 1), n))
         return false;
-    if (k < 1 || n < 1 || k > n || n > MaxScanParts)
+    if (k < 1 || n < 1 || k > n || n > MaxScanShares)
         return false;
     part = static_cast<int>(k);
     parts = static_cast<int>(n);

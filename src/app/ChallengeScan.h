@@ -75,7 +75,7 @@ struct TScanResult {
     std::vector<int> Nearest;      // its positions
     std::string NearestValues;     // its target values: " KEY=VALUE" each
 };
-TScanResult ScanPart(const TScanPlan& plan, int part, int parts);
+TScanResult ScanShare(const TScanPlan& plan, int part, int parts);
 // Two shares as one.
 void MergeScan(TScanResult& into, const TScanResult& other);
 
@@ -88,15 +88,15 @@ void MergeScan(TScanResult& into, const TScanResult& other);
 //   nearest NAME=POS ...  or  nearest none
 //   nearest-distance D                           (only with a nearest)
 //   nearest-values KEY=VALUE ...                 (its target values, in the challenge's order)
-// A share's (ScanPartText) has first "part K/N", and "nearest-index I" after
+// A share's (ScanShareText) has first "part K/N", and "nearest-index I" after
 // the nearest's distance; its TRIED is the share's. Numbers are the shortest
 // text that reads back as the same double ("inf" for an unbounded margin).
 std::string ScanReportText(const TScanPlan& plan, const TScanResult& result);
-std::string ScanPartText(const TScanPlan& plan, const TScanResult& result, int part, int parts);
+std::string ScanShareText(const TScanPlan& plan, const TScanResult& result, int part, int parts);
 // A share's text read back (the parent's merge); false when it is not one of
 // this plan.
-bool ReadScanPart(const TScanPlan& plan, const std::string& text, TScanResult& result);
+bool ReadScanShare(const TScanPlan& plan, const std::string& text, TScanResult& result);
 
-// "K/N" with 1 <= K <= N <= MaxScanParts.
-inline constexpr int MaxScanParts = 1024;
-bool ParseScanPart(const std::string& text, int& part, int& parts);
+// "K/N" with 1 <= K <= N <= MaxScanShares.
+inline constexpr int MaxScanShares = 1024;
+bool ParseScanShare(const std::string& text, int& part, int& parts);

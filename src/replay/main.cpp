@@ -433,7 +433,7 @@ int ScanInChildren(const TScanPlan& plan, const TScanRequest& request, int width
                       << ")\n";
             status = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == ReplayBadScript ? ReplayBadScript
                                                                                    : ReplayOutputFailed;
-        } else if (!ReadScanPart(plan, c.Out, part)) {
+        } else if (!ReadScanShare(plan, c.Out, part)) {
             std::cerr << "quorvel4-replay: the scan's " << name << " gave no report of this scan\n";
             status = ReplayOutputFailed;
         } else {
@@ -472,8 +472,8 @@ int RunScan(const TScanRequest& request, int width, int height, std::ostream& ou
     }
     int part = 0, parts = 0;
     if (request.Share) {
-        ParseScanPart(request.Share, part, parts);
-        out << ScanPartText(plan, ScanPart(plan, part, parts), part, parts);
+        ParseScanShare(request.Share, part, parts);
+        out << ScanShareText(plan, ScanShare(plan, part, parts), part, parts);
         return ReplayDone;
     }
 #ifdef QUORVEL4_SCAN_CHILDREN
@@ -483,13 +483,13 @@ int RunScan(const TScanRequest& request, int width, int height, std::ostream& ou
 #endif
     if (const char* env = std::getenv("QUORVEL4_SCAN_WORKERS"); env && *env) {
         std::string share = std::string("1/") + env;
-        if (!ParseScanPart(share, part, workers)) {
-            std::cerr << "quorvel4-replay: QUORVEL4_SCAN_WORKERS is a count from 1 to " << MaxScanParts << ", not "
+        if (!ParseScanShare(share, part, workers)) {
+            std::cerr << "quorvel4-replay: QUORVEL4_SCAN_WORKERS is a count from 1 to " << MaxScanShares << ", not "
                       << ShownName(env) << "\n";
             return ReplayBadScript;
         }
     }
-    workers = static_cast<int>(std::min<long long>(std::min(workers, MaxScanParts), plan.Tried));
+    workers = static_cast<int>(std::min<long long>(std::min(workers, MaxScanShares), plan.Tried));
     TScanResult result;
 #ifdef QUORVEL4_SCAN_CHILDREN
     if (workers > 1) {
@@ -498,7 +498,7 @@ int RunScan(const TScanRequest& request, int width, int height, std::ostream& ou
     } else
 #endif
     {
-        result = ScanPart(plan, 1, 1);
+        result = ScanShare(plan, 1, 1);
     }
     out << ScanReportText(plan, result);
     return ReplayDone;
@@ -540,8 +540,8 @@ int ReplayToolMain(int argc, char** argv)
             scan.Whole = true;
         } else if (std::strcmp(argv[i], "--scan-part") == 0) {
             int part = 0, parts = 0;
-            if (i + 1 >= argc || !ParseScanPart(argv[i + 1], part, parts))
-                return Usage("--scan-part needs K/N, whole numbers with 1 <= K <= N <= " + std::to_string(MaxScanParts));
+            if (i + 1 >= argc || !ParseScanShare(argv[i + 1], part, parts))
+                return Usage("--scan-part needs K/N, whole numbers with 1 <= K <= N <= " + std::to_string(MaxScanShares));
             scan.Share = argv[++i];
         } else if (std::strcmp(argv[i], "--scan-sliders") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-')

@@ -464,14 +464,14 @@ EMSCRIPTEN_KEEPALIVE const char* q4_scan_part(const char* setup, int part, int p
     std::string error;
     if (Program)
         result = "error the page's own program runs in this module";
-    else if (part < 1 || parts < 1 || part > parts || parts > MaxScanParts)
+    else if (part < 1 || parts < 1 || part > parts || parts > MaxScanShares)
         result = "error no share " + std::to_string(part) + "/" + std::to_string(parts);
     else if (width <= 0 || height <= 0 || width > 100000 || height > 100000)
         result = "error no client of " + std::to_string(width) + "x" + std::to_string(height);
     else if (!PlanScan(setup, width, height, {}, plan, error))
         result = "error " + error;
     else
-        result = ScanPartText(plan, ScanPart(plan, part, parts), part, parts);
+        result = ScanShareText(plan, ScanShare(plan, part, parts), part, parts);
     return result.c_str();
 }
 
