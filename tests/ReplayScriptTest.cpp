@@ -45,6 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"ExtraAfterIdle", "idle now\n", "line 1: extra words after idle\n"},
         BadScript{"ExtraAfterClick", "click Button3 twice\n", "line 1: extra words after click Button3\n"},
         BadScript{"ExtraAfterSlider", "slider Gain3 1 2\n", "line 1: extra words after slider Gain3 1\n"},
+        BadScript{"MissingSetup", "setup\n", "line 1: setup needs a link or its fragment\n"},
+        BadScript{"SetupWithASpace", "setup Gain3=40 &Mass=30\n",
+                  "line 1: extra words after setup: a link has no spaces (%20 is one)\n"},
+        BadScript{"LockedTrackBar", "setup Mass=30&lock=Mass\nslider Gain3 20\nslider Mass 31\n",
+                  "line 3: track bar Mass is locked\n"},
         BadScript{"CountsBlankAndCommentLines", "\n# a comment\n  \nclick Button3\nbogus\nidle\n",
                   "line 5: unknown command \"bogus\"\n"},
         BadScript{"OverlongLine", "click Button3\n" + std::string(5000, 'x') + "\n",
@@ -108,7 +113,7 @@ TEST(ReplayScript, BadCommandLines)
                              "--client 640x480 /nonexistent/script"}) {
         const TReplayResult r = ReplayProgram("idle\n", args);
         EXPECT_EQ(r.Status, 2) << args;
-        EXPECT_NE(r.Err.find("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks] [--theory-svg FILE] [--theory-pdf FILE] [--] [SCRIPT]"), std::string::npos) << args;
+        EXPECT_NE(r.Err.find("usage: quorvel4-replay --client WIDTHxHEIGHT [--setup FILE|LINK] [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks] [--theory-svg FILE] [--theory-pdf FILE] [--] [SCRIPT]"), std::string::npos) << args;
         EXPECT_EQ(r.Out, "") << args;
     }
 }

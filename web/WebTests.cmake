@@ -51,6 +51,11 @@ quorvel4_page_test(WebPage.ResponseSound browser-sound.mjs)
 quorvel4_page_test(WebPage.ChallengeScan browser-scan.mjs --native $<TARGET_FILE:quorvel4-replay>)
 # The served page: installable, and offline after the first visit.
 quorvel4_page_test(WebPage.ServedAndOffline browser-served.mjs)
+# A challenge: the panel, locked and hidden sliders, the report to a host
+# page of another origin.
+quorvel4_page_test(WebPage.ChallengeAndReport browser-challenge.mjs)
+# The SCORM 1.2 package under scorm-again's run-time, and without one.
+quorvel4_page_test(WebPage.CoursePackage browser-scorm.mjs)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills

@@ -150,7 +150,7 @@ private:
 // an option for each output format.
 std::string UsageLine()
 {
-    std::string line = "usage: quorvel4-replay --client WIDTHxHEIGHT";
+    std::string line = "usage: quorvel4-replay --client WIDTHxHEIGHT [--setup FILE|LINK]";
     for (const TOutputFormat& f : OutputFormats) {
         line += std::string(" [") + f.Option + " FILE]";
         if (f.Flag)
