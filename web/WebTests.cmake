@@ -49,6 +49,8 @@ quorvel4_page_test(WebPage.FigureTextFits browser-figures.mjs)
 quorvel4_page_test(WebPage.EveryScreen browser-screens.mjs)
 # Play Response: the AudioBuffer against the core's sound, the commands.
 quorvel4_page_test(WebPage.ResponseSound browser-sound.mjs)
+# A challenge's scan in workers, the same report as the native tool's.
+quorvel4_page_test(WebPage.ChallengeScan browser-scan.mjs --native $<TARGET_FILE:quorvel4-replay>)
 # The served page: installable, and offline after the first visit.
 quorvel4_page_test(WebPage.ServedAndOffline browser-served.mjs)
 # A challenge: the panel, locked and hidden sliders, the report to a host

@@ -179,14 +179,17 @@ struct TReplaySession::TParts {
     TNullCanvas NoImage;
     TQuorvel4 Form;
     int ClientWidth, ClientHeight;
+    TSurfaces Surfaces = TSurfaces::Drawn;
+    TNullCanvas NoForm;
     std::string Script; // kept only for OnReplaySessionEnd
 };
 
-TReplaySession::TReplaySession(int clientWidth, int clientHeight, std::ostream& out)
+TReplaySession::TReplaySession(int clientWidth, int clientHeight, std::ostream& out, TSurfaces surfaces)
     : Parts(std::make_unique<TParts>(clientWidth, clientHeight, out)), Out(out)
 {
     Parts->ClientWidth = clientWidth;
     Parts->ClientHeight = clientHeight;
+    Parts->Surfaces = surfaces;
 }
 
 TReplaySession::~TReplaySession()
@@ -212,16 +215,17 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
             Parts->Captions.Next.emplace_back(c, c->Observer);
         c->Observer = &Parts->Captions;
     }
-    TCanvas* formCanvas = &Parts->FormCanvas;
-    TCanvas* imageCanvas = &Parts->ImageCanvas;
-    if (ReplayFigure) {
+    const bool drawn = Parts->Surfaces == TSurfaces::Drawn;
+    TCanvas* formCanvas = drawn ? static_cast<TCanvas*>(&Parts->FormCanvas) : &Parts->NoForm;
+    TCanvas* imageCanvas = drawn ? static_cast<TCanvas*>(&Parts->ImageCanvas) : &Parts->NoImage;
+    if (ReplayFigure && drawn) {
         ReplayFigure->PassTo(formView);
         ReplayFigure->SetSurfaceSize(Parts->Host.ClientWidth(), Parts->Host.ClientHeight());
         formView = ReplayFigure;
         if (!imageView)
             imageView = &Parts->NoImage;
     }
-    if (formView && imageView) {
+    if (formView && imageView && drawn) {
         Parts->FormTee = std::make_unique<TTeeCanvas>(Parts->FormCanvas, *formView);
         Parts->ImageTee = std::make_unique<TTeeCanvas>(Parts->ImageCanvas, *imageView);
         formCanvas = Parts->FormTee.get();
@@ -465,11 +469,12 @@ std::string TReplaySession::Execute(const std::string& line)
     return "";
 }
 
-void TReplaySession::ApplySetupText(const std::string& text)
+void TReplaySession::ApplySetupText(const std::string& text) { ApplySetup(ReadSetup(text, Parts->Form)); }
+
+void TReplaySession::ApplySetup(const TSetup& setup)
 {
-    const TSetup setup = ReadSetup(text, Parts->Form);
     std::string note;
-    ApplySetup(setup, Parts->App, [this](const TScriptStep& step) { CarryOutStep(*this, Parts->App, step); }, false,
+    ::ApplySetup(setup, Parts->App, [this](const TScriptStep& step) { CarryOutStep(*this, Parts->App, step); }, false,
                note);
     std::size_t start = 0;
     while (start < setup.Ignored.size()) {

@@ -48,9 +48,14 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
 //                     recorded session)
 // (what a kept-runs command did is logged as notice "…")
 // Blank lines and lines starting with # are ignored.
+struct TSetup;
 class TReplaySession {
 public:
-    TReplaySession(int clientWidth, int clientHeight, std::ostream& out);
+    // Drawn: every drawing operation is logged to out. Discarded: the window
+    // draws into surfaces that keep nothing and only the other events are
+    // logged (the runs and their records are the same).
+    enum class TSurfaces { Drawn, Discarded };
+    TReplaySession(int clientWidth, int clientHeight, std::ostream& out, TSurfaces surfaces = TSurfaces::Drawn);
     ~TReplaySession();
     TReplaySession(const TReplaySession&) = delete;
     TReplaySession& operator=(const TReplaySession&) = delete;
@@ -66,6 +71,8 @@ public:
     // A setup's text (a link, a fragment or a setup file's) carried out as
     // the page carries out its link; what it ignored is logged as notices.
     void ApplySetupText(const std::string& text);
+    // The same for a setup read against this session's window.
+    void ApplySetup(const TSetup& setup);
 
     TQuorvel4& Form();
 

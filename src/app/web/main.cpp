@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Challenge.h"
+#include "app/ChallengeScan.h"
 #include "app/Commands.h"
 #include "app/Comparison.h"
 #include "app/OutputFormats.h"
@@ -518,6 +519,29 @@ EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
         }
     }
     FlushSurfaces();
+    return result.c_str();
+}
+
+// The K-th of N interleaved shares of the scan of a setup's challenge
+// (app/ChallengeScan.h) at a client size: the text of quorvel4-replay
+// --scan-part K/N, or "error REASON". For a module of its own (the page's
+// scan workers): its sessions take the process-wide state of the program,
+// so never the module of a page that runs it.
+EMSCRIPTEN_KEEPALIVE const char* q4_scan_part(const char* setup, int part, int parts, int width, int height)
+{
+    static std::string result;
+    TScanPlan plan;
+    std::string error;
+    if (Program)
+        result = "error the page's own program runs in this module";
+    else if (part < 1 || parts < 1 || part > parts || parts > MaxScanShares)
+        result = "error no share " + std::to_string(part) + "/" + std::to_string(parts);
+    else if (width <= 0 || height <= 0 || width > 100000 || height > 100000)
+        result = "error no client of " + std::to_string(width) + "x" + std::to_string(height);
+    else if (!PlanScan(setup, width, height, {}, plan, error))
+        result = "error " + error;
+    else
+        result = ScanShareText(plan, ScanShare(plan, part, parts), part, parts);
     return result.c_str();
 }
 

@@ -1301,6 +1301,78 @@ const Q4Page = (() => {
         window.quorvel4.started = true;
     }
 
+    // Whether a setup's challenge can be met (app/ChallengeScan.h): the
+    // shares of its scan in workers, one a core, each with a module of its
+    // own (the page's module runs the page's program, whose state the scan's
+    // sessions would take), their reports merged as quorvel4-replay --scan
+    // merges its child processes'. Resolves to the same report, its lines;
+    // rejects with the reason for a setup it cannot scan. The runs judged
+    // are those of a client of width x height (the page's by default).
+    let scanWorkerUrl = null;
+    function scanChallenge(setupText, { width = clientWidth, height = clientHeight,
+                                        workers = navigator.hardwareConcurrency || 1 } = {}) {
+        if (!scanWorkerUrl) {
+            // The worker's script and the module's, as the page carries them.
+            const source = ['q4-scan-worker', 'q4-module'].map((id) => document.getElementById(id).textContent);
+            scanWorkerUrl = URL.createObjectURL(new Blob([source.join('\n;\n')], { type: 'text/javascript' }));
+        }
+        const parts = Math.max(1, Math.min(1024, Math.floor(workers) || 1));
+        return new Promise((resolve, reject) => {
+            const texts = new Array(parts);
+            const running = [];
+            let left = parts, failed = false;
+            const fail = (reason) => {
+                if (failed)
+                    return;
+                failed = true;
+                running.forEach((w) => w.terminate());
+                reject(new Error(reason));
+            };
+            for (let part = 1; part <= parts; ++part) {
+                const worker = new Worker(scanWorkerUrl);
+                running.push(worker);
+                worker.onmessage = (event) => {
+                    worker.terminate();
+                    const text = event.data.text;
+                    if (text.startsWith('error '))
+                        return fail(text.slice(6));
+                    texts[event.data.part - 1] = text;
+                    if (--left === 0 && !failed)
+                        resolve(mergeScan(texts));
+                };
+                worker.onerror = (event) => {
+                    event.preventDefault();
+                    fail(`a scan worker failed: ${event.message || 'no reason given'}`);
+                };
+                worker.postMessage({ setup: String(setupText), part, parts, width, height });
+            }
+        });
+    }
+
+    // The shares' reports as one: the counts added, the nearest the least
+    // distance, of equal ones the first in the scan's order.
+    function mergeScan(texts) {
+        let tried = 0, met = 0, header = null, best = null;
+        for (const text of texts) {
+            const lines = text.split('\n').filter((l) => l !== '');
+            const item = (key) => lines.find((l) => l === key || l.startsWith(key + ' '));
+            const words = (key) => (item(key) || '').split(' ');
+            const [, how, count, names] = words('scan');
+            tried += Number(count);
+            met += Number(words('met')[1]);
+            if (!header)
+                header = { how, names, lines: lines.filter((l) => /^(combinations|seed|start)( |$)/.test(l)) };
+            if (item('nearest-index')) {
+                const found = { index: Number(words('nearest-index')[1]), distance: Number(words('nearest-distance')[1]),
+                                lines: ['nearest', 'nearest-distance', 'nearest-values'].map(item) };
+                if (!best || found.distance < best.distance || (found.distance === best.distance && found.index < best.index))
+                    best = found;
+            }
+        }
+        return [`scan ${header.how} ${tried} ${header.names}`, ...header.lines, `met ${met}`,
+                ...(best ? best.lines : ['nearest none'])].join('\n') + '\n';
+    }
+
     const fontBytes = Uint8Array.from(atob(Q4_FONT), (c) => c.charCodeAt(0));
     const face = new FontFace(fontFamily, fontBytes.buffer);
     document.fonts.add(face);
@@ -1325,6 +1397,8 @@ const Q4Page = (() => {
         // Replay script lines in a page opened with ?replay; an empty string
         // or "line N: reason" for the refused line.
         replay: (script) => withHeapString(script, (at) => Module.ccall('q4_replay', 'string', ['number'], [at])),
+        // A challenge's scan over the cores (see scanChallenge).
+        scanChallenge,
         // Play Response's AudioBuffer for a context (an OfflineAudioContext
         // in the test), from the core's samples.
         responseBuffer,
