@@ -49,6 +49,8 @@ quorvel4_page_test(WebPage.EveryScreen browser-screens.mjs)
 quorvel4_page_test(WebPage.ResponseSound browser-sound.mjs)
 # The served page: installable, and offline after the first visit.
 quorvel4_page_test(WebPage.ServedAndOffline browser-served.mjs)
+# Setup files opened and saved, and New Challenge, by the keyboard too.
+quorvel4_page_test(WebPage.SetupFilesAndNewChallenge browser-setup.mjs)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills

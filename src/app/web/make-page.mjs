@@ -1,6 +1,6 @@
-// node make-page.mjs TEMPLATE PAGE_SCRIPT MODULE_SCRIPT FONT ICON VERSION OUT
+// node make-page.mjs TEMPLATE PAGE_SCRIPTS MODULE_SCRIPT FONT ICON VERSION OUT
 // Puts the page together as one self-contained file: the template with the
-// page's script, the module (its WebAssembly inside, as emscripten's
+// page's scripts (PAGE_SCRIPTS: files joined by "+", in that order), the module (its WebAssembly inside, as emscripten's
 // SINGLE_FILE output has it), the font and the icon in base64.
 import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 
@@ -11,7 +11,7 @@ const parts = {
     '@VERSION@': version,
     '@FONT@': readFileSync(font).toString('base64'),
     '@ICON@': readFileSync(icon).toString('base64'),
-    '@PAGE@': script(page),
+    '@PAGE@': page.split('+').map(script).join('\n'),
     '@MODULE@': script(module),
 };
 let html = readFileSync(template, 'utf8');
