@@ -49,6 +49,11 @@ quorvel4_page_test(WebPage.EveryScreen browser-screens.mjs)
 quorvel4_page_test(WebPage.ResponseSound browser-sound.mjs)
 # The served page: installable, and offline after the first visit.
 quorvel4_page_test(WebPage.ServedAndOffline browser-served.mjs)
+# A challenge: the panel, locked and hidden sliders, the report to a host
+# page of another origin.
+quorvel4_page_test(WebPage.ChallengeAndReport browser-challenge.mjs)
+# The SCORM 1.2 package under scorm-again's run-time, and without one.
+quorvel4_page_test(WebPage.CoursePackage browser-scorm.mjs)
 # Setup files opened and saved, and New Challenge, by the keyboard too.
 quorvel4_page_test(WebPage.SetupFilesAndNewChallenge browser-setup.mjs)
 

@@ -8,6 +8,7 @@
 #include "frequency/ChartFrame.h"
 #include "frequency/ResponseSelection.h"
 #include "frequency/SignalPaths.h"
+#include "model/HiddenValues.h"
 #include "model/SimState.h"
 #include "timeplot/TimeResponse.h"
 #include "timeplot/Palettes.h"
@@ -88,7 +89,24 @@ void TQuorvel4::SliderChange(const TTrackBar& bar)
     SimState.*row.Parameter = row.Value(bar.Position());
     if (row.Parameter == &TSimState::LoadMass)
         SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
-    FindButton(row.Readout)->SetCaption(ReadoutText(row, bar.Position()));
+    FindButton(row.Readout)->SetCaption(ValueHidden(bar) ? HiddenValueMark : ReadoutText(row, bar.Position()));
+}
+
+void TQuorvel4::ShowReadouts()
+{
+    for (const TSliderRow& row : SliderRows) {
+        if (!row.Readout)
+            continue;
+        TButton& readout = *FindButton(row.Readout);
+        // A read-out that was hidden shows its track bar's value again (an
+        // untouched SPRING or DAMPING too, not its design caption).
+        if (ValueHidden(*FindTrackBar(row.Design.Name))) {
+            if (readout.Caption() != HiddenValueMark)
+                readout.SetCaption(HiddenValueMark);
+        } else if (readout.Caption() == HiddenValueMark) {
+            readout.SetCaption(ReadoutText(row, FindTrackBar(row.Design.Name)->Position()));
+        }
+    }
 }
 
 void TQuorvel4::Gain3Change() { SliderChange(Gain3); }

@@ -43,8 +43,12 @@ public:
     void StepreferenceChange();
 
     // A parameter slider's handler: stores its row's value in SimState and
-    // shows it on the row's read-out.
+    // shows it on the row's read-out (HiddenValueMark while a challenge
+    // hides the value).
     void SliderChange(const TTrackBar& bar);
+    // Each read-out as the challenge in force has it: HiddenValueMark for a
+    // hidden value, the value again for one no longer hidden.
+    void ShowReadouts();
 
     void SetDefaults();
     void RunOnce();

@@ -375,7 +375,11 @@ std::string ApplySetup(const TSetup& setup, TApplication& app, const TCarryOut& 
     for (TControl* c : form.Controls)
         if (auto* bar = dynamic_cast<TTrackBar*>(c))
             bar->SetLocked(false);
-    StartChallenge(TChallenge{});
+    // The values to hide are hidden before the track bars move: their
+    // read-outs never show them.
+    TChallenge hiding;
+    hiding.Hidden = setup.Challenge.Hidden;
+    StartChallenge(hiding);
     for (const std::vector<TScriptStep>* steps : {&setup.Bars, &setup.Control})
         for (const TScriptStep& step : *steps)
             if (step.Kind != TScriptStep::Slider || step.Position != step.Bar->Position())

@@ -7,6 +7,7 @@
 #include "frequency/FrequencySweep.h"
 #include "frequency/KeptSweep.h"
 #include "frequency/SweepRecord.h"
+#include "model/HiddenValues.h"
 #include "model/SimState.h"
 #include "timeplot/KeptRuns.h"
 #include "timeplot/RunRecord.h"
@@ -43,7 +44,7 @@ const TProcessVariable ProcessVariables[] = {
     QUORVEL4_FRESH(PrevColumn),   QUORVEL4_FRESH(TimePlotRecord), QUORVEL4_FRESH(SweepFreq),
     QUORVEL4_FRESH(SweepTime),    QUORVEL4_FRESH(SweepRecord),  QUORVEL4_FRESH(KeptRuns),     QUORVEL4_FRESH(KeptSweep),
     QUORVEL4_FRESH(TheoryChoice), QUORVEL4_FRESH(Challenge),      QUORVEL4_FRESH(ChallengeProgress),
-    QUORVEL4_FRESH(ChallengeSucceeded), QUORVEL4_FRESH(ChallengeJudgedRuns), QUORVEL4_FRESH(ChallengeRuns),
+    QUORVEL4_FRESH(ChallengeSucceeded), QUORVEL4_FRESH(ChallengeJudgedRuns), QUORVEL4_FRESH(ChallengeRuns), QUORVEL4_FRESH(HiddenValues),
 };
 const int ProcessVariableCount = static_cast<int>(std::size(ProcessVariables));
 

@@ -48,6 +48,9 @@ EM_JS(void, PageSetPressed, (int index, int on), { Q4Page.setPressed(index, on !
 EM_JS(void, PageSetPosition, (int index, int position), { Q4Page.setPosition(index, position); });
 EM_JS(void, PageAfterFrame, (), { Q4Page.afterFrame(); });
 EM_JS(void, PageSetValueText, (int index, const char* text), { Q4Page.setValueText(index, UTF8ToString(text)); });
+// A track bar locked by the challenge or free again (see Q4Challenge.setLocked).
+EM_JS(void, PageSetLocked, (const char* name, int locked),
+      { Q4Challenge.setLocked(UTF8ToString(name), locked !== 0); });
 
 
 // What a slider sets, as its read-out shows it; the step-height slider's
@@ -56,6 +59,8 @@ EM_JS(void, PageSetValueText, (int index, const char* text), { Q4Page.setValueTe
 // their design captions.
 std::string ValueText(const TTrackBar& bar)
 {
+    if (Challenge.IsHidden(bar.Name))
+        return "hidden";
     const TSliderRow* row = FindSliderRow(bar.Name);
     if (row && row->Value)
         return ReadoutText(*row, bar.Position());
@@ -71,6 +76,15 @@ bool IsReadout(const TButton& button)
         if (s.Readout && button.Name == s.Readout)
             return true;
     return false;
+}
+// A button's caption as its element shows it: a hidden track bar's read-out
+// says "hidden" instead of the value.
+std::string ShownCaption(const TButton& button)
+{
+    for (const TSliderRow& s : SliderRows)
+        if (s.Readout && button.Name == s.Readout)
+            return Challenge.IsHidden(s.Design.Name) ? "hidden" : button.Caption();
+    return button.Caption();
 }
 // A button's accessible name as the window gives it; empty for a read-out
 // and for a button without a row.
@@ -88,7 +102,7 @@ public:
     {
         const TButton& button = static_cast<TButton&>(control);
         const std::string name = AccessibleName(button);
-        PageSetCaption(Index, button.Caption().c_str(), name.empty() ? nullptr : name.c_str());
+        PageSetCaption(Index, ShownCaption(button).c_str(), name.empty() ? nullptr : name.c_str());
         // A switch's caption changes with its state (and is set again when a
         // click changed nothing).
         if (const TButtonRow* row = FindButtonRow(control.Name); row && row->Switch != TSwitch::None)
@@ -97,6 +111,12 @@ public:
     void PositionChanged(TControl& control) override
     {
         PageSetPosition(Index, static_cast<TTrackBar&>(control).Position());
+        UpdateValueText(Index, static_cast<TTrackBar&>(control));
+    }
+    void LockChanged(TControl& control) override
+    {
+        PageSetLocked(control.Name.c_str(), static_cast<TTrackBar&>(control).Locked() ? 1 : 0);
+        // A hidden track bar's words follow the challenge that hides it.
         UpdateValueText(Index, static_cast<TTrackBar&>(control));
     }
 
@@ -211,7 +231,7 @@ void CreateElement(TControl& c)
             if (s.Readout && c.Name == s.Readout)
                 of = &s;
         field("kind", Json(of ? "readout" : "button"));
-        field("caption", Json(button->Caption()));
+        field("caption", Json(ShownCaption(*button)));
         field("description", Json(row && !of ? row->Description : nullptr));
         // A switch: the table's name, which stays, and whether it is on.
         const bool toggle = row && row->Switch != TSwitch::None;
@@ -262,6 +282,19 @@ void UserOperation(F&& operation)
     FlushSurfaces();
 }
 
+// The elements after a setup started its challenge: a hidden track bar's
+// read-out and value words, which the setup's own steps showed before.
+void ShowChallengeInElements()
+{
+    const std::vector<TControl*>& controls = Program->Form.Controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (auto* bar = dynamic_cast<TTrackBar*>(controls[i]))
+            UpdateValueText(static_cast<int>(i), *bar);
+        else if (auto* button = dynamic_cast<TButton*>(controls[i]); button && IsReadout(*button))
+            PageSetCaption(static_cast<int>(i), ShownCaption(*button).c_str(), nullptr);
+    }
+}
+
 // Carries out one script step read by the core's reader.
 void CarryOut(const TScriptStep& step)
 {
@@ -280,6 +313,7 @@ void CarryOut(const TScriptStep& step)
     case TScriptStep::Setup: {
         std::string note;
         ApplySetup(ReadSetup(step.Text, Program->Form), Program->App, CarryOut, false, note);
+        ShowChallengeInElements();
         break;
     }
     case TScriptStep::Idle:
@@ -356,6 +390,7 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
     if (runLoop && *link) {
         try {
             LinkIgnored = ApplyLink(link, sameSession != 0, LinkIgnoredCount, LinkNote);
+            ShowChallengeInElements();
         } catch (const EMathError& e) {
             Program->App.ShowException(std::string(e.what()) + ".");
         }
@@ -398,6 +433,8 @@ EMSCRIPTEN_KEEPALIVE void q4_slider(int index, int position)
         if (auto* bar = dynamic_cast<TTrackBar*>(Program->Form.Controls.at(index))) {
             bar->UserChange(position);
             UpdateValueText(index, *bar);
+            if (bar->Locked()) // the element back where the locked bar stays
+                PageSetPosition(index, bar->Position());
         }
     });
 }
@@ -592,7 +629,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_theory(int view, int slider, int path, int p
 {
     static std::string result;
     static std::optional<TTheoryStamp> drawn;
-    if (!Program)
+    if (!Program || Challenge.TheoryOff)
         return "";
     TheoryChoice.LocusSlider = std::clamp(slider, 0, 4);
     TheoryChoice.Path = std::clamp(path, 0, SignalPathCount - 1);
@@ -670,7 +707,7 @@ EMSCRIPTEN_KEEPALIVE int q4_theory_at(double x, double y)
 EMSCRIPTEN_KEEPALIVE void q4_slider(int index, int position);
 EMSCRIPTEN_KEEPALIVE int q4_theory_move(int position)
 {
-    if (!Program)
+    if (!Program || Challenge.TheoryOff)
         return -1;
     const char* name = SliderRows[std::clamp(TheoryChoice.LocusSlider, 0, 4)].Design.Name;
     for (std::size_t i = 0; i < Program->Form.Controls.size(); ++i)
@@ -689,7 +726,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_theory_figure(int format)
     static std::string result;
     result.clear();
     FigureSize = 0;
-    if (!Program || !IsTheoryFormat(format))
+    if (!Program || Challenge.TheoryOff || !IsTheoryFormat(format))
         return "";
     FigureDocument.clear();
     if (OutputFormats[format].Figure == FigurePdf) {
@@ -724,7 +761,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_theory_paths()
 EMSCRIPTEN_KEEPALIVE const char* q4_theory_locus_csv()
 {
     static std::string result;
-    result = Program ? LocusCsv(CurrentLocus()) : "";
+    result = Program && !Challenge.TheoryOff ? LocusCsv(CurrentLocus()) : "";
     return result.c_str();
 }
 
@@ -818,7 +855,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_commands()
     static std::string result;
     result = "[";
     for (const TCommand& c : Commands)
-        if (c.Platforms & OnPage)
+        if ((c.Platforms & OnPage) && !(Challenge.TheoryOff && std::string_view(c.Id) == "theory"))
             result += std::string(result.size() > 1 ? "," : "") + "{\"id\":" + Json(c.Id) + ",\"text\":" + Json(c.MenuText) +
                   ",\"shortcut\":" + Json(c.Shortcut) + ",\"description\":" + Json(c.Description) + "}";
     result += "]";
@@ -870,7 +907,8 @@ EMSCRIPTEN_KEEPALIVE const char* q4_key_help()
     static std::string result;
     result = "[";
     for (const auto& [keys, what] : KeyboardHelp(OnPage))
-        result += std::string(result.size() > 1 ? "," : "") + "[" + Json(keys.c_str()) + "," + Json(what.c_str()) + "]";
+        if (!(Challenge.TheoryOff && keys == FindCommand("theory")->Shortcut))
+            result += std::string(result.size() > 1 ? "," : "") + "[" + Json(keys.c_str()) + "," + Json(what.c_str()) + "]";
     result += "]";
     return result.c_str();
 }
@@ -913,6 +951,55 @@ EMSCRIPTEN_KEEPALIVE const char* q4_kept_runs(const char* id)
     return result.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int q4_kept_runs_important() { return KeptRunsImportant ? 1 : 0; }
+
+// The challenge in force and its live check, for the page's panel, its
+// report to a host page and a course's SCORM run-time, as JSON:
+// {active, title, targets: [{key, words, unit, sense, limit, judged,
+// measured, value, missing, met, line}], judged, met, succeeded, judgedRuns,
+// success, locked, hidden, theoryOff, reportOrigin}; a value without a
+// number (no crossover) is null with measured true.
+EMSCRIPTEN_KEEPALIVE const char* q4_challenge_json()
+{
+    static std::string result;
+    const TChallenge& c = Challenge;
+    const TChallengeState& state = ChallengeProgress;
+    const std::vector<std::string> lines = ChallengeLines(c, state);
+    auto names = [](const std::vector<std::string>& list) {
+        std::string out = "[";
+        for (const std::string& n : list)
+            out += (out.size() > 1 ? "," : "") + Json(n);
+        return out + "]";
+    };
+    auto number = [](double v) {
+        if (!std::isfinite(v))
+            return std::string("null");
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.10g", v);
+        return std::string(buffer);
+    };
+    result = "{\"active\":" + Json(c.Active()) + ",\"title\":" + Json(c.Title) + ",\"targets\":[";
+    for (std::size_t i = 0; i < c.Targets.size(); ++i) {
+        const TTargetRow& row = TargetRows[c.Targets[i].Row];
+        const bool judged = state.Judged && i < state.Targets.size();
+        const TTargetState t = judged ? state.Targets[i] : TTargetState{};
+        result += std::string(i ? "," : "") + "{\"key\":" + Json(row.Key) + ",\"words\":" +
+                  Json(TargetWords(c.Targets[i])) + ",\"unit\":" + Json(row.Unit) + ",\"sense\":" +
+                  Json(row.Sense == TTargetSense::AtMost ? "at most" : "at least") +
+                  ",\"limit\":" + number(c.Targets[i].Limit) + ",\"judged\":" + Json(judged) +
+                  ",\"measured\":" + Json(t.Measured) + ",\"value\":" + (t.Measured ? number(t.Value) : "null") +
+                  ",\"missing\":" + Json(t.Missing) + ",\"met\":" + Json(t.Met) + ",\"line\":" + Json(lines[i]) +
+                  "}";
+    }
+    result += "],\"judged\":" + Json(state.Judged) + ",\"met\":" + Json(state.Met) + ",\"succeeded\":" +
+              Json(ChallengeSucceeded) + ",\"judgedRuns\":" + std::to_string(ChallengeJudgedRuns) +
+              ",\"success\":" + Json(ChallengeSuccessWords(c)) + ",\"locked\":" + names(c.Locked) +
+              ",\"hidden\":" + names(c.Hidden) + ",\"theoryOff\":" + Json(c.TheoryOff) +
+              ",\"reportOrigin\":" + Json(c.ReportOrigin) + "}";
+    return result.c_str();
+}
+// How many runs the live check has judged (the panel reads the state anew
+// when it changes).
+EMSCRIPTEN_KEEPALIVE long q4_challenge_runs() { return ChallengeJudgedRuns; }
 
 // The page was hidden (1) or shown again (0).
 EMSCRIPTEN_KEEPALIVE void q4_hidden(int hidden)

@@ -14,8 +14,9 @@ const Q4Page = (() => {
     // The fragment of the address carries the setup (see link()), read at
     // start-up.
     function linkAtLoad() {
-        // The core's reader decodes each item.
-        return location.hash.replace(/^#/, '');
+        // The core's reader decodes each item. Without one, the course
+        // package's setup (Q4Challenge).
+        return location.hash.replace(/^#/, '') || Q4Challenge.startingLink();
     }
     // The client size and the device pixel ratio: the size of the maximised
     // window on the desktop. The page chooses them from the browser window's
@@ -479,6 +480,7 @@ const Q4Page = (() => {
         }
         showCursor();
         showTheory();
+        Q4Challenge.afterFrame();
         if (dataTimer === null && (document.getElementById('data-details').open ||
                                    document.getElementById('measurements-details').open))
             dataTimer = setTimeout(() => { dataTimer = null; showData(); }, 500);
@@ -1266,6 +1268,7 @@ const Q4Page = (() => {
         createCommands();
         Q4Setup.start({ note, download, copyLink, updateLink, withHeapString });
         createTheory();
+        Q4Challenge.start(() => Module.ccall('q4_link', 'string', [], []));
         watchPlotKey();
         palette.addEventListener('change', () => usePalette(palette.checked));
         for (const id of ['data-details', 'measurements-details'])
@@ -1300,6 +1303,7 @@ const Q4Page = (() => {
         started: false,
         theoryDraws: 0, // how often the Theory panel drew its view anew
         layouts: 0, // how often the page started the program again at a new size
+        challengeRuns: -1, // the judged runs the challenge panel shows
         // The client size, the ratio and the layout in use.
         get clientWidth() { return clientWidth; },
         get clientHeight() { return clientHeight; },
