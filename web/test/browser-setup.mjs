@@ -157,11 +157,9 @@ test('New Challenge by the keyboard: a challenge from the sliders now, its keys 
     const link = await hash(page);
     assert.match(link, /^#Gain2=100&Mass=x[0-9a-f]{4}&title=Fast%20%26%20calm&goal\.overshoot=7\.5&lock=Gain3&hide=Mass$/);
     assert.match(await noteOf(page), /^Challenge started\. Ignored in the challenge: goal\.settling=: a target's limit is a number\.$/);
-    // Gain3 locked: the keys do not move it.
-    await page.focus('#Gain3');
-    await page.keyboard.press('End');
-    assert.equal(await text(page, 'Button1'), '1.5');
-    assert.equal(await hash(page), link);
+    // Gain3 locked: neither keys nor pointer reach it.
+    assert.equal(await page.$eval('#Gain3', (e) => e.disabled), true);
+    assert.equal(await page.$eval('#Gain2', (e) => e.disabled), false);
     // Opened again it shows the challenge in force; Escape closes it, the
     // focus back on the command.
     await page.focus('#command-new-challenge');
