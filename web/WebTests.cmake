@@ -58,6 +58,8 @@ quorvel4_page_test(WebPage.ServedAndOffline browser-served.mjs)
 quorvel4_page_test(WebPage.ChallengeAndReport browser-challenge.mjs)
 # The SCORM 1.2 package under scorm-again's run-time, and without one.
 quorvel4_page_test(WebPage.CoursePackage browser-scorm.mjs)
+# Setup files opened and saved, and New Challenge, by the keyboard too.
+quorvel4_page_test(WebPage.SetupFilesAndNewChallenge browser-setup.mjs)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills

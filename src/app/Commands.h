@@ -81,6 +81,18 @@ inline constexpr TCommand Commands[] = {
      "Play the step response as sound with short ticks at the rise's 10 and 90 percent points, the peak and the "
      "entry into the 2 percent band around the final value",
      6, OnBoth},
+    {"open-setup", "Open Setup\u2026", "Ctrl+O",
+     "Open a setup file (.q4setup) or a link and carry it out: the sliders, the controller, the response shown "
+     "and the challenge it sets",
+     7, OnBoth},
+    {"save-setup", "Save Setup As\u2026", "Ctrl+Shift+O",
+     "Save the sliders, the controller, the response shown and the challenge in force as a setup file "
+     "(.q4setup) that Open Setup, the page's link and the replay read",
+     7, OnBoth},
+    {"new-challenge", "New Challenge\u2026", "Ctrl+Alt+N",
+     "Make a challenge from the sliders' positions now: a title, targets on the measurements, sliders locked or "
+     "hidden; check that some setting meets it, start it, save it as a setup file or copy its link",
+     7, OnBoth},
     {"keyboard-help", "Keyboard Help", "F1", "Show the keys that operate the program", 5, OnBoth},
     {"about", "About Quorvel4", "Shift+F1", "Show the program's version and licence", 5, OnDesktop},
 };

@@ -410,6 +410,37 @@ std::string ApplySetup(const TSetup& setup, TApplication& app, const TCarryOut& 
     return setup.Ignored;
 }
 
+std::string ApplyWholeSetup(TSetup setup, TApplication& app, const TCarryOut& carryOut, const TStartPositions& start,
+                            std::string& note)
+{
+    TQuorvel4& form = *Quorvel4;
+    TScriptStep click;
+    click.Kind = TScriptStep::Click;
+    if (Selection >= 0 && Selection < SignalPathCount) {
+        click.Button = form.FindButton(SignalPaths[Selection].Button);
+        if (click.Button)
+            carryOut(click);
+    }
+    if (!SimState.Controlling) {
+        click.Button = form.FindButton("Button3");
+        if (click.Button)
+            carryOut(click);
+    }
+    for (const auto& [bar, position] : start) {
+        const bool named = std::any_of(setup.Bars.begin(), setup.Bars.end(),
+                                       [bar = bar](const TScriptStep& s) { return s.Bar == bar; });
+        if (named)
+            continue;
+        TScriptStep step;
+        step.Kind = TScriptStep::Slider;
+        step.Bar = form.FindTrackBar(bar->Name);
+        step.Position = position;
+        if (step.Bar)
+            setup.Bars.push_back(step);
+    }
+    return ApplySetup(setup, app, carryOut, false, note);
+}
+
 TStartPositions StartPositionsOf(TQuorvel4& form)
 {
     TStartPositions start;
@@ -421,10 +452,9 @@ TStartPositions StartPositionsOf(TQuorvel4& form)
 
 namespace {
 
-std::vector<std::string> SetupItemsOf(TQuorvel4& form, const TStartPositions& start)
+std::vector<std::string> SetupItemsOf(TQuorvel4& form, const TStartPositions& start, const TChallenge& c)
 {
     std::vector<std::string> items;
-    const TChallenge& c = Challenge;
     for (const auto& [bar, position] : start) {
         if (c.IsHidden(bar->Name))
             items.push_back(bar->Name + "=" + HiddenPosition(bar->Name, bar->Position()));
@@ -453,18 +483,25 @@ std::vector<std::string> SetupItemsOf(TQuorvel4& form, const TStartPositions& st
 
 } // namespace
 
-std::string SetupLink(TQuorvel4& form, const TStartPositions& start)
+std::string SetupLink(TQuorvel4& form, const TStartPositions& start) { return SetupLink(form, start, Challenge); }
+
+std::string SetupLink(TQuorvel4& form, const TStartPositions& start, const TChallenge& challenge)
 {
     std::string link;
-    for (const std::string& item : SetupItemsOf(form, start))
+    for (const std::string& item : SetupItemsOf(form, start, challenge))
         link += (link.empty() ? "" : "&") + item;
     return link;
 }
 
 std::string SetupFileText(TQuorvel4& form, const TStartPositions& start)
 {
+    return SetupFileText(form, start, Challenge);
+}
+
+std::string SetupFileText(TQuorvel4& form, const TStartPositions& start, const TChallenge& challenge)
+{
     std::string text = "# Quorvel4 setup: one KEY=VALUE a line, as in the page's link\n";
-    for (const std::string& item : SetupItemsOf(form, start))
+    for (const std::string& item : SetupItemsOf(form, start, challenge))
         text += item + "\n";
     return text;
 }

@@ -30,6 +30,7 @@
 #include "common/Figure.h"
 #include "common/MathError.h"
 #include "common/NumberFormat.h"
+#include "common/PlainNumber.h"
 #include "common/FontTable.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
@@ -1096,6 +1097,148 @@ EMSCRIPTEN_KEEPALIVE const char* q4_text_boxes()
         for (const TPixelRect& r : Program->FormCanvas.TextBoxes)
             result += std::to_string(r.Left) + " " + std::to_string(r.Top) + " " + std::to_string(r.Right) + " " +
                       std::to_string(r.Bottom) + "\n";
+    return result.c_str();
+}
+
+} // extern "C"
+
+// Setups and challenges on the page: Open Setup (a setup file's bytes carried
+// out as the user's operations, the window as the file says and its defaults
+// for the rest), Save Setup As (the window's setup as a file's text), and
+// New Challenge (the targets and sliders it offers, a challenge made from
+// the sliders' positions now as a link or a file, started).
+namespace {
+
+// A setup's result for the page as JSON: {ignored, count, note, error}:
+// the "ITEM: reason" lines of what was ignored, how many in all, why the
+// response it names is not shown, and why nothing was carried out.
+std::string SetupResultJson(const std::string& ignored, long count, const std::string& note, const std::string& error)
+{
+    return "{\"ignored\":" + Json(ignored) + ",\"count\":" + std::to_string(count) + ",\"note\":" + Json(note) +
+           ",\"error\":" + Json(error) + "}";
+}
+
+std::string ChallengeIgnored;
+long ChallengeIgnoredCount = 0;
+TChallenge ChallengeOfItems(const std::string& items)
+{
+    const TSetup chosen = ReadSetup(items, Program->Form);
+    ChallengeIgnored = chosen.Ignored;
+    ChallengeIgnoredCount = chosen.IgnoredCount;
+    return chosen.Challenge;
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE long q4_setup_max_size() { return static_cast<long>(MaxSetupSize); }
+
+// A setup file's bytes (as many as size; a file larger than
+// q4_setup_max_size or holding a NUL byte is no setup and changes nothing).
+EMSCRIPTEN_KEEPALIVE const char* q4_open_setup(const char* bytes, long size)
+{
+    static std::string result;
+    if (!Program)
+        return "";
+    const std::string text(bytes ? bytes : "", bytes && size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (text.size() > MaxSetupSize) {
+        result = SetupResultJson("", 0, "", "larger than " + std::to_string(MaxSetupSize / 1024) + " KiB: not a setup");
+        return result.c_str();
+    }
+    if (text.find('\0') != std::string::npos) {
+        result = SetupResultJson("", 0, "", "not a text file");
+        return result.c_str();
+    }
+    std::string ignored, note;
+    long count = 0;
+    UserOperation([&] {
+        const TSetup setup = ReadSetup(text, Program->Form);
+        count = setup.IgnoredCount;
+        ignored = ApplyWholeSetup(setup, Program->App, CarryOut, Program->Defaults, note);
+    });
+    result = SetupResultJson(ignored, count, note, "");
+    return result.c_str();
+}
+
+// The window's setup as a setup file's text.
+EMSCRIPTEN_KEEPALIVE const char* q4_setup_file()
+{
+    static std::string result;
+    result = Program ? SetupFileText(Program->Form, Program->Defaults) : "";
+    return result.c_str();
+}
+
+// What New Challenge offers, as JSON: {title, targets: [{key, name, unit,
+// sense, limit}], sliders: [{name, accessibleName, locked, hidden}]}, the
+// targets one per row of TargetRows, the sliders in the tab order; the
+// challenge in force fills them in (a target's limit null when it has none).
+EMSCRIPTEN_KEEPALIVE const char* q4_challenge_choices()
+{
+    static std::string result;
+    if (!Program)
+        return "";
+    result = "{\"title\":" + Json(Challenge.Title) + ",\"targets\":[";
+    for (int row = 0; row < TargetRowCount; ++row) {
+        const TTargetRow& r = TargetRows[row];
+        std::string limit = "null";
+        for (const TTarget& t : Challenge.Targets)
+            if (t.Row == row)
+                limit = ShortestText(t.Limit);
+        result += std::string(row ? "," : "") + "{\"key\":" + Json(r.Key) + ",\"name\":" + Json(r.Name) +
+                  ",\"unit\":" + Json(r.Unit) + ",\"sense\":" +
+                  Json(r.Sense == TTargetSense::AtMost ? "at most" : "at least") + ",\"limit\":" + limit + "}";
+    }
+    result += "],\"sliders\":[";
+    bool first = true;
+    for (TControl* c : Program->Form.TabOrder)
+        if (dynamic_cast<TTrackBar*>(c)) {
+            const TSliderRow* row = FindSliderRow(c->Name);
+            result += std::string(first ? "" : ",") + "{\"name\":" + Json(c->Name) + ",\"accessibleName\":" +
+                      Json(row ? row->AccessibleName : c->Name.c_str()) +
+                      ",\"locked\":" + Json(Challenge.IsLocked(c->Name)) +
+                      ",\"hidden\":" + Json(Challenge.IsHidden(c->Name)) + "}";
+            first = false;
+        }
+    result += "]}";
+    return result.c_str();
+}
+
+// The challenge New Challenge makes: its items (title=, goal.KEY=, lock=,
+// hide=, theory=, in a link's form) with the window's setup now, as a link's
+// fragment (asFile 0) or a setup file's text (1); what of the items was
+// ignored goes to q4_challenge_ignored. Anything but a challenge's items is
+// left out.
+EMSCRIPTEN_KEEPALIVE const char* q4_challenge_setup(const char* items, int asFile)
+{
+    static std::string result;
+    if (!Program)
+        return "";
+    const TChallenge challenge = ChallengeOfItems(items ? items : "");
+    result = asFile ? SetupFileText(Program->Form, Program->Defaults, challenge)
+                    : SetupLink(Program->Form, Program->Defaults, challenge);
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_challenge_ignored()
+{
+    static std::string result;
+    result = SetupResultJson(ChallengeIgnored, ChallengeIgnoredCount, "", "");
+    return result.c_str();
+}
+
+// Starts that challenge from the sliders' positions now: the window's setup
+// with it carried out as an opened setup's. Returns the result as
+// q4_open_setup's, of the challenge's items.
+EMSCRIPTEN_KEEPALIVE const char* q4_start_challenge(const char* items)
+{
+    static std::string result;
+    if (!Program)
+        return "";
+    const TChallenge challenge = ChallengeOfItems(items ? items : "");
+    const std::string link = SetupLink(Program->Form, Program->Defaults, challenge);
+    std::string note;
+    UserOperation([&] { ApplyWholeSetup(ReadSetup(link, Program->Form), Program->App, CarryOut, Program->Defaults, note); });
+    result = SetupResultJson(ChallengeIgnored, ChallengeIgnoredCount, note, "");
     return result.c_str();
 }
 

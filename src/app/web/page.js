@@ -273,20 +273,24 @@ const Q4Page = (() => {
         client.style.height = `${Math.max(clientHeight, tools.offsetTop + tools.offsetHeight + 4)}px`;
     }
 
-    async function copyLink() {
-        const link = currentLink();
+    // The page's link, or the one given, on the clipboard; true when it is
+    // there.
+    async function copyLink(link, field = document.getElementById('link-text')) {
+        if (typeof link !== 'string')
+            link = currentLink();
         try {
             await navigator.clipboard.writeText(link);
             note('Link copied.');
+            return true;
         } catch (e) {
             // No clipboard for this page (file:// in some browsers): the link
             // to copy by hand, selected.
-            const field = document.getElementById('link-text');
             field.value = link;
             field.hidden = false;
             field.focus();
             field.select();
             note('Copy the link from the field above.');
+            return false;
         }
     }
 
@@ -1006,6 +1010,10 @@ const Q4Page = (() => {
             download(name, new Blob([script], { type: 'text/plain' }));
             note(`Saved ${name}.`);
         },
+        // Setup files and New Challenge (setup.js).
+        'open-setup': () => Q4Setup.open(),
+        'save-setup': () => Q4Setup.save(),
+        'new-challenge': () => Q4Setup.newChallenge(),
     };
     let commands = [];
     function shortcutMatches(shortcut, e) {
@@ -1280,6 +1288,7 @@ const Q4Page = (() => {
         document.getElementById('copy-link').addEventListener('click', copyLink);
         document.getElementById('help-button').addEventListener('click', showHelp);
         createCommands();
+        Q4Setup.start({ note, download, copyLink, updateLink, withHeapString });
         createTheory();
         Q4Challenge.start(() => Module.ccall('q4_link', 'string', [], []));
         watchPlotKey();
