@@ -20,12 +20,14 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "SweepFloor.h"
 #include "app/Replay.h"
+#include "app/SessionRecord.h"
 #include "app/Startup.h"
 #include "app/Theory.h"
 #include "common/Figure.h"
@@ -193,6 +195,42 @@ void BM_TimeResponseRecord(benchmark::State& state)
     state.counters["bare_ms"] = bestOff;
 }
 BENCHMARK(BM_TimeResponseRecord)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Record Session to its limit: the cost of a recorded line in the first
+// tenth of a full recording and in the last, which stay alike (the text
+// grows by appending; nothing is kept per line besides it).
+void BM_SessionRecording(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::ostringstream out;
+    TReplaySession session(1280, 800, out);
+    session.Start();
+    const long lines = TSessionRecord::DefaultMaxLines;
+    double first = 0, last = 0;
+    for (auto _ : state) {
+        TSessionRecord recorder;
+        recorder.Start(session.Form());
+        const long tenth = (lines - recorder.Lines()) / 10;
+        for (int part = 0; part < 10; ++part) {
+            const auto t0 = Clock::now();
+            for (long i = 0; i < tenth; ++i)
+                if (i % 3 == 0)
+                    recorder.Operated(session.Form().Gain3);
+                else
+                    recorder.Run();
+            const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / tenth;
+            if (part == 0)
+                first = ns;
+            if (part == 9)
+                last = ns;
+        }
+        benchmark::DoNotOptimize(recorder.Script().size());
+        state.counters["script_MB"] = recorder.Script().size() / 1e6;
+    }
+    state.counters["first_tenth_ns_per_line"] = first;
+    state.counters["last_tenth_ns_per_line"] = last;
+}
+BENCHMARK(BM_SessionRecording)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The time plot drawn through the figure canvas the window keeps for its
 // vector figures, in turn with the bare discarding surface.

@@ -23,26 +23,41 @@ inline bool IsIdleLine(const std::string& script, std::size_t from, std::size_t 
     return from == end || script[from] == ' ' || script[from] == '\t' || script[from] == '\r';
 }
 
-// The script up to and including its last allowed idle line; with a
-// minimum of 0, a client wider than the whole budget gets none.
+// The width a "resize WIDTHxHEIGHT" line gives the runs after it, or 0 for
+// any other line.
+inline long ResizedWidth(const std::string& script, std::size_t from, std::size_t end)
+{
+    while (from < end && (script[from] == ' ' || script[from] == '\t'))
+        ++from;
+    if (end - from < 7 || script.compare(from, 7, "resize ") != 0)
+        return 0;
+    from += 7;
+    while (from < end && (script[from] == ' ' || script[from] == '\t'))
+        ++from;
+    long w = 0;
+    while (from < end && script[from] >= '0' && script[from] <= '9' && w <= 100000)
+        w = w * 10 + (script[from++] - '0');
+    return from < end && script[from] == 'x' ? w : 0;
+}
+
+// The script up to and including its last allowed idle line: each idle line
+// costs the client width then (a resize line changes it); with a minimum of
+// 0, a client wider than the whole budget gets none.
 inline std::string WithinBudget(const std::string& script, int width, long minimum = 1, long most = MaxIdleLines)
 {
-    long allowed = ColumnBudget / width;
-    if (allowed < minimum)
-        allowed = minimum;
-    if (allowed > most)
-        allowed = most;
-    long idles = 0;
+    long idles = 0, spent = 0, columns = width;
     std::size_t from = 0;
     while (from < script.size()) {
         std::size_t end = script.find('\n', from);
         if (end == std::string::npos)
             end = script.size();
+        if (const long resized = ResizedWidth(script, from, end); resized > 0)
+            columns = resized;
         if (IsIdleLine(script, from, end)) {
-            if (idles == allowed)
+            if (idles >= most || (idles >= minimum && spent + columns > ColumnBudget))
                 return script.substr(0, from);
-            if (++idles == allowed)
-                return script.substr(0, end + 1);
+            ++idles;
+            spent += columns;
         }
         from = end + 1;
     }

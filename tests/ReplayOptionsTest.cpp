@@ -35,7 +35,7 @@ TEST(ReplayOptions, HelpPrintsTheUsageAndTheOptions)
     const TReplayResult r = ReplayProgram("", std::vector<std::string>{"--help"});
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Err, "");
-    EXPECT_EQ(r.Out.rfind("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] "
+    EXPECT_EQ(r.Out.rfind("usage: quorvel4-replay --client WIDTHxHEIGHT [--setup FILE|LINK] [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] "
                          "[--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks] [--theory-svg FILE] "
                          "[--theory-pdf FILE] [--] [SCRIPT]\n", 0), 0u) << r.Out;
     for (const char* option : {"--client", "--png", "--svg", "--pdf", "--csv", "--report-svg", "--report-pdf", "--wav",

@@ -45,6 +45,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"ExtraAfterIdle", "idle now\n", "line 1: extra words after idle\n"},
         BadScript{"ExtraAfterClick", "click Button3 twice\n", "line 1: extra words after click Button3\n"},
         BadScript{"ExtraAfterSlider", "slider Gain3 1 2\n", "line 1: extra words after slider Gain3 1\n"},
+        BadScript{"ResizeWithoutASize", "resize\n", "line 1: resize needs WIDTHxHEIGHT\n"},
+        BadScript{"ResizeToNothing", "resize 0x600\n",
+                  "line 1: resize needs WIDTHxHEIGHT with two positive integers, not \"0x600\"\n"},
+        BadScript{"ResizeToAWord", "resize big\n",
+                  "line 1: resize needs WIDTHxHEIGHT with two positive integers, not \"big\"\n"},
+        BadScript{"ExtraAfterResize", "resize 800x600 now\n", "line 1: extra words after resize 800x600\n"},
+        BadScript{"PaletteWithoutAKey", "palette\n", "line 1: palette needs design or distinct\n"},
+        BadScript{"UnknownPalette", "palette neon\n", "line 1: unknown palette \"neon\" (design or distinct)\n"},
+        BadScript{"ExtraAfterPalette", "palette design now\n", "line 1: extra words after palette design\n"},
+        BadScript{"StateWithoutSettings", "state\n", "line 1: state needs NAME=VALUE settings\n"},
+        BadScript{"StateSettingWithoutValue", "state force\n", "line 1: state setting \"force\" is not NAME=VALUE\n"},
+        BadScript{"UnknownStateSetting", "state speed=1\n", "line 1: unknown state setting \"speed\"\n"},
+        BadScript{"StateSettingTwice", "state force=1 force=2\n", "line 1: state setting force given twice\n"},
+        BadScript{"StateNumberWithAComma", "state force=1,5\n", "line 1: state setting force has a bad value \"1,5\"\n"},
+        BadScript{"StateEmptyNumber", "state force=\n", "line 1: state setting force has a bad value \"\"\n"},
+        BadScript{"StateBadColour", "state pen=#12345G\n", "line 1: state setting pen has a bad value \"#12345G\"\n"},
+        BadScript{"StateZeroWidth", "state pen-width=0\n", "line 1: state setting pen-width has a bad value \"0\"\n"},
+        BadScript{"StateBadFont", "state font-size=em8\n",
+                  "line 1: state setting font-size has a bad value \"em8\"\n"},
+        BadScript{"StateBadLaterSetting", "state force=2 target=x\n",
+                  "line 1: state setting target has a bad value \"x\"\n"},
+        BadScript{"MissingSetup", "setup\n", "line 1: setup needs a link or its fragment\n"},
+        BadScript{"SetupWithASpace", "setup Gain3=40 &Mass=30\n",
+                  "line 1: extra words after setup: a link has no spaces (%20 is one)\n"},
+        BadScript{"LockedTrackBar", "setup Mass=30&lock=Mass\nslider Gain3 20\nslider Mass 31\n",
+                  "line 3: track bar Mass is locked\n"},
         BadScript{"CountsBlankAndCommentLines", "\n# a comment\n  \nclick Button3\nbogus\nidle\n",
                   "line 5: unknown command \"bogus\"\n"},
         BadScript{"OverlongLine", "click Button3\n" + std::string(5000, 'x') + "\n",
@@ -108,7 +134,7 @@ TEST(ReplayScript, BadCommandLines)
                              "--client 640x480 /nonexistent/script"}) {
         const TReplayResult r = ReplayProgram("idle\n", args);
         EXPECT_EQ(r.Status, 2) << args;
-        EXPECT_NE(r.Err.find("usage: quorvel4-replay --client WIDTHxHEIGHT [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks] [--theory-svg FILE] [--theory-pdf FILE] [--] [SCRIPT]"), std::string::npos) << args;
+        EXPECT_NE(r.Err.find("usage: quorvel4-replay --client WIDTHxHEIGHT [--setup FILE|LINK] [--png FILE] [--svg FILE] [--pdf FILE] [--csv FILE] [--report-svg FILE] [--report-pdf FILE] [--wav FILE] [--wav-ticks] [--theory-svg FILE] [--theory-pdf FILE] [--] [SCRIPT]"), std::string::npos) << args;
         EXPECT_EQ(r.Out, "") << args;
     }
 }

@@ -31,6 +31,7 @@
 
 #include "app/Challenge.h"
 #include "app/Commands.h"
+#include "app/ControlTable.h"
 #include "app/Setup.h"
 #include "app/qt/Accessibility.h"
 #include "app/qt/MainWindow.h"
@@ -38,6 +39,7 @@
 #include "app/qt/TheoryWindow.h"
 #include "common/Application.h"
 #include "common/RunLoop.h"
+#include "model/HiddenValues.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
 
@@ -230,16 +232,17 @@ TEST_F(Setups, LockedSlidersRefuseEveryInputAndHiddenOnesTellNoValue)
     EXPECT_EQ(mass->value(), 50);
 
     QAccessibleInterface* spring = QAccessible::queryAccessibleInterface(Widget(Form().Spring));
-    EXPECT_EQ(spring->text(QAccessible::Value), "hidden");
+    EXPECT_EQ(spring->text(QAccessible::Value), QString::fromStdString(SliderValueWords(Form().Spring)));
+    EXPECT_EQ(spring->text(QAccessible::Value), HiddenValueText);
     EXPECT_EQ(spring->valueInterface(), nullptr) << "no number to read off";
-    EXPECT_EQ(static_cast<QPushButton*>(Widget(Form().Button5))->text(), "hidden");
+    EXPECT_EQ(static_cast<QPushButton*>(Widget(Form().Button5))->text(), HiddenValueMark) << "the core's mark";
     EXPECT_FALSE(Program->Window.Theory().Action()->isEnabled());
 
     // A setup without them: all back.
     Apply("Gain3=15");
     EXPECT_TRUE(mass->isEnabled());
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(mass)->text(QAccessible::Description).contains("locked"));
-    EXPECT_NE(static_cast<QPushButton*>(Widget(Form().Button5))->text(), "hidden");
+    EXPECT_NE(static_cast<QPushButton*>(Widget(Form().Button5))->text(), HiddenValueMark);
     EXPECT_TRUE(Program->Window.Theory().Action()->isEnabled());
 }
 
@@ -327,7 +330,8 @@ TEST_F(Setups, NewChallengeChecksThroughTheReplayAndSavesWhatWasMade)
     ASSERT_TRUE(WaitFor([&] { return check->isEnabled(); }));
     EXPECT_EQ(report->toPlainText(),
               QString("Tried 10201 settings (exhaustive) of Gain3, Gain2.\n1 settings meet every target.\n"
-                      "The nearest: Gain3=35 (Position Gain 3.5), Gain2=20 (Velocity gain 100.0).\nclient %1x%2")
+                      "The nearest to the sliders now: Gain3=35 (Position Gain 3.5), Gain2=20 (Velocity gain 100.0).\n"
+                      "client %1x%2")
                   .arg(Program->Window.ClientWidth())
                   .arg(Program->Window.ClientHeight()));
     // A tool that fails or is missing: its words and status, the button back.

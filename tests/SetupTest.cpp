@@ -161,6 +161,41 @@ TEST(Setup, ALockedTrackBarRefusesTheUserButNotANewSetup)
     EXPECT_EQ(s.Session.Execute("slider Mass 40"), "");
 }
 
+// A setup opened in a window that has been used ends as the setup says:
+// what it does not name at the defaults, a switch it names on or off as it
+// says whatever it was before (a click toggles it), a lock of the challenge
+// before gone.
+TEST(Setup, AWholeSetupOnAUsedWindowEndsAsTheSetupSays)
+{
+    const struct {
+        std::vector<std::string> Before; // script lines
+        std::string Setup, Link;
+    } cases[] = {
+        {{"slider Gain3 40", "slider Mass 30", "click Button3", "idle", "click ErrPos"}, "Gain2=20&control=off",
+         "Gain2=20&control=off"},
+        {{"click Button3", "idle"}, "Mass=10", "Mass=10"},
+        {{"slider Gain3 40", "click TargetPos"}, "Gain3=50&show=TargetPos", "Gain3=50&show=TargetPos"},
+        {{"setup Gain3=40&lock=Gain3"}, "Spring=5&Gain3=abc", "Spring=5"},
+        {{"click ErrForce"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        TSession s;
+        TQuorvel4& form = s.Session.Form();
+        const TStartPositions start = StartPositionsOf(form);
+        for (const std::string& line : c.Before)
+            ASSERT_EQ(s.Session.Execute(line), "") << line;
+        std::string note;
+        ApplyWholeSetup(ReadSetup(c.Setup, form), *Application, [](const TScriptStep& step) {
+            if (step.Kind == TScriptStep::Slider)
+                step.Bar->UserChange(step.Position);
+            else if (step.Kind == TScriptStep::Click)
+                step.Button->Click();
+        }, start, note);
+        EXPECT_EQ(SetupLink(form, start), c.Link) << c.Setup;
+        EXPECT_FALSE(form.Gain3.Locked()) << c.Setup;
+    }
+}
+
 TEST(Setup, TheReplayStartsFromASetupFileOrALink)
 {
     const TTempDir dir;

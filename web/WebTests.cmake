@@ -39,6 +39,8 @@ quorvel4_page_test(WebPage.Accessibility browser-access.mjs)
 # The data, the measurements and the pictures the page hands over; the
 # report figure against the native replay's.
 quorvel4_page_test(WebPage.DataAndPictures browser-data.mjs --native $<TARGET_FILE:quorvel4-replay>)
+# Record Session: a session recorded in the page replays to its pixels and data.
+quorvel4_page_test(WebPage.RecordSession browser-record.mjs --native $<TARGET_FILE:quorvel4-replay>)
 # The Theory panel: its key, its words, the locus moved by keys and pointer.
 quorvel4_page_test(WebPage.TheoryPanel browser-theory.mjs)
 # The SVG figure where the window's face is not installed.
@@ -47,8 +49,17 @@ quorvel4_page_test(WebPage.FigureTextFits browser-figures.mjs)
 quorvel4_page_test(WebPage.EveryScreen browser-screens.mjs)
 # Play Response: the AudioBuffer against the core's sound, the commands.
 quorvel4_page_test(WebPage.ResponseSound browser-sound.mjs)
+# A challenge's scan in workers, the same report as the native tool's.
+quorvel4_page_test(WebPage.ChallengeScan browser-scan.mjs --native $<TARGET_FILE:quorvel4-replay>)
 # The served page: installable, and offline after the first visit.
 quorvel4_page_test(WebPage.ServedAndOffline browser-served.mjs)
+# A challenge: the panel, locked and hidden sliders, the report to a host
+# page of another origin.
+quorvel4_page_test(WebPage.ChallengeAndReport browser-challenge.mjs)
+# The SCORM 1.2 package under scorm-again's run-time, and without one.
+quorvel4_page_test(WebPage.CoursePackage browser-scorm.mjs)
+# Setup files opened and saved, and New Challenge, by the keyboard too.
+quorvel4_page_test(WebPage.SetupFilesAndNewChallenge browser-setup.mjs)
 
 # The page's pixels against the desktop surface's for the same scripted
 # sessions and client sizes, at device pixel ratios 1 and 2: lines and fills

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ControlTable.h"
+#include "app/Quorvel4.h"
 #include "app/Theory.h"
 #include "app/TraceCursor.h"
 #include "common/PlainNumber.h"
 #include "common/RunLoop.h"
+#include "model/HiddenValues.h"
 #include "timeplot/RunRecord.h"
 
 TChallenge Challenge;
@@ -43,6 +46,10 @@ bool TChallenge::IsHidden(const std::string& bar) const
 {
     return std::find(Hidden.begin(), Hidden.end(), bar) != Hidden.end();
 }
+
+bool ValueHidden(const TTrackBar& bar) { return Challenge.IsHidden(bar.Name); }
+
+bool TheoryWithheld() { return Challenge.TheoryOff || !Challenge.Hidden.empty(); }
 
 TChallengeState JudgeChallenge(const TChallenge& challenge, const TStepMeasures& measures)
 {
@@ -92,6 +99,23 @@ TChallengeState JudgeChallenge(const TChallenge& challenge, const TStepMeasures&
 void StartChallenge(const TChallenge& challenge)
 {
     Challenge = challenge;
+    // The parameters behind the hidden track bars, for the texts, tables and
+    // figures of the layers below, which know no challenge.
+    HiddenValues = THiddenValues{};
+    for (const std::string& name : challenge.Hidden) {
+        const TSliderRow* row = FindSliderRow(name);
+        if (!row)
+            continue;
+        const auto p = row->Parameter;
+        (p == &TSimState::PosGain        ? HiddenValues.PosGain
+         : p == &TSimState::VelGain      ? HiddenValues.VelGain
+         : p == &TSimState::LoadMass     ? HiddenValues.LoadMass
+         : p == &TSimState::SpringRate   ? HiddenValues.SpringRate
+         : p == &TSimState::DampingRate  ? HiddenValues.DampingRate
+                                         : HiddenValues.StepHeight) = true;
+    }
+    if (Quorvel4)
+        Quorvel4->ShowReadouts();
     ChallengeProgress = TChallengeState{};
     ChallengeSucceeded = false;
     ChallengeJudgedRuns = 0;

@@ -102,7 +102,19 @@ struct TChallengeRuns {
     int AtSetting = 0;
 };
 extern TChallengeRuns ChallengeRuns;
-// Starts the live check of a challenge (clears its progress).
+// Whether the challenge in force hides a track bar's value: its read-out
+// shows HiddenValueMark (model/HiddenValues.h), and the platforms give
+// assistive technology SliderValueWords (app/ControlTable.h) and no number.
+class TTrackBar;
+bool ValueHidden(const TTrackBar& bar);
+// The Theory window is off (theory=off, or a value hidden: its poles and
+// root locus tell the value): the core's Theory texts and figures say so
+// instead (TheoryOffText).
+bool TheoryWithheld();
+inline constexpr const char* TheoryOffText = "The Theory window is off in this challenge.";
+// Starts the live check of a challenge (clears its progress), and with it
+// what is hidden: the read-outs of hidden track bars show HiddenValueMark,
+// the others their values again.
 void StartChallenge(const TChallenge& challenge);
 // After each time-plot run: counts the runs at the same setting and judges
 // the second; returns true when this run met every target for the first

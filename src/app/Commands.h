@@ -44,6 +44,11 @@ inline constexpr TCommand Commands[] = {
      "the sweep's gain and phase lag against frequency, on axes with units, with a legend and the parameters) "
      "as an SVG or PDF file",
      1, OnBoth},
+    {"record-session", "Record Session", "Ctrl+Alt+E",
+     "Record what you do from now on (the runs, the sliders, the buttons, the kept runs, the palette) as a script "
+     "that quorvel4-replay draws again to the same picture and data; again to stop and save the script (at most "
+     "250000 lines; it starts on the time plot with no run kept and no challenge)",
+     1, OnBoth},
     {"copy-picture", "Copy Picture", "Ctrl+C", "Put the window's picture on the clipboard", 2, OnDesktop},
     {"copy-plot-area", "Copy Plot Area", "Ctrl+Alt+C", "Put the plot area's picture on the clipboard", 2, OnDesktop},
     {"copy-data", "Copy Data", "Ctrl+Shift+C",
@@ -85,15 +90,15 @@ inline constexpr TCommand Commands[] = {
      "(.q4setup) that Open Setup, the page's link and the replay read",
      7, OnBoth},
     {"copy-link", "Copy Link", "Ctrl+Shift+L",
-     "Put a link to the page with this setup on the clipboard", 7, OnBoth},
+     "Put a link to the page with this setup on the clipboard", 7, OnDesktop},
     {"challenge", "Challenge\u2026", "Ctrl+G",
      "Open a window with the challenge's targets, each met or not yet with the value measured, kept up to date "
      "after each judged run (the second run at a setting)",
-     7, OnBoth},
-    {"new-challenge", "New Challenge\u2026", "Ctrl+Shift+G",
-     "Make a challenge from the sliders' positions now: a title, targets on the measurements, sliders locked or "
-     "hidden; check that some setting meets it, then save it as a setup file or copy its link",
      7, OnDesktop},
+    {"new-challenge", "New Challenge\u2026", "Ctrl+Alt+N",
+     "Make a challenge from the sliders' positions now: a title, targets on the measurements, sliders locked or "
+     "hidden; check that some setting meets it, start it, save it as a setup file or copy its link",
+     7, OnBoth},
     {"keyboard-help", "Keyboard Help", "F1", "Show the keys that operate the program", 5, OnBoth},
     {"about", "About Quorvel4", "Shift+F1", "Show the program's version and licence", 5, OnDesktop},
 };

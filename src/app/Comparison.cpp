@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/DataExport.h"
+#include "app/SessionRecord.h"
 #include "common/Application.h"
 #include "common/NumberFormat.h"
 #include "common/PlainNumber.h"
@@ -85,6 +86,7 @@ std::string ChangesInWords(const TRunParameters& kept, const TRunParameters& liv
 
 TKeptRunsNotice KeepThisRun()
 {
+    NoteLine("keep");
     TKeptRunsNotice refused;
     if (!OnlyTimePlot(refused))
         return refused;
@@ -97,6 +99,7 @@ TKeptRunsNotice KeepThisRun()
 
 TKeptRunsNotice RemoveKeptRunNumber(int number)
 {
+    NoteLine("remove-kept " + std::to_string(number));
     const bool there = number >= 1 && number <= static_cast<int>(KeptRuns.Runs.size());
     return Told(RemoveKeptRun(number), !there);
 }
@@ -105,6 +108,7 @@ TKeptRunsNotice RemoveOldestKeptRun() { return RemoveKeptRunNumber(1); }
 
 TKeptRunsNotice ClearAllKeptRuns()
 {
+    NoteLine("clear-kept");
     const bool any = !KeptRuns.Runs.empty();
     std::string text = ClearKeptRuns();
     if (ClearKeptSweep())

@@ -1,5 +1,8 @@
 #include "app/ControlTable.h"
 
+#include "app/Challenge.h"
+#include "model/HiddenValues.h"
+
 #include "common/NumberFormat.h"
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
@@ -7,6 +10,16 @@
 std::string ReadoutText(const TSliderRow& row, int position)
 {
     return FloatToStrF(row.Value(position), row.ReadoutPrecision, row.ReadoutDigits);
+}
+
+std::string SliderValueWords(const TTrackBar& bar)
+{
+    if (ValueHidden(bar))
+        return HiddenValueText;
+    const TSliderRow* row = FindSliderRow(bar.Name);
+    if (row && row->Value)
+        return ReadoutText(*row, bar.Position());
+    return std::to_string(bar.Max - bar.Position());
 }
 
 std::string ButtonAccessibleName(const TButtonRow& row, std::string_view caption)

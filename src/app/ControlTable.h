@@ -158,6 +158,15 @@ bool ButtonOn(const TButtonRow& row);
 // What a slider's read-out shows at a position.
 std::string ReadoutText(const TSliderRow& row, int position);
 
+// A track bar's value in words for assistive technology, as the window and
+// the page give it: a parameter slider's as its read-out shows it
+// (ReadoutText), the step-height slider's reading (0 at the bottom to its
+// maximum at the top) as a whole number; HiddenValueText ("hidden") while a
+// challenge hides the value (ValueHidden in app/Challenge.h), in which case
+// no number of it is to be given either (a value interface's current value).
+class TTrackBar;
+std::string SliderValueWords(const TTrackBar& bar);
+
 // A button's accessible name, the same in the window and in the page: the
 // row's name while the button shows its design caption ("Error to force
 // response" for "Err --> Force"); the caption itself once it says something

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Challenge.h"
 #include "app/Theory.h"
 #include "common/NumberFormat.h"
 #include "common/PlainNumber.h"
@@ -13,6 +14,7 @@
 #include "common/RunLoop.h"
 #include "frequency/SignalPaths.h"
 #include "frequency/TestPlants.h"
+#include "model/HiddenValues.h"
 #include "timeplot/StepMeasures.h"
 
 namespace {
@@ -105,9 +107,24 @@ void AddNote(std::string& notes, const std::string& item)
         notes += c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n' || c == '"' ? ' ' : c;
 }
 
+// What a challenge hides, for the notes: "hidden in this challenge: LoadMass
+// TotalMass and the model's values".
+std::string HiddenNote()
+{
+    const THiddenValues& h = HiddenValues;
+    std::string names;
+    for (const auto& [hidden, name] : {std::pair{h.PosGain, "PosGain"}, std::pair{h.VelGain, "VelGain"},
+                                       std::pair{h.LoadMass, "LoadMass TotalMass"}, std::pair{h.SpringRate, "SpringRate"},
+                                       std::pair{h.DampingRate, "DampingRate"}, std::pair{h.StepHeight, "StepHeight"}})
+        if (hidden)
+            names += std::string(names.empty() ? "" : " ") + name;
+    return "hidden in this challenge: " + names + " and the model's values";
+}
+
 // A measurement that does not exist is NaN; its reason goes into the notes.
 void AddMeasures(std::vector<TCell>& cells, const TStepMeasures& m)
 {
+    const bool model = !HiddenValues.Model();
     std::string notes;
     AddNote(notes, m.Note);
     if (m.Parameters.InitialForce != 0)
@@ -118,9 +135,9 @@ void AddMeasures(std::vector<TCell>& cells, const TStepMeasures& m)
     std::vector<std::pair<std::string, std::string>> missing; // reason, names
     for (const TMeasureRow& row : StepMeasureRows) {
         const TMeasure& x = m.*row.Field;
-        const TModelValue& model = m.ModelMeasures.*row.ModelField;
+        const TModelValue& modelValue = m.ModelMeasures.*row.ModelField;
         cells.push_back(x.Exists ? Num(x.Value) : NoNumber());
-        cells.push_back(model.Exists ? Num(model.Value) : NoNumber());
+        cells.push_back(model && modelValue.Exists ? Num(modelValue.Value) : NoNumber());
         if (x.Exists)
             continue;
         auto same = std::find_if(missing.begin(), missing.end(), [&x](const auto& r) { return r.first == x.Missing; });
@@ -131,12 +148,16 @@ void AddMeasures(std::vector<TCell>& cells, const TStepMeasures& m)
     }
     for (const auto& [reason, names] : missing)
         AddNote(notes, names + ": " + reason);
-    AddNote(notes, m.DepartureNote);
+    if (model)
+        AddNote(notes, m.DepartureNote);
+    else
+        AddNote(notes, HiddenNote());
     cells.push_back(Flag(m.Settled));
-    cells.push_back(Num(m.Departure.ModelZeta));
-    cells.push_back(Num(m.Departure.SimulationZeta));
-    cells.push_back(Num(m.Departure.StepRatio));
-    cells.push_back(Flag(m.Departure.Parts));
+    const auto ofModel = [model](TCell c) { return model ? c : NoNumber(); };
+    cells.push_back(ofModel(Num(m.Departure.ModelZeta)));
+    cells.push_back(ofModel(Num(m.Departure.SimulationZeta)));
+    cells.push_back(ofModel(Num(m.Departure.StepRatio)));
+    cells.push_back(ofModel(Flag(m.Departure.Parts)));
     cells.push_back(Text(notes));
 }
 
@@ -144,15 +165,27 @@ void AddMeasures(std::vector<TCell>& cells, const TStepMeasures& m)
 
 std::string NumberText(double v) { return ShortestText(v); }
 
+std::string SweepNoteShown(const TSweepPoint& point)
+{
+    // The numbers of these two come from the model of the loop.
+    if (HiddenValues.Model() && (point.Note == SweepNoteTimeStep || point.Note == SweepNoteTransient))
+        return point.NoteText.substr(0, point.NoteText.find(" ("));
+    return point.NoteText;
+}
+
 namespace {
 
 // The rows of one run, each after the run's number when numbered.
 void RunRows(TTable& t, const TRunRecord& record, const TStepMeasures& measures, int number, bool numbered)
 {
     const TRunParameters& p = record.Parameters;
-    std::vector<TCell> fixed = {Num(p.PosGain),     Num(p.VelGain),       Num(p.LoadMass),
-                                Num(p.TotalMass),   Num(p.SpringRate),    Num(p.DampingRate),
-                                Num(p.StepHeight),  Flag(p.Controlling),  Flag(record.Complete),
+    const THiddenValues& h = HiddenValues;
+    // A hidden value's cell has no number (the notes say why).
+    const auto shown = [](bool hidden, double v) { return hidden ? NoNumber() : Num(v); };
+    std::vector<TCell> fixed = {shown(h.PosGain, p.PosGain),         shown(h.VelGain, p.VelGain),
+                                shown(h.LoadMass, p.LoadMass),       shown(h.LoadMass, p.TotalMass),
+                                shown(h.SpringRate, p.SpringRate),   shown(h.DampingRate, p.DampingRate),
+                                shown(h.StepHeight, p.StepHeight),   Flag(p.Controlling),  Flag(record.Complete),
                                 Text(record.Error),     Num(p.InitialForce)};
     AddMeasures(fixed, measures);
     std::vector<TCell> row;
@@ -222,15 +255,18 @@ std::string SweepTable(const TSweepRecord& record, char delimiter, std::string_v
     // point that failed, leave their cells empty, as the time plot's
     // measurements do; the note says why.
     auto value = [](bool exists, double v) { return exists ? Num(v) : NoNumber(); };
+    const THiddenValues& h = HiddenValues;
+    const bool model = !h.Model();
     for (const TSweepPoint& pt : record.Points) {
         const TTestPlant& plant = TestPlants[pt.Chart];
         t.Row({Text(record.PathTitle), Text(plant.Title), Num(plant.SpringRate), Num(plant.DampingRate),
                Num(record.BaseMass), Num(plant.LoadMass), Num(pt.TotalMass), Num(pt.Index), Num(pt.NominalFrequency),
                Num(pt.AngularFrequency), value(pt.Measured, pt.Gain), value(pt.Measured, pt.GainDb),
-               value(pt.Measured, pt.PhaseLag), value(pt.ModelExists, pt.ModelGain),
-               value(pt.ModelExists, pt.ModelGainDb), value(pt.ModelExists, pt.ModelPhaseLag), Num(record.PosGain),
-               Num(record.VelGain), Flag(record.Controlling), Flag(record.Complete), Text(record.Error),
-               Num(pt.Note), Text(pt.NoteText)});
+               value(pt.Measured, pt.PhaseLag), value(model && pt.ModelExists, pt.ModelGain),
+               value(model && pt.ModelExists, pt.ModelGainDb), value(model && pt.ModelExists, pt.ModelPhaseLag),
+               value(!h.PosGain, record.PosGain), value(!h.VelGain, record.VelGain), Flag(record.Controlling),
+               Flag(record.Complete), Text(record.Error), Num(pt.Note),
+               Text(model ? pt.NoteText : SweepNoteShown(pt) + (SweepNoteShown(pt).empty() ? "" : " / ") + HiddenNote())});
     }
     return t.Out;
 }
@@ -292,13 +328,17 @@ std::string SweepText(const TSweepRecord& r, std::string_view decimal)
     std::string t = r.PathTitle + "\n";
     if (!r.Complete)
         t += "stopped: " + r.Error + "\n";
-    t += std::string(r.Controlling ? "controller on" : "controller off") + ": position gain " + ShortestText(r.PosGain) +
-         ", velocity gain " + ShortestText(r.VelGain) + "\n";
+    const THiddenValues& h = HiddenValues;
+    t += std::string(r.Controlling ? "controller on" : "controller off") + ": position gain " +
+         ShownValue(h.PosGain, ShortestText(r.PosGain)) + ", velocity gain " +
+         ShownValue(h.VelGain, ShortestText(r.VelGain)) + "\n";
     t += "gain: output RMS / input RMS over cycles 1-8 of the test sinusoid from rest\n"
          "phase lag in degrees: positive when the output follows the input\n"
          "model: the continuous model in steady state; a note where the measurement parts from it by more than " +
          ShortestText(100 * SweepGainTolerance) + " % in gain or " + ShortestText(SweepPhaseTolerance) +
          " degrees in phase\n";
+    if (h.Model())
+        t += "the model's values are hidden in this challenge (they would tell the hidden values)\n";
     int chart = -1;
     for (const TSweepPoint& p : r.Points) {
         if (p.Chart != chart) {
@@ -329,15 +369,18 @@ std::string SweepText(const TSweepRecord& r, std::string_view decimal)
             continue;
         }
         const std::string none = "-";
+        const auto model = [&](double v, int digits) {
+            return h.Model() ? std::string(HiddenValueMark) : p.ModelExists ? SweepNumber(v, digits) : none;
+        };
         put(p.Measured ? SweepNumber(p.Gain, 4) : none, 10);
-        put(p.ModelExists ? SweepNumber(p.ModelGain, 4) : none, 10);
+        put(model(p.ModelGain, 4), 10);
         put(p.Measured ? SweepNumber(p.GainDb, 2) : none, 12);
-        put(p.ModelExists ? SweepNumber(p.ModelGainDb, 2) : none, 10);
+        put(model(p.ModelGainDb, 2), 10);
         put(p.Measured ? SweepNumber(p.PhaseLag, 1) : none, 12);
-        put(p.ModelExists ? SweepNumber(p.ModelPhaseLag, 1) : none, 10);
+        put(model(p.ModelPhaseLag, 1), 10);
         t += line + "\n";
-        if (!p.NoteText.empty())
-            t += "             note: " + p.NoteText + "\n";
+        if (const std::string note = SweepNoteShown(p); !note.empty())
+            t += "             note: " + note + "\n";
     }
     return t;
 }
@@ -350,7 +393,9 @@ std::string CurrentMeasurementsText()
     // the exact model predicts for the same run, in a section of its own.
     const TStepMeasures live = MeasureStep(TimePlotRecord);
     std::string text = StepMeasuresText(live, DecimalSeparator) + ComparisonText(live, DecimalSeparator);
-    if (TimePlotRecord.Started)
+    if (TimePlotRecord.Started && TheoryWithheld())
+        text += std::string("\ntheory: ") + TheoryOffText + "\n";
+    else if (TimePlotRecord.Started)
         text += "\n" + TheoryMeasurementsText(TheoryOf(ModelParametersOf(TimePlotRecord.Parameters)), DecimalSeparator);
     return text;
 }

@@ -48,3 +48,7 @@ std::string SweepText(const TSweepRecord& record, std::string_view decimal = "."
 
 // The shortest text that reads back as v; ASCII, a decimal point.
 std::string NumberText(double v);
+
+// A sweep point's note as shown: without the model's numbers while a
+// challenge hides values (model/HiddenValues.h).
+std::string SweepNoteShown(const TSweepPoint& point);

@@ -14,6 +14,7 @@
 #include "frequency/SignalPaths.h"
 #include "frequency/SweepRecord.h"
 #include "frequency/TestPlants.h"
+#include "model/HiddenValues.h"
 #include "timeplot/RunRecord.h"
 #include "timeplot/StepMeasures.h"
 
@@ -53,7 +54,7 @@ struct TWordsOfMeasure {
 std::string MeasuresWords(const std::vector<TWordsOfMeasure>& measures)
 {
     const auto model = [](const TWordsOfMeasure& w) {
-        return w.Model.Exists ? " (model " + Number(w.Model.Value) + w.Unit + ")" : std::string();
+        return w.Model.Exists && !HiddenValues.Model() ? " (model " + Number(w.Model.Value) + w.Unit + ")" : std::string();
     };
     std::string t;
     for (const TWordsOfMeasure& w : measures)
@@ -85,9 +86,11 @@ std::string StepWords()
         return r.Error.empty() ? "Running." : "The run stopped: " + r.Error;
     const TStepMeasures m = MeasureStep(r);
     // The step as its slider reads, for the run the plot shows.
-    std::string t = "Position after a step of " + Number(m.StepHeight) + " px";
+    std::string t = "Position after a step";
     const int reading = StepSliderReading(m.StepHeight, PlotGeometry.HalfFormHeight);
-    if (reading >= 0)
+    if (!HiddenValues.StepHeight)
+        t += " of " + Number(m.StepHeight) + " px";
+    if (reading >= 0 && !HiddenValues.StepHeight)
         t += " (step slider " + std::to_string(reading) + ")";
     if (!r.Parameters.Controlling)
         t += ", controller off";
@@ -100,7 +103,9 @@ std::string StepWords()
          ".";
     if (!m.Note.empty())
         t += " " + m.Note + ".";
-    if (m.Departure.Parts)
+    if (HiddenValues.Model())
+        t += " The model's values are hidden in this challenge.";
+    else if (m.Departure.Parts)
         t += " The simulation departs from the continuous model: damping ratio " + Number(m.Departure.SimulationZeta) +
              " simulated against " + Number(m.Departure.ModelZeta) + " in the model.";
     const std::string compared = ComparisonWords(m);
@@ -121,10 +126,13 @@ std::string PointWords(const TSweepPoint& p)
     std::string t = "at " + Number(p.NominalFrequency) + " rad/s ";
     if (p.Note == SweepNoteNoErrorSignal || !p.Measured)
         return t + p.NoteText;
-    t += WithModel("gain", p.Gain, p.ModelExists, p.ModelGain, "") + ", " +
-         WithModel("lag", p.PhaseLag, p.ModelExists, p.ModelPhaseLag, " degrees");
-    if (!p.NoteText.empty())
-        t += ", note: " + p.NoteText;
+    if (HiddenValues.Model())
+        t += "gain " + Number(p.Gain) + ", lag " + Number(p.PhaseLag) + " degrees";
+    else
+        t += WithModel("gain", p.Gain, p.ModelExists, p.ModelGain, "") + ", " +
+             WithModel("lag", p.PhaseLag, p.ModelExists, p.ModelPhaseLag, " degrees");
+    if (const std::string note = SweepNoteShown(p); !note.empty())
+        t += ", note: " + note;
     return t;
 }
 
@@ -152,6 +160,8 @@ std::string SweepWords()
     }
     if (!r.Complete)
         t += std::string(t.empty() ? "" : " ") + "The sweep stopped: " + r.Error;
+    if (HiddenValues.Model())
+        t += std::string(t.empty() ? "" : " ") + "The model's values are hidden in this challenge.";
     return t;
 }
 

@@ -1,6 +1,7 @@
 #include "app/Quorvel4.h"
 
 #include "app/Challenge.h"
+#include "app/SessionRecord.h"
 #include "common/Application.h"
 #include "common/MathError.h"
 #include "common/PlotGeometry.h"
@@ -8,6 +9,7 @@
 #include "frequency/ChartFrame.h"
 #include "frequency/ResponseSelection.h"
 #include "frequency/SignalPaths.h"
+#include "model/HiddenValues.h"
 #include "model/SimState.h"
 #include "timeplot/TimeResponse.h"
 #include "timeplot/Palettes.h"
@@ -41,23 +43,24 @@ TQuorvel4::TQuorvel4()
     // Each handler is the user acting: a held time plot (TimePlotHeld) may
     // run again. (From code, a position changes only at start-up, before any
     // plot has run.)
-    auto user = [this](void (TQuorvel4::*handler)()) {
-        return [this, handler] {
+    auto user = [this](const TControl& control, void (TQuorvel4::*handler)()) {
+        return [this, &control, handler] {
+            NoteOperation(control);
             TimePlotHeld = false;
             (this->*handler)();
         };
     };
-    Gain3.OnChange = user(&TQuorvel4::Gain3Change);
-    Gain2.OnChange = user(&TQuorvel4::Gain2Change);
-    Mass.OnChange = user(&TQuorvel4::MassChange);
-    Spring.OnChange = user(&TQuorvel4::SpringChange);
-    Damp.OnChange = user(&TQuorvel4::DampChange);
-    Stepreference.OnChange = user(&TQuorvel4::StepreferenceChange);
+    Gain3.OnChange = user(Gain3, &TQuorvel4::Gain3Change);
+    Gain2.OnChange = user(Gain2, &TQuorvel4::Gain2Change);
+    Mass.OnChange = user(Mass, &TQuorvel4::MassChange);
+    Spring.OnChange = user(Spring, &TQuorvel4::SpringChange);
+    Damp.OnChange = user(Damp, &TQuorvel4::DampChange);
+    Stepreference.OnChange = user(Stepreference, &TQuorvel4::StepreferenceChange);
 
-    Button3.OnClick = user(&TQuorvel4::Button3Click);
-    ErrForce.OnClick = user(&TQuorvel4::ErrForceClick);
-    ErrPos.OnClick = user(&TQuorvel4::ErrPosClick);
-    TargetPos.OnClick = user(&TQuorvel4::TargetPosClick);
+    Button3.OnClick = user(Button3, &TQuorvel4::Button3Click);
+    ErrForce.OnClick = user(ErrForce, &TQuorvel4::ErrForceClick);
+    ErrPos.OnClick = user(ErrPos, &TQuorvel4::ErrPosClick);
+    TargetPos.OnClick = user(TargetPos, &TQuorvel4::TargetPosClick);
 
     Controls = {&Gain3, &Gain2, &Mass, &Spring, &Damp, &Label1, &Label2, &Label4, &Label5, &Label7,
                 &Button1, &Button2, &Button4, &Button5, &Button6, &Button3, &Image1, &ErrForce,
@@ -88,7 +91,24 @@ void TQuorvel4::SliderChange(const TTrackBar& bar)
     SimState.*row.Parameter = row.Value(bar.Position());
     if (row.Parameter == &TSimState::LoadMass)
         SimState.TotalMass = SimState.BaseMass + SimState.LoadMass;
-    FindButton(row.Readout)->SetCaption(ReadoutText(row, bar.Position()));
+    FindButton(row.Readout)->SetCaption(ValueHidden(bar) ? HiddenValueMark : ReadoutText(row, bar.Position()));
+}
+
+void TQuorvel4::ShowReadouts()
+{
+    for (const TSliderRow& row : SliderRows) {
+        if (!row.Readout)
+            continue;
+        TButton& readout = *FindButton(row.Readout);
+        // A read-out that was hidden shows its track bar's value again (an
+        // untouched SPRING or DAMPING too, not its design caption).
+        if (ValueHidden(*FindTrackBar(row.Design.Name))) {
+            if (readout.Caption() != HiddenValueMark)
+                readout.SetCaption(HiddenValueMark);
+        } else if (readout.Caption() == HiddenValueMark) {
+            readout.SetCaption(ReadoutText(row, FindTrackBar(row.Design.Name)->Position()));
+        }
+    }
 }
 
 void TQuorvel4::Gain3Change() { SliderChange(Gain3); }
@@ -188,7 +208,16 @@ void AppIdle(bool& done)
         done = true;
         return;
     }
+    NoteRun();
     const long long start = Application->QueryPerformanceCounter();
     Quorvel4->RunOnce();
     Application->WaitAfterRun(start, PerfFrequency / 5);
+}
+
+void UseTracePalette(int index)
+{
+    TracePaletteIndex = index >= 0 && index < TracePaletteCount ? index : 0;
+    if (Quorvel4 && Quorvel4->Image1.Canvas)
+        DrawTraceLegend(*Quorvel4->Image1.Canvas, true);
+    NoteLine(std::string("palette ") + CurrentTracePalette().Key);
 }

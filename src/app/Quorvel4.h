@@ -43,8 +43,12 @@ public:
     void StepreferenceChange();
 
     // A parameter slider's handler: stores its row's value in SimState and
-    // shows it on the row's read-out.
+    // shows it on the row's read-out (HiddenValueMark while a challenge
+    // hides the value).
     void SliderChange(const TTrackBar& bar);
+    // Each read-out as the challenge in force has it: HiddenValueMark for a
+    // hidden value, the value again for one no longer hidden.
+    void ShowReadouts();
 
     void SetDefaults();
     void RunOnce();
@@ -60,3 +64,8 @@ extern TQuorvel4* Quorvel4;
 // holds the loop, one run and then the message passes until at least 200 ms
 // have passed since the run began (the platform's WaitAfterRun).
 void AppIdle(bool& done);
+
+// The user's choice of the traces' palette (an index into TracePalettes):
+// the legend is drawn again at once, the time plot takes it with its next
+// run.
+void UseTracePalette(int index);

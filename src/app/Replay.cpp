@@ -15,6 +15,7 @@
 #include "app/Startup.h"
 #include "common/Application.h"
 #include "common/Figure.h"
+#include "timeplot/Palettes.h"
 
 namespace {
 
@@ -178,14 +179,17 @@ struct TReplaySession::TParts {
     TNullCanvas NoImage;
     TQuorvel4 Form;
     int ClientWidth, ClientHeight;
+    TSurfaces Surfaces = TSurfaces::Drawn;
+    TNullCanvas NoForm;
     std::string Script; // kept only for OnReplaySessionEnd
 };
 
-TReplaySession::TReplaySession(int clientWidth, int clientHeight, std::ostream& out)
-    : Parts(std::make_unique<TParts>(clientWidth, clientHeight, out))
+TReplaySession::TReplaySession(int clientWidth, int clientHeight, std::ostream& out, TSurfaces surfaces)
+    : Parts(std::make_unique<TParts>(clientWidth, clientHeight, out)), Out(out)
 {
     Parts->ClientWidth = clientWidth;
     Parts->ClientHeight = clientHeight;
+    Parts->Surfaces = surfaces;
 }
 
 TReplaySession::~TReplaySession()
@@ -202,6 +206,8 @@ TQuorvel4& TReplaySession::Form() { return Parts->Form; }
 
 void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
 {
+    FormView = formView;
+    ImageView = imageView;
     for (TControl* c : Parts->Form.Controls) {
         if (!dynamic_cast<TButton*>(c) || c->Observer == &Parts->Captions)
             continue;
@@ -209,16 +215,17 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
             Parts->Captions.Next.emplace_back(c, c->Observer);
         c->Observer = &Parts->Captions;
     }
-    TCanvas* formCanvas = &Parts->FormCanvas;
-    TCanvas* imageCanvas = &Parts->ImageCanvas;
-    if (ReplayFigure) {
+    const bool drawn = Parts->Surfaces == TSurfaces::Drawn;
+    TCanvas* formCanvas = drawn ? static_cast<TCanvas*>(&Parts->FormCanvas) : &Parts->NoForm;
+    TCanvas* imageCanvas = drawn ? static_cast<TCanvas*>(&Parts->ImageCanvas) : &Parts->NoImage;
+    if (ReplayFigure && drawn) {
         ReplayFigure->PassTo(formView);
         ReplayFigure->SetSurfaceSize(Parts->Host.ClientWidth(), Parts->Host.ClientHeight());
         formView = ReplayFigure;
         if (!imageView)
             imageView = &Parts->NoImage;
     }
-    if (formView && imageView) {
+    if (formView && imageView && drawn) {
         Parts->FormTee = std::make_unique<TTeeCanvas>(Parts->FormCanvas, *formView);
         Parts->ImageTee = std::make_unique<TTeeCanvas>(Parts->ImageCanvas, *imageView);
         formCanvas = Parts->FormTee.get();
@@ -227,6 +234,31 @@ void TReplaySession::Start(TCanvas* formView, TCanvas* imageView)
     StartProgram(Parts->Form, Parts->App, Parts->Host, *formCanvas, *imageCanvas);
     if (!ReplaySetup.empty())
         ApplySetupText(ReplaySetup);
+}
+
+void TReplaySession::Restart(int clientWidth, int clientHeight)
+{
+    // The session's first size and its script stay: the script starts
+    // afresh itself.
+    NoteLine("resize " + std::to_string(clientWidth) + "x" + std::to_string(clientHeight));
+    std::string script = std::move(Parts->Script);
+    const int firstWidth = Parts->ClientWidth, firstHeight = Parts->ClientHeight;
+    if (Quorvel4 == &Parts->Form)
+        Quorvel4 = nullptr;
+    if (Application == &Parts->App)
+        Application = nullptr;
+    Parts.reset();
+    Parts = std::make_unique<TParts>(clientWidth, clientHeight, Out);
+    Parts->ClientWidth = firstWidth;
+    Parts->ClientHeight = firstHeight;
+    Parts->Script = std::move(script);
+    // A new start, not the replay's: the setup it started from (--setup) is
+    // not carried out again; the script's lines after the resize say what
+    // the new start carries.
+    std::string setup;
+    std::swap(setup, ReplaySetup);
+    Start(FormView, ImageView);
+    std::swap(setup, ReplaySetup);
 }
 
 std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep& step)
@@ -298,6 +330,34 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
         step.Number = static_cast<int>(number);
         return "";
     }
+    if (command == "resize") {
+        if (words.size() < 2)
+            return "resize needs WIDTHxHEIGHT";
+        if (words.size() > 2)
+            return "extra words after resize " + Printable(words[1]);
+        if (!ParseClientSize(words[1], step.Width, step.Height))
+            return "resize needs WIDTHxHEIGHT with two positive integers, not " + Quoted(words[1]);
+        step.Kind = TScriptStep::Resize;
+        return "";
+    }
+    if (command == "palette") {
+        if (words.size() < 2)
+            return "palette needs design or distinct";
+        if (words.size() > 2)
+            return "extra words after palette " + Printable(words[1]);
+        const int index = FindTracePalette(words[1].c_str());
+        if (index < 0)
+            return "unknown palette " + Quoted(words[1]) + " (design or distinct)";
+        step.Kind = TScriptStep::Palette;
+        step.Number = index;
+        return "";
+    }
+    if (command == "state") {
+        if (std::string reason = ReadStateWords(words, step.Values); !reason.empty())
+            return reason;
+        step.Kind = TScriptStep::State;
+        return "";
+    }
     if (command == "setup") {
         if (words.size() < 2)
             return "setup needs a link or its fragment";
@@ -308,6 +368,21 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
         return "";
     }
     return "unknown command " + Quoted(command);
+}
+
+bool CarryOutSettingStep(const TScriptStep& step)
+{
+    switch (step.Kind) {
+    case TScriptStep::Palette:
+        UseTracePalette(step.Number);
+        return true;
+    case TScriptStep::State:
+        CarryOutState(step.Values);
+        NoteLine(StateLine());
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CarryOutKeptRunsStep(const TScriptStep& step)
@@ -332,6 +407,12 @@ namespace {
 void CarryOutStep(TReplaySession& session, TApplication& app, const TScriptStep& step)
 {
     switch (step.Kind) {
+    case TScriptStep::Resize: // the session's own (Execute); no setup holds one
+        break;
+    case TScriptStep::Palette:
+    case TScriptStep::State:
+        CarryOutSettingStep(step);
+        break;
     case TScriptStep::Idle:
         app.DoIdle();
         break;
@@ -346,9 +427,13 @@ void CarryOutStep(TReplaySession& session, TApplication& app, const TScriptStep&
     case TScriptStep::ClearKept:
         CarryOutKeptRunsStep(step);
         break;
-    case TScriptStep::Setup:
+    case TScriptStep::Setup: {
+        // Recorded as the line itself, not as the operations it makes.
+        NoteLine("setup " + step.Text);
+        const TRecordPause pause;
         session.ApplySetupText(step.Text);
         break;
+    }
     case TScriptStep::Nothing:
         break;
     }
@@ -364,15 +449,32 @@ std::string TReplaySession::Execute(const std::string& line)
     std::string reason = ReadScriptLine(line, Parts->Form, step);
     if (!reason.empty())
         return reason;
+    const bool first = !Operated;
+    if (step.Kind != TScriptStep::Nothing)
+        Operated = true;
+    if (step.Kind == TScriptStep::Resize) {
+        if (first && step.Width == Parts->Host.ClientWidth() && step.Height == Parts->Host.ClientHeight())
+            return "";
+        // A window shows this session's controls: it keeps them, and its size.
+        if (FormView) {
+            Operated = !first;
+            return "resize " + std::to_string(step.Width) + "x" + std::to_string(step.Height) +
+                   ": a picture is drawn at the client size it starts with (--client " +
+                   std::to_string(step.Width) + "x" + std::to_string(step.Height) + " draws this one)";
+        }
+        Restart(step.Width, step.Height);
+        return "";
+    }
     CarryOutStep(*this, Parts->App, step);
     return "";
 }
 
-void TReplaySession::ApplySetupText(const std::string& text)
+void TReplaySession::ApplySetupText(const std::string& text) { ApplySetup(ReadSetup(text, Parts->Form)); }
+
+void TReplaySession::ApplySetup(const TSetup& setup)
 {
-    const TSetup setup = ReadSetup(text, Parts->Form);
     std::string note;
-    ApplySetup(setup, Parts->App, [this](const TScriptStep& step) { CarryOutStep(*this, Parts->App, step); }, false,
+    ::ApplySetup(setup, Parts->App, [this](const TScriptStep& step) { CarryOutStep(*this, Parts->App, step); }, false,
                note);
     std::size_t start = 0;
     while (start < setup.Ignored.size()) {

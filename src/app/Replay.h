@@ -4,20 +4,26 @@
 #include <string>
 
 #include "app/Quorvel4.h"
+#include "app/SessionRecord.h"
 
 // One script line read against a window's controls: what it asks for, or
 // nothing (a blank line or a comment).
 struct TScriptStep {
-    enum TKind { Nothing, Idle, Slider, Click, Keep, RemoveKept, ClearKept, Setup } Kind = Nothing;
+    enum TKind { Nothing, Idle, Slider, Click, Keep, RemoveKept, ClearKept, Setup, Resize, Palette, State } Kind = Nothing;
     TTrackBar* Bar = nullptr;   // Slider
     int Position = 0;           // Slider, within the track bar's range
     TButton* Button = nullptr;  // Click
-    int Number = 0;             // RemoveKept: the kept run's number, from 1
+    int Number = 0;             // RemoveKept: the kept run's number, from 1; Palette: its index
     std::string Text;           // Setup: the setup's link or fragment
+    int Width = 0, Height = 0;  // Resize: the new client size
+    TStateValues Values;        // State
 };
 // Carries out a kept-runs step (Keep, RemoveKept, ClearKept) as the user's
 // command; false for any other kind.
 bool CarryOutKeptRunsStep(const TScriptStep& step);
+// Carries out a Palette or State step as the program does; false for any
+// other kind.
+bool CarryOutSettingStep(const TScriptStep& step);
 // The one reader of script lines (the replay and the page both use it):
 // returns the reason a line is refused, else an empty string with step set.
 std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep& step);
@@ -33,11 +39,23 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
 //   setup LINK        a setup (app/Setup.h) carried out as a link's: a link
 //                     or its fragment, one word (what it ignored is logged as
 //                     notice "…")
+//   palette KEY       the traces' palette chosen: design or distinct
+//   resize WxH        the program starts afresh at that client size, as the
+//                     page does when it is laid out anew; before any other
+//                     operation, at the size the session has, nothing
+//   state NAME=VALUE… the model's values and the plot surface's settings
+//                     set (app/SessionRecord.h: the first lines of a
+//                     recorded session)
 // (what a kept-runs command did is logged as notice "…")
 // Blank lines and lines starting with # are ignored.
+struct TSetup;
 class TReplaySession {
 public:
-    TReplaySession(int clientWidth, int clientHeight, std::ostream& out);
+    // Drawn: every drawing operation is logged to out. Discarded: the window
+    // draws into surfaces that keep nothing and only the other events are
+    // logged (the runs and their records are the same).
+    enum class TSurfaces { Drawn, Discarded };
+    TReplaySession(int clientWidth, int clientHeight, std::ostream& out, TSurfaces surfaces = TSurfaces::Drawn);
     ~TReplaySession();
     TReplaySession(const TReplaySession&) = delete;
     TReplaySession& operator=(const TReplaySession&) = delete;
@@ -53,12 +71,20 @@ public:
     // A setup's text (a link, a fragment or a setup file's) carried out as
     // the page carries out its link; what it ignored is logged as notices.
     void ApplySetupText(const std::string& text);
+    // The same for a setup read against this session's window.
+    void ApplySetup(const TSetup& setup);
 
     TQuorvel4& Form();
 
 private:
+    // A new start-up at another client size (resize).
+    void Restart(int clientWidth, int clientHeight);
     struct TParts;
     std::unique_ptr<TParts> Parts;
+    std::ostream& Out;
+    TCanvas* FormView = nullptr;
+    TCanvas* ImageView = nullptr;
+    bool Operated = false; // a line other than a comment carried out since the start-up
 };
 
 // When set, every session started afterwards keeps the main window's drawing

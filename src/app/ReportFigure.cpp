@@ -7,6 +7,7 @@
 #include "app/DataExport.h"
 #include "app/OutputFormats.h"
 #include "frequency/TestPlants.h"
+#include "model/HiddenValues.h"
 #include "timeplot/KeptRuns.h"
 #include "timeplot/Palettes.h"
 #include "timeplot/Traces.h"
@@ -148,13 +149,18 @@ TReportFigure TimePlotReport(const TRunRecord& record, const TTextMeasure& measu
         c.Curves = part.Curves;
         f.Charts.push_back(std::move(c));
     }
+    const THiddenValues& h = HiddenValues;
     const std::string parameters =
-        record.Started ? "position gain " + NumberText(p.PosGain) + ", velocity gain " + NumberText(p.VelGain) +
-                             ", load mass " + NumberText(p.LoadMass) + " (total " + NumberText(p.TotalMass) +
-                             "), spring " + NumberText(p.SpringRate) + ", damping " + NumberText(p.DampingRate) +
-                             ", step " + NumberText(p.StepHeight) + " px at " + NumberText(StepTime) +
-                             " s, controller " + OnOff(p.Controlling)
-                       : "no parameters: no run";
+        record.Started
+            ? "position gain " + ShownValue(h.PosGain, NumberText(p.PosGain)) + ", velocity gain " +
+                  ShownValue(h.VelGain, NumberText(p.VelGain)) + ", load mass " +
+                  (h.LoadMass ? std::string(HiddenValueText)
+                              : NumberText(p.LoadMass) + " (total " + NumberText(p.TotalMass) + ")") +
+                  ", spring " + ShownValue(h.SpringRate, NumberText(p.SpringRate)) + ", damping " +
+                  ShownValue(h.DampingRate, NumberText(p.DampingRate)) + ", step " +
+                  (h.StepHeight ? std::string(HiddenValueText) : NumberText(p.StepHeight) + " px") + " at " +
+                  NumberText(StepTime) + " s, controller " + OnOff(p.Controlling)
+            : "no parameters: no run";
     DrawHeading(f, "Quorvel4 step response", parameters);
     // The charts, the legend of the live traces in a row under the heading,
     // and the kept runs' in rows below it.
@@ -234,10 +240,12 @@ TReportFigure SweepReport(const TSweepRecord& record, const TTextMeasure& measur
     const std::string title = record.Started && !record.PathTitle.empty()
                                   ? "Quorvel4 frequency response, " + record.PathTitle
                                   : "Quorvel4 frequency response";
-    const std::string parameters = record.Started ? "position gain " + NumberText(record.PosGain) +
-                                                        ", velocity gain " + NumberText(record.VelGain) +
-                                                        ", controller " + OnOff(record.Controlling)
-                                                  : "no parameters: no sweep";
+    const THiddenValues& h = HiddenValues;
+    const std::string parameters = record.Started
+                                       ? "position gain " + ShownValue(h.PosGain, NumberText(record.PosGain)) +
+                                             ", velocity gain " + ShownValue(h.VelGain, NumberText(record.VelGain)) +
+                                             ", controller " + OnOff(record.Controlling)
+                                       : "no parameters: no sweep";
     DrawHeading(f, title, parameters);
     // The legend once: the lags' curves are the gains' pens.
     for (const TReportChart& c : f.Charts)

@@ -375,7 +375,11 @@ std::string ApplySetup(const TSetup& setup, TApplication& app, const TCarryOut& 
     for (TControl* c : form.Controls)
         if (auto* bar = dynamic_cast<TTrackBar*>(c))
             bar->SetLocked(false);
-    StartChallenge(TChallenge{});
+    // The values to hide are hidden before the track bars move: their
+    // read-outs never show them.
+    TChallenge hiding;
+    hiding.Hidden = setup.Challenge.Hidden;
+    StartChallenge(hiding);
     for (const std::vector<TScriptStep>* steps : {&setup.Bars, &setup.Control})
         for (const TScriptStep& step : *steps)
             if (step.Kind != TScriptStep::Slider || step.Position != step.Bar->Position())
@@ -404,6 +408,37 @@ std::string ApplySetup(const TSetup& setup, TApplication& app, const TCarryOut& 
         app.DoIdle();
     carryOut(setup.Show.front());
     return setup.Ignored;
+}
+
+std::string ApplyWholeSetup(TSetup setup, TApplication& app, const TCarryOut& carryOut, const TStartPositions& start,
+                            std::string& note)
+{
+    TQuorvel4& form = *Quorvel4;
+    TScriptStep click;
+    click.Kind = TScriptStep::Click;
+    if (Selection >= 0 && Selection < SignalPathCount) {
+        click.Button = form.FindButton(SignalPaths[Selection].Button);
+        if (click.Button)
+            carryOut(click);
+    }
+    if (!SimState.Controlling) {
+        click.Button = form.FindButton("Button3");
+        if (click.Button)
+            carryOut(click);
+    }
+    for (const auto& [bar, position] : start) {
+        const bool named = std::any_of(setup.Bars.begin(), setup.Bars.end(),
+                                       [bar = bar](const TScriptStep& s) { return s.Bar == bar; });
+        if (named)
+            continue;
+        TScriptStep step;
+        step.Kind = TScriptStep::Slider;
+        step.Bar = form.FindTrackBar(bar->Name);
+        step.Position = position;
+        if (step.Bar)
+            setup.Bars.push_back(step);
+    }
+    return ApplySetup(setup, app, carryOut, false, note);
 }
 
 TStartPositions StartPositionsOf(TQuorvel4& form)

@@ -69,6 +69,15 @@ std::string ApplySetup(const TSetup& setup, TApplication& app, const TCarryOut& 
 using TStartPositions = std::vector<std::pair<const TTrackBar*, int>>;
 TStartPositions StartPositionsOf(TQuorvel4& form);
 
+// Carries out a setup on a window that has been used (a setup file opened, a
+// challenge started), so that it ends as the setup says whatever it showed
+// before: the response shown is left for the time plot and the controller
+// switched on again, as the user's clicks, then the setup is carried out
+// (ApplySetup) with every track bar it does not name, or names with what
+// cannot be used, at its start-up position. Returns the setup's Ignored.
+std::string ApplyWholeSetup(TSetup setup, TApplication& app, const TCarryOut& carryOut, const TStartPositions& start,
+                            std::string& note);
+
 // The setup of a window as a link's fragment (without "#"): the track bars
 // away from their start-up positions (a hidden one always, encoded), the
 // controller when it is off, the response shown, and the challenge in force.

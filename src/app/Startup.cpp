@@ -1,12 +1,14 @@
 #include "app/Startup.h"
 
 #include "app/Challenge.h"
+#include "app/SessionRecord.h"
 #include "app/Theory.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "frequency/FrequencySweep.h"
 #include "frequency/KeptSweep.h"
 #include "frequency/SweepRecord.h"
+#include "model/HiddenValues.h"
 #include "model/SimState.h"
 #include "timeplot/KeptRuns.h"
 #include "timeplot/RunRecord.h"
@@ -43,12 +45,12 @@ const TProcessVariable ProcessVariables[] = {
     QUORVEL4_FRESH(PrevColumn),   QUORVEL4_FRESH(TimePlotRecord), QUORVEL4_FRESH(SweepFreq),
     QUORVEL4_FRESH(SweepTime),    QUORVEL4_FRESH(SweepRecord),  QUORVEL4_FRESH(KeptRuns),     QUORVEL4_FRESH(KeptSweep),
     QUORVEL4_FRESH(TheoryChoice), QUORVEL4_FRESH(Challenge),      QUORVEL4_FRESH(ChallengeProgress),
-    QUORVEL4_FRESH(ChallengeSucceeded), QUORVEL4_FRESH(ChallengeJudgedRuns), QUORVEL4_FRESH(ChallengeRuns),
+    QUORVEL4_FRESH(ChallengeSucceeded), QUORVEL4_FRESH(ChallengeJudgedRuns), QUORVEL4_FRESH(ChallengeRuns), QUORVEL4_FRESH(HiddenValues),
 };
 const int ProcessVariableCount = static_cast<int>(std::size(ProcessVariables));
 
 const char* const ProcessSettings[] = {"DecimalSeparator", "TracePaletteIndex", "ChartGrid", "KeepTimePlotRecord",
-                                       "ReplayFigure", "OnReplaySessionEnd", "ReplaySetup"};
+                                       "ReplayFigure", "OnReplaySessionEnd", "ReplaySetup", "SessionRecording"};
 const int ProcessSettingCount = static_cast<int>(std::size(ProcessSettings));
 
 void InitProcessState()
@@ -69,5 +71,6 @@ void StartProgram(TQuorvel4& form, TApplication& app, TFormHost& host, TCanvas& 
                  form.ErrForce.Top, form.ErrPos.Top, form.TargetPos.Top};
     form.Image1.Canvas = &imageCanvas;
     imageCanvas.BrushColor = clWhite; // the image is a white bitmap
+    const TStartUpScope startUp(form);
     form.FormCreate();
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "app/Challenge.h"
 #include "app/ControlTable.h"
 #include "app/DataExport.h"
 #include "app/OutputFormats.h"
@@ -240,6 +241,17 @@ void Column(std::vector<TFigureOp>& ops, int top, const std::vector<std::string>
             AddReportText(ops, 560, y, l, ReportTextPixels, colour);
         y += 17;
     }
+}
+
+// What the Theory window shows while a challenge has it off: a heading that
+// says so, no chart (nothing under the pointer).
+TTheoryView OffView(int top, int height)
+{
+    TTheoryView v;
+    v.Area = {0, top, TheoryViewWidth, height};
+    Heading(v.Ops, top, "Theory", TheoryOffText);
+    v.Description = TheoryOffText;
+    return v;
 }
 
 std::string ParametersLine(const TModelParameters& p)
@@ -838,6 +850,10 @@ TTheory CurrentTheory() { return TheoryOf(SimState); }
 TRootLocus CurrentLocus()
 {
     const int slider = std::clamp(TheoryChoice.LocusSlider, 0, 4);
+    // The Theory window off: no points, and no position (the page's locus
+    // slider would tell a hidden one).
+    if (TheoryWithheld())
+        return TRootLocus{slider, 0, {}, {}};
     // The position whose value the parameter has now (the slider's, as its
     // handler stored it).
     const TSliderRow& row = SliderRows[slider];
@@ -850,6 +866,8 @@ TRootLocus CurrentLocus()
 
 TTheoryFrame CurrentTheoryFrame(int view, const TTextMeasure& measure)
 {
+    if (TheoryWithheld())
+        return {OffView(0, TheoryViewHeight), TheoryOffText};
     const TTheory t = CurrentTheory();
     const TRootLocus locus = CurrentLocus();
     TTheoryFrame f;
@@ -870,6 +888,7 @@ TTheoryStamp CurrentTheoryStamp(int view, double ratio)
     s.SweepPath = SweepRecord.Path;
     s.SweepPoints = SweepRecord.Points.size();
     s.Ratio = ratio;
+    s.Off = TheoryWithheld();
     return s;
 }
 
@@ -881,11 +900,13 @@ bool operator==(const TTheoryStamp& a, const TTheoryStamp& b)
            p.Controlling == q.Controlling && a.Choice.LocusSlider == b.Choice.LocusSlider &&
            a.Choice.Path == b.Choice.Path && a.Choice.Pole == b.Choice.Pole && a.View == b.View &&
            a.SweepStarted == b.SweepStarted && a.SweepPath == b.SweepPath && a.SweepPoints == b.SweepPoints &&
-           a.Ratio == b.Ratio;
+           a.Ratio == b.Ratio && a.Off == b.Off;
 }
 
 TTheoryView CurrentTheoryFigure(const TTextMeasure& measure, int path)
 {
+    if (TheoryWithheld())
+        return OffView(0, TheoryViewCount * TheoryViewHeight);
     if (path < 0 || path >= SignalPathCount)
         path = SweepRecord.Started && SweepRecord.Path >= 0 && SweepRecord.Path < SignalPathCount
                    ? SweepRecord.Path

@@ -138,7 +138,11 @@ std::string LocusCsv(const TRootLocus& locus);       // position, value, the pol
 std::string ShapeName(int shape);                    // "under-damped"
 
 // What the Theory window draws after a run: the view of that kind (TheoryPoleMap, ...)
-// with the choice's pole, slider and path, and the table's text.
+// with the choice's pole, slider and path, and the table's text. While a
+// challenge has the window off (TheoryWithheld in app/Challenge.h), this,
+// the figure and its bytes hold nothing of the model: a heading and a text
+// that say the window is off (TheoryOffText); CurrentLocus has no points
+// and its Current is 0.
 struct TTheoryFrame {
     TTheoryView View;
     std::string Text;
@@ -154,6 +158,7 @@ struct TTheoryStamp {
     int SweepPath = -1;
     std::size_t SweepPoints = 0;
     double Ratio = 1; // the device pixel ratio it is painted at
+    bool Off = false; // a challenge has the Theory window off
 };
 TTheoryStamp CurrentTheoryStamp(int view, double ratio);
 bool operator==(const TTheoryStamp& a, const TTheoryStamp& b);

@@ -1,5 +1,6 @@
 #include "common/PlainNumber.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,19 @@ std::string ShortestText(double v)
             break;
     }
     return buf;
+}
+
+bool ReadPlainNumber(const std::string& text, double& value)
+{
+    if (text.empty() || text.size() > 64 || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    const TClassicScope classic;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size())
+        return false;
+    value = v;
+    return true;
 }
 
 std::string FixedText(double v, int digits)

@@ -10,3 +10,6 @@
 std::string ShortestText(double v);
 // Fixed notation with the given number of digits after the point.
 std::string FixedText(double v, int digits);
+// Reads text that ShortestText wrote (any decimal or "inf", "nan"), whatever
+// the C library's locale; false unless the whole text is one number.
+bool ReadPlainNumber(const std::string& text, double& value);

@@ -7,6 +7,7 @@
 #include "common/PlotGeometry.h"
 #include "common/Rounding.h"
 #include "frequency/SignalPaths.h"
+#include "model/HiddenValues.h"
 
 TKeptSweep KeptSweep;
 
@@ -35,8 +36,10 @@ std::string KeepSweep(const TSweepRecord& record)
     const bool replaced = KeptSweep.Kept;
     KeptSweep.Record = record;
     KeptSweep.Kept = true;
-    return "Kept the sweep of " + record.PathTitle + " (position gain " + ShortestText(record.PosGain) +
-           ", velocity gain " + ShortestText(record.VelGain) + "): the next sweeps of it draw it behind theirs" +
+    const THiddenValues& h = HiddenValues;
+    return "Kept the sweep of " + record.PathTitle + " (position gain " +
+           ShownValue(h.PosGain, ShortestText(record.PosGain)) + ", velocity gain " +
+           ShownValue(h.VelGain, ShortestText(record.VelGain)) + "): the next sweeps of it draw it behind theirs" +
            (replaced ? ", in place of the sweep kept before." : ".");
 }
 
@@ -78,5 +81,7 @@ std::string KeptSweepCaption()
 {
     if (!KeptSweep.Kept)
         return "";
-    return "kept (grey): Kp " + ShortestText(KeptSweep.Record.PosGain) + ", Kv " + ShortestText(KeptSweep.Record.VelGain);
+    const THiddenValues& h = HiddenValues;
+    return "kept (grey): Kp " + (h.PosGain ? HiddenValueMark : ShortestText(KeptSweep.Record.PosGain)) + ", Kv " +
+           (h.VelGain ? HiddenValueMark : ShortestText(KeptSweep.Record.VelGain));
 }

@@ -19,17 +19,27 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <poll.h>
-#include <stdexcept>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+// The scan's shares run as child processes of the program itself: not in a
+// build that embeds the tool (the fuzz targets) nor in the browser's.
+#if !defined(QUORVEL4_REPLAY_NO_MAIN) && !defined(__EMSCRIPTEN__)
+#define QUORVEL4_SCAN_CHILDREN 1
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#endif
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "app/ChallengeScan.h"
 #include "app/DataExport.h"
 #include "app/OutputFormats.h"
 #include "app/Replay.h"
@@ -140,7 +150,7 @@ private:
 // an option for each output format.
 std::string UsageLine()
 {
-    std::string line = "usage: quorvel4-replay --client WIDTHxHEIGHT";
+    std::string line = "usage: quorvel4-replay --client WIDTHxHEIGHT [--setup FILE|LINK]";
     for (const TOutputFormat& f : OutputFormats) {
         line += std::string(" [") + f.Option + " FILE]";
         if (f.Flag)
@@ -201,13 +211,22 @@ std::string HelpText()
     std::string text = "Runs a Quorvel4 session from a script and prints one line per drawing event.\n";
     text += option("--client WIDTHxHEIGHT", "the maximised window's client size (required)");
     text += option("--setup FILE|LINK", "start from a setup: a setup file, a link or its fragment");
+    text += option("--scan", "with --setup, no SCRIPT: judge every combination of the positions of the track "
+                             "bars the setup leaves free against its challenge (a seeded sample of 200000 beyond "
+                             "that many) and print the report (scan, combinations, start, met, nearest, "
+                             "nearest-distance, nearest-values lines; see quorvel4-replay(1)); the work is "
+                             "spread over child processes, one a core or QUORVEL4_SCAN_WORKERS");
+    text += option("--scan-sliders NAME,NAME", "scan only these track bars (Stepreference too)");
+    text += option("--scan-part K/N", "the scan's K-th of N interleaved shares alone (what each child "
+                                      "process runs)");
     for (const TOutputFormat& f : OutputFormats) {
         text += option(std::string(f.Option) + " FILE", f.Help);
         if (f.Flag)
             text += option(f.Flag, f.FlagHelp);
     }
-    text += option("SCRIPT", "lines of: slider NAME POS, click NAME, idle (standard input without it or when it "
-                             "is -)");
+    text += option("SCRIPT", "lines of: slider NAME POS, click NAME, idle, keep, remove-kept N, clear-kept, "
+                             "palette KEY, resize WIDTHxHEIGHT, state NAME=VALUE... (standard input without it or "
+                             "when it is -)");
     text += option("--", "the end of the options: the next word is the SCRIPT");
     return text + "A FILE is never an option nor -: standard output holds the draw log (name a\n"
                   "file that starts with - as ./-NAME).\n"
@@ -271,6 +290,222 @@ std::string FigureOf(const TFigureCanvas& figure, int format)
     return OutputFormats[format].Figure(figure.Ops(), area, back, EstimateTextBox);
 }
 
+
+// The scan of a challenge (--scan, --scan-part): its report on standard
+// output, or a share's. The whole scan spreads its shares over child
+// processes of this program, one a core (QUORVEL4_SCAN_WORKERS: that many),
+// each a --scan-part whose output comes back through a pipe: the run loop's
+// state is the process's own, so one process judges one combination at a
+// time.
+struct TScanRequest {
+    bool Whole = false;      // --scan
+    const char* Share = nullptr; // --scan-part K/N
+    const char* SetupArgument = nullptr;
+    const char* Sliders = nullptr; // --scan-sliders NAME,NAME
+};
+
+#ifndef QUORVEL4_REPLAY_NO_MAIN
+std::vector<std::string> SliderNames(const char* list)
+{
+    std::vector<std::string> names;
+    std::string name;
+    for (const char* p = list;; ++p) {
+        if (*p == ',' || *p == '\0') {
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+            name.clear();
+            if (*p == '\0')
+                break;
+        } else {
+            name += *p;
+        }
+    }
+    return names;
+}
+
+#ifdef QUORVEL4_SCAN_CHILDREN
+// The cores this process may run on.
+int CoreCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// Every share in a child process; their outputs merged into result. Returns
+// 0, or the status to end with (having said why).
+int ScanInChildren(const TScanPlan& plan, const TScanRequest& request, int width, int height, int workers,
+                   TScanResult& result)
+{
+    struct TChild {
+        pid_t Pid = -1;
+        int Fd = -1;
+        std::string Out;
+    };
+    std::vector<TChild> children(static_cast<std::size_t>(workers));
+    const std::string client = std::to_string(width) + "x" + std::to_string(height);
+    int status = 0;
+    for (int k = 0; k < workers; ++k) {
+        const std::string share = std::to_string(k + 1) + "/" + std::to_string(workers);
+        std::vector<const char*> args = {"quorvel4-replay", "--client", client.c_str(), "--setup",
+                                         request.SetupArgument, "--scan-part", share.c_str()};
+        if (request.Sliders) {
+            args.push_back("--scan-sliders");
+            args.push_back(request.Sliders);
+        }
+        args.push_back(nullptr);
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            std::cerr << "quorvel4-replay: cannot start the scan's processes: " << std::strerror(errno) << "\n";
+            status = ReplayOutputFailed;
+            break;
+        }
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Only what is safe between fork and exec.
+            if (dup2(fds[1], STDOUT_FILENO) < 0)
+                _exit(127);
+            // No share outlives the scan, even one whose parent ended before this.
+            if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+                _exit(127);
+            execv("/proc/self/exe", const_cast<char* const*>(args.data()));
+            _exit(127);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            std::cerr << "quorvel4-replay: cannot start the scan's processes: " << std::strerror(errno) << "\n";
+            status = ReplayOutputFailed;
+            break;
+        }
+        children[static_cast<std::size_t>(k)].Pid = pid;
+        children[static_cast<std::size_t>(k)].Fd = fds[0];
+    }
+    // Their outputs as they come, each to its end.
+    std::vector<char> buffer(1 << 14);
+    while (true) {
+        std::vector<pollfd> open;
+        std::vector<TChild*> whose;
+        for (TChild& c : children)
+            if (c.Fd >= 0) {
+                open.push_back({c.Fd, POLLIN, 0});
+                whose.push_back(&c);
+            }
+        if (open.empty())
+            break;
+        if (poll(open.data(), open.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if (!open[i].revents)
+                continue;
+            const ssize_t n = ::read(open[i].fd, buffer.data(), buffer.size());
+            if (n > 0 && whose[i]->Out.size() < (1u << 20)) {
+                whose[i]->Out.append(buffer.data(), static_cast<std::size_t>(n));
+            } else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                ::close(whose[i]->Fd);
+                whose[i]->Fd = -1;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < children.size(); ++k) {
+        TChild& c = children[k];
+        if (c.Fd >= 0)
+            ::close(c.Fd);
+        if (c.Pid < 0)
+            continue;
+        int wstatus = 0;
+        while (waitpid(c.Pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        if (status)
+            continue;
+        TScanResult part;
+        const std::string name = "share " + std::to_string(k + 1) + "/" + std::to_string(workers);
+        if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+            std::cerr << "quorvel4-replay: the scan's " << name << " failed ("
+                      << (WIFEXITED(wstatus) ? "status " + std::to_string(WEXITSTATUS(wstatus))
+                                             : "signal " + std::to_string(WTERMSIG(wstatus)))
+                      << ")\n";
+            status = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == ReplayBadScript ? ReplayBadScript
+                                                                                   : ReplayOutputFailed;
+        } else if (!ReadScanShare(plan, c.Out, part)) {
+            std::cerr << "quorvel4-replay: the scan's " << name << " gave no report of this scan\n";
+            status = ReplayOutputFailed;
+        } else {
+            MergeScan(result, part);
+        }
+    }
+    return status;
+}
+#endif
+
+int RunScan(const TScanRequest& request, int width, int height, std::ostream& out)
+{
+    std::string setupText, error;
+    if (!ReadSetupSource(request.SetupArgument, setupText, error)) {
+        std::cerr << "quorvel4-replay: cannot read the setup " << ShownName(request.SetupArgument) << ": " << error
+                  << "\n";
+        return ReplayBadScript;
+    }
+    TScanPlan plan;
+    if (!PlanScan(setupText, width, height, request.Sliders ? SliderNames(request.Sliders) : std::vector<std::string>{},
+                  plan, error)) {
+        std::cerr << "quorvel4-replay: cannot scan the setup: " << error << "\n";
+        return ReplayBadScript;
+    }
+    // What the setup's reader ignored, as the replay's notices say it (not
+    // in the report, whose lines a program reads).
+    if (!request.Share) {
+        std::size_t start = 0;
+        while (start < plan.Ignored.size()) {
+            const std::size_t end = plan.Ignored.find('\n', start);
+            std::cerr << "quorvel4-replay: ignored in the setup: " << plan.Ignored.substr(start, end - start) << "\n";
+            start = end == std::string::npos ? end : end + 1;
+        }
+        if (plan.IgnoredCount > ShownIgnored)
+            std::cerr << "quorvel4-replay: ignored in the setup: " << plan.IgnoredCount - ShownIgnored << " more\n";
+    }
+    int part = 0, parts = 0;
+    if (request.Share) {
+        ParseScanShare(request.Share, part, parts);
+        out << ScanShareText(plan, ScanShare(plan, part, parts), part, parts);
+        return ReplayDone;
+    }
+#ifdef QUORVEL4_SCAN_CHILDREN
+    int workers = CoreCount();
+#else
+    int workers = 1;
+#endif
+    if (const char* env = std::getenv("QUORVEL4_SCAN_WORKERS"); env && *env) {
+        std::string share = std::string("1/") + env;
+        if (!ParseScanShare(share, part, workers)) {
+            std::cerr << "quorvel4-replay: QUORVEL4_SCAN_WORKERS is a count from 1 to " << MaxScanShares << ", not "
+                      << ShownName(env) << "\n";
+            return ReplayBadScript;
+        }
+    }
+    workers = static_cast<int>(std::min<long long>(std::min(workers, MaxScanShares), plan.Tried));
+    TScanResult result;
+#ifdef QUORVEL4_SCAN_CHILDREN
+    if (workers > 1) {
+        if (const int status = ScanInChildren(plan, request, width, height, workers, result))
+            return status;
+    } else
+#endif
+    {
+        result = ScanShare(plan, 1, 1);
+    }
+    out << ScanReportText(plan, result);
+    return ReplayDone;
+}
+#endif
+
 } // namespace
 
 int ReplayToolMain(int argc, char** argv)
@@ -281,6 +516,7 @@ int ReplayToolMain(int argc, char** argv)
     // One for each output format; the picture's is drawn by the window.
     TOutputFile outputs[OutputFormatCount];
     bool flags[OutputFormatCount] = {};
+    TScanRequest scan;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0)
             return Tell((UsageLine() + HelpText()).c_str());
@@ -296,10 +532,22 @@ int ReplayToolMain(int argc, char** argv)
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
                 return Usage("--setup needs a FILE or a LINK");
             std::string error;
+            scan.SetupArgument = argv[i + 1];
             if (!ReadSetupSource(argv[++i], ReplaySetup, error)) {
                 std::cerr << "quorvel4-replay: cannot read the setup " << ShownName(argv[i]) << ": " << error << "\n";
                 return ReplayBadScript;
             }
+        } else if (std::strcmp(argv[i], "--scan") == 0) {
+            scan.Whole = true;
+        } else if (std::strcmp(argv[i], "--scan-part") == 0) {
+            int part = 0, parts = 0;
+            if (i + 1 >= argc || !ParseScanShare(argv[i + 1], part, parts))
+                return Usage("--scan-part needs K/N, whole numbers with 1 <= K <= N <= " + std::to_string(MaxScanShares));
+            scan.Share = argv[++i];
+        } else if (std::strcmp(argv[i], "--scan-sliders") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-')
+                return Usage("--scan-sliders needs NAME,NAME");
+            scan.Sliders = argv[++i];
         } else if (const int format = FindOutputOption(argv[i]); format >= 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
                 return Usage(std::string(argv[i]) + " needs a FILE");
@@ -328,6 +576,33 @@ int ReplayToolMain(int argc, char** argv)
     }
     if (!haveClient)
         return Usage("--client WIDTHxHEIGHT is required");
+    if (scan.Whole || scan.Share || scan.Sliders) {
+        if (scan.Whole && scan.Share)
+            return Usage("--scan and --scan-part: one or the other");
+        if (!scan.Whole && !scan.Share)
+            return Usage("--scan-sliders needs --scan");
+        if (!scan.SetupArgument)
+            return Usage("--scan needs --setup FILE|LINK");
+        bool files = scriptPath != nullptr;
+        for (int k = 0; k < OutputFormatCount; ++k)
+            files = files || outputs[k].Path || flags[k];
+        if (files)
+            return Usage("--scan takes no SCRIPT and writes no FILE: its report is the output");
+#ifdef QUORVEL4_REPLAY_NO_MAIN
+        // Its shares are processes of the program itself, which this build is not.
+        return Usage("--scan needs the quorvel4-replay program");
+#else
+        ReplaySetup.clear();
+        if (fcntl(STDOUT_FILENO, F_GETFL) < 0)
+            return CannotWrite(errno);
+        TOutputBuffer scanBuffer(STDOUT_FILENO);
+        std::ostream scanOut(&scanBuffer);
+        const int status = RunScan(scan, width, height, scanOut);
+        if (!scanOut.flush() || scanBuffer.Error())
+            return CannotWrite(scanBuffer.Error());
+        return status;
+#endif
+    }
     for (int k = 0; k < OutputFormatCount; ++k)
         if (flags[k] && !outputs[k].Path)
             return Usage(std::string(OutputFormats[k].Flag) + " needs " + OutputFormats[k].Option + " FILE");

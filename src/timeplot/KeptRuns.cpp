@@ -8,6 +8,7 @@
 #include "common/PlainNumber.h"
 #include "common/PlotGeometry.h"
 #include "common/Rounding.h"
+#include "model/HiddenValues.h"
 #include "model/SimState.h"
 #include "timeplot/Palettes.h"
 #include "timeplot/Traces.h"
@@ -18,8 +19,9 @@ namespace {
 
 std::string Described(int number, const TRunParameters& p)
 {
-    return "run " + std::to_string(number) + " (position gain " + ShortestText(p.PosGain) + ", velocity gain " +
-           ShortestText(p.VelGain) + ")";
+    const THiddenValues& h = HiddenValues;
+    return "run " + std::to_string(number) + " (position gain " + ShownValue(h.PosGain, ShortestText(p.PosGain)) +
+           ", velocity gain " + ShownValue(h.VelGain, ShortestText(p.VelGain)) + ")";
 }
 
 // The label's font: the panel captions' 8 points.
@@ -102,16 +104,19 @@ TRunParameters LiveRunParameters()
 std::vector<TParameterChange> ParameterChanges(const TRunParameters& kept, const TRunParameters& live)
 {
     std::vector<TParameterChange> changes;
-    auto number = [&changes](const char* shortName, const char* spoken, double a, double b) {
+    // A hidden value that differs is said to differ, with neither number.
+    auto number = [&changes](const char* shortName, const char* spoken, double a, double b, bool hidden) {
         if (a != b)
-            changes.push_back({shortName, spoken, ShortestText(a), ShortestText(b)});
+            changes.push_back({shortName, spoken, hidden ? HiddenValueMark : ShortestText(a),
+                               hidden ? HiddenValueMark : ShortestText(b)});
     };
-    number("Kp", "position gain", kept.PosGain, live.PosGain);
-    number("Kv", "velocity gain", kept.VelGain, live.VelGain);
-    number("m", "load mass", kept.LoadMass, live.LoadMass);
-    number("k", "spring rate", kept.SpringRate, live.SpringRate);
-    number("c", "damping rate", kept.DampingRate, live.DampingRate);
-    number("step", "step height", kept.StepHeight, live.StepHeight);
+    const THiddenValues& h = HiddenValues;
+    number("Kp", "position gain", kept.PosGain, live.PosGain, h.PosGain);
+    number("Kv", "velocity gain", kept.VelGain, live.VelGain, h.VelGain);
+    number("m", "load mass", kept.LoadMass, live.LoadMass, h.LoadMass);
+    number("k", "spring rate", kept.SpringRate, live.SpringRate, h.SpringRate);
+    number("c", "damping rate", kept.DampingRate, live.DampingRate, h.DampingRate);
+    number("step", "step height", kept.StepHeight, live.StepHeight, h.StepHeight);
     if (kept.Controlling != live.Controlling)
         changes.push_back({"control", "controller", kept.Controlling ? "on" : "off", live.Controlling ? "on" : "off"});
     return changes;

@@ -1,6 +1,7 @@
 #include "timeplot/StepMeasures.h"
 
 #include "common/PlainNumber.h"
+#include "model/HiddenValues.h"
 
 #include <cmath>
 #include <cstddef>
@@ -246,17 +247,21 @@ std::string StepMeasuresText(const TStepMeasures& m, std::string_view decimal)
         return out;
     };
     const TRunParameters& p = m.Parameters;
+    const THiddenValues& h = HiddenValues;
     std::string t = std::string("step response, controller ") + (p.Controlling ? "on" : "off") + "\n";
-    t += "position gain: " + plain(p.PosGain) + "\n";
-    t += "velocity gain: " + plain(p.VelGain) + "\n";
-    t += "mass: " + plain(p.TotalMass) + " (load " + plain(p.LoadMass) + " and the base mass)\n";
-    t += "spring rate: " + plain(p.SpringRate) + "\n";
-    t += "damping rate: " + plain(p.DampingRate) + "\n";
-    t += "step height: " + number(Fixed(m.StepHeight, 0)) + " px\n";
+    t += "position gain: " + ShownValue(h.PosGain, plain(p.PosGain)) + "\n";
+    t += "velocity gain: " + ShownValue(h.VelGain, plain(p.VelGain)) + "\n";
+    t += h.LoadMass ? std::string("mass: ") + HiddenValueText + "\n"
+                    : "mass: " + plain(p.TotalMass) + " (load " + plain(p.LoadMass) + " and the base mass)\n";
+    t += "spring rate: " + ShownValue(h.SpringRate, plain(p.SpringRate)) + "\n";
+    t += "damping rate: " + ShownValue(h.DampingRate, plain(p.DampingRate)) + "\n";
+    t += "step height: " + (h.StepHeight ? std::string(HiddenValueText) : number(Fixed(m.StepHeight, 0)) + " px") + "\n";
     t += "force carried into the run: " + plain(p.InitialForce) + " model units (the previous run's last force)\n";
     if (!m.Note.empty())
         t += "note: " + m.Note + "\n";
-    if (!m.DepartureNote.empty())
+    if (h.Model())
+        t += "note: the model's values are hidden in this challenge (they would tell the hidden values)\n";
+    else if (!m.DepartureNote.empty())
         t += "note: " + number(m.DepartureNote) + "\n";
     t += "\n";
     for (const TMeasureRow& row : StepMeasureRows) {
@@ -271,7 +276,9 @@ std::string StepMeasuresText(const TStepMeasures& m, std::string_view decimal)
         } else {
             t += x.Missing;
         }
-        t += model.Exists ? " (model " + number(Fixed(model.Value, row.Digits)) + " " + row.Unit + ")" : " (model: none)";
+        if (!h.Model())
+            t += model.Exists ? " (model " + number(Fixed(model.Value, row.Digits)) + " " + row.Unit + ")"
+                              : " (model: none)";
         t += '\n';
     }
     t += "\nhow they are measured, from the position every 5 ms\n";

@@ -57,9 +57,10 @@ export async function launch({ env = process.env } = {}) {
 }
 
 // A page of the file at the given client size and device pixel ratio, with
-// the program started; anything the page reports as an error fails.
+// the program started (not waited for with started: false, a host page that
+// embeds the page); anything the page reports as an error fails.
 export async function openPage(browser, file, { width = 1000, height = 600, ratio = 1, query = '', language = '',
-                                                 touch = false, mobile = false, url = '' } = {}) {
+                                                 touch = false, mobile = false, url = '', started = true } = {}) {
     const page = await browser.newPage();
     if (language) // the browser's language, as the page reads it
         await page.evaluateOnNewDocument((l) => Object.defineProperty(navigator, 'language', { get: () => l }), language);
@@ -68,7 +69,8 @@ export async function openPage(browser, file, { width = 1000, height = 600, rati
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     await page.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch, isMobile: mobile });
     await page.goto(url || pathToFileURL(resolve(file)).href + query);
-    await page.waitForFunction(() => window.quorvel4 && window.quorvel4.started, { timeout: 10000 });
+    if (started)
+        await page.waitForFunction(() => window.quorvel4 && window.quorvel4.started, { timeout: 10000 });
     page.errors = errors;
     return page;
 }

@@ -217,9 +217,9 @@ public:
     void* interface_cast(QAccessible::InterfaceType t) override
     {
         const TNode* n = Node();
-        // A hidden slider has no value to read: only its words ("hidden").
+        // A hidden slider has no number to read: only its words.
         if (t == QAccessible::ValueInterface && n && n->Kind == TNode::Slider &&
-            !Challenge.IsHidden(n->Control->Name))
+            !ValueHidden(*static_cast<const TTrackBar*>(n->Control)))
             return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
@@ -507,8 +507,8 @@ TTrackBarAccess TrackBarAccess(const TTrackBar& bar)
         a.Step = 1;
         a.ValueText = QString::fromStdString(IntToStr(bar.Max - bar.Position()));
     }
-    if (Challenge.IsHidden(bar.Name))
-        a.ValueText = QStringLiteral("hidden");
+    if (ValueHidden(bar))
+        a.ValueText = QString::fromStdString(SliderValueWords(bar));
     if (bar.Locked())
         a.Description = QStringLiteral("locked by the challenge; ") + a.Description;
     return a;

@@ -10,8 +10,6 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
-#include "app/Challenge.h"
-#include "app/ControlTable.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/QtCanvas.h"
 
@@ -36,7 +34,7 @@ public:
     }
     void CaptionChanged(TControl& control) override
     {
-        Widget->setText(ButtonCaptionShown(static_cast<TButton&>(control)));
+        Widget->setText(QString::fromStdString(static_cast<TButton&>(control).Caption()));
     }
 
 private:
@@ -156,14 +154,6 @@ void TImageWidget::paintEvent(QPaintEvent* event)
     Canvas->PaintOnto(p, event->region());
 }
 
-QString ButtonCaptionShown(const TButton& button)
-{
-    for (const TSliderRow& row : SliderRows)
-        if (row.Readout && button.Name == row.Readout && Challenge.IsHidden(row.Design.Name))
-            return QStringLiteral("hidden");
-    return QString::fromStdString(button.Caption());
-}
-
 QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication& app)
 {
     QWidget* widget = nullptr;
@@ -186,7 +176,7 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication&
         new TTrackBarView(*bar, slider, app);
         widget = slider;
     } else if (auto* button = dynamic_cast<TButton*>(&control)) {
-        auto* push = new QPushButton(ButtonCaptionShown(*button), parent);
+        auto* push = new QPushButton(QString::fromStdString(button->Caption()), parent);
         // A read-out (no handler) is no Tab stop: it is a part of its slider.
         push->setFocusPolicy(button->OnClick ? Qt::StrongFocus : Qt::NoFocus);
         push->setAutoDefault(false);

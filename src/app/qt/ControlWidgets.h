@@ -13,10 +13,6 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent, TQtApplication&
 
 QColor SystemColor(TSysColor c);
 
-// What a button shows: its caption, or "hidden" for the read-out of a track
-// bar the challenge in force hides.
-QString ButtonCaptionShown(const TButton& button);
-
 // Image1: shows its own off-screen picture.
 class TImageWidget : public QWidget {
 public:

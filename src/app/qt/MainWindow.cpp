@@ -26,6 +26,7 @@
 #include "app/qt/Accessibility.h"
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/SetupCommands.h"
+#include "app/qt/RecordCommands.h"
 #include "app/qt/SoundCommands.h"
 #include "app/qt/WindowCommands.h"
 #include "app/qt/FigureExport.h"
@@ -80,6 +81,7 @@ TMainWindow::TMainWindow(TQuorvel4& form, TQtApplication& app) : Form(form)
     Sound = new TSoundCommands(*this);
     TheoryOf = new TTheoryWindow(*this, app, form);
     SetupsOf = new TSetupCommands(*this, form, app);
+    RecordOf = new TRecordCommands(*this, form, app);
     About = new QAction(QString::fromUtf8(FindCommand("about")->MenuText), this);
     About->setProperty(CommandProperty, QStringLiteral("about"));
     connect(About, &QAction::triggered, this, [this] { ShowAboutBox(this); });

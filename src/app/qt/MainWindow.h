@@ -22,6 +22,7 @@ class TImageWidget;
 class TSetupCommands;
 class TSoundCommands;
 class TPlotArea;
+class TRecordCommands;
 class TWindowAccessibility;
 class TTheoryWindow;
 class TWindowCommands;
@@ -62,6 +63,7 @@ public:
     TSoundCommands& SoundCommands() { return *Sound; }
     TTheoryWindow& Theory() { return *TheoryOf; }
     TSetupCommands& Setups() { return *SetupsOf; }
+    TRecordCommands& RecordCommands() { return *RecordOf; }
     // The surface the program draws on: the window's surface, through the
     // figure that keeps its drawing operations for the vector figures.
     TCanvas& DrawingSurface();
@@ -117,6 +119,7 @@ private:
     TSoundCommands* Sound = nullptr;      // a child of the window
     TTheoryWindow* TheoryOf = nullptr;    // a child of the window
     TSetupCommands* SetupsOf = nullptr;   // a child of the window
+    TRecordCommands* RecordOf = nullptr;  // a child of the window
     QAction* About = nullptr;
     TFigureCanvas FigureOps;
     TWindowCommands* CommandsOf = nullptr; // a child of the window

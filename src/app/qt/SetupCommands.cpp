@@ -229,6 +229,10 @@ public:
     {
         if (Scan)
             return;
+        if (Made().Targets.empty()) {
+            ShowReport(QStringLiteral("Choose a target first: the check looks for settings that meet every target."));
+            return;
+        }
         Setup = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quorvel4-XXXXXX.q4setup"));
         if (!Setup->open() || Setup->write(setupText.data(), static_cast<qint64>(setupText.size())) !=
                                    static_cast<qint64>(setupText.size()) ||
@@ -272,11 +276,20 @@ public:
                 words << (f[1] == QLatin1String("0") ? QStringLiteral("No setting meets every target.")
                                                      : QStringLiteral("%1 settings meet every target.").arg(f[1]));
             else if (f.size() >= 2 && f[0] == QLatin1String("nearest")) {
+                if (f[1] == QLatin1String("none"))
+                    continue; // "met 0" said it
                 QStringList at;
                 for (const QString& item : f.mid(1))
                     at << PositionWords(item);
-                words << QStringLiteral("The nearest: %1.").arg(at.join(QStringLiteral(", ")));
-            }
+                words << QStringLiteral("The nearest to the sliders now: %1.").arg(at.join(QStringLiteral(", ")));
+            } else if (f.size() >= 2 && f[0] == QLatin1String("nearest-values")) {
+                QStringList measured;
+                for (const QString& item : f.mid(1))
+                    measured << MeasuredWords(item);
+                words << QStringLiteral("Measured there: %1.").arg(measured.join(QStringLiteral(", ")));
+            } else if (f.size() >= 1 && (f[0] == QLatin1String("combinations") || f[0] == QLatin1String("seed") ||
+                                         f[0] == QLatin1String("start") || f[0] == QLatin1String("nearest-distance")))
+                continue; // the scan's own bookkeeping
             else
                 words << line.trimmed();
         }
@@ -289,6 +302,17 @@ public:
         if (words.isEmpty())
             words << QStringLiteral("The check told nothing.");
         return words.join(QLatin1Char('\n'));
+    }
+
+    // A target's measured value, "overshoot=4.33", in words: "overshoot 4.33 %".
+    static QString MeasuredWords(const QString& item)
+    {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const int row = eq > 0 ? FindTargetRow(item.left(eq).toStdString()) : -1;
+        if (row < 0)
+            return item;
+        return QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(TargetRows[row].Name), item.mid(eq + 1),
+                                              QString::fromUtf8(TargetRows[row].Unit));
     }
 
     // "Gain3=35" with what it sets: "Gain3=35 (Position Gain 3.5)".
@@ -419,11 +443,6 @@ void TSetupCommands::CarryOut(const std::string& text, const QString& from)
     } catch (const EMathError& e) {
         App.ShowException(std::string(e.what()) + ".");
     }
-    // The read-outs of hidden sliders, the Theory window's command.
-    for (TControl* c : Form.Controls)
-        if (auto* button = dynamic_cast<TButton*>(c))
-            if (auto* push = qobject_cast<QPushButton*>(Window.ControlWidget(*button)))
-                push->setText(ButtonCaptionShown(*button));
     FollowChallenge();
     App.ArmIdle();
     if (App.FlushSurfaces)
@@ -446,8 +465,8 @@ void TSetupCommands::CarryOut(const std::string& text, const QString& from)
 void TSetupCommands::FollowChallenge()
 {
     QAction* theory = Window.Theory().Action();
-    theory->setEnabled(!Challenge.TheoryOff);
-    if (Challenge.TheoryOff && Window.Theory().Window())
+    theory->setEnabled(!TheoryWithheld());
+    if (TheoryWithheld() && Window.Theory().Window())
         Window.Theory().Window()->close();
     JudgedSeen = -1;
     SuccessTold = ChallengeSucceeded;

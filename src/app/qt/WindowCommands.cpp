@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include "app/Challenge.h"
 #include "app/Commands.h"
 #include "app/Comparison.h"
 #include "app/Quorvel4.h"
@@ -94,7 +95,9 @@ QString KeyboardHelpText()
 {
     QString text;
     for (const auto& [keys, what] : KeyboardHelp(OnDesktop))
-        text += QStringLiteral("%1: %2\n").arg(QString::fromStdString(keys), QString::fromStdString(what));
+        // Not the Theory window's key while the challenge has it off.
+        if (!(TheoryWithheld() && keys == FindCommand("theory")->Shortcut))
+            text += QStringLiteral("%1: %2\n").arg(QString::fromStdString(keys), QString::fromStdString(what));
     return text.trimmed();
 }
 
@@ -216,10 +219,9 @@ void TWindowCommands::RememberPaletteIn(QSettings& settings)
 
 void TWindowCommands::UsePalette(int index)
 {
-    TracePaletteIndex = index >= 0 && index < TracePaletteCount ? index : 0;
+    UseTracePalette(index);
     Palette->setChecked(TracePaletteIndex == 1);
     if (Form.Image1.Canvas) {
-        DrawTraceLegend(*Form.Image1.Canvas, true);
         if (Legend) {
             Legend->Surface().Flush();
             Legend->update();

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Challenge.h"
+#include "app/ChallengeScan.h"
 #include "app/Commands.h"
 #include "app/Comparison.h"
 #include "app/OutputFormats.h"
@@ -18,6 +20,7 @@
 #include "app/PlotDescription.h"
 #include "app/Quorvel4.h"
 #include "app/Replay.h"
+#include "app/SessionRecord.h"
 #include "app/ResponseSound.h"
 #include "app/Setup.h"
 #include "app/Startup.h"
@@ -27,6 +30,7 @@
 #include "common/Figure.h"
 #include "common/MathError.h"
 #include "common/NumberFormat.h"
+#include "common/PlainNumber.h"
 #include "common/FontTable.h"
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
@@ -45,7 +49,12 @@ EM_JS(void, PageSetCaption, (int index, const char* text, const char* name),
 EM_JS(void, PageSetPressed, (int index, int on), { Q4Page.setPressed(index, on !== 0); });
 EM_JS(void, PageSetPosition, (int index, int position), { Q4Page.setPosition(index, position); });
 EM_JS(void, PageAfterFrame, (), { Q4Page.afterFrame(); });
+// A note the user must not miss (the recording at its limit).
+EM_JS(void, PageRecordNote, (const char* text), { Q4Page.recordNote(UTF8ToString(text)); });
 EM_JS(void, PageSetValueText, (int index, const char* text), { Q4Page.setValueText(index, UTF8ToString(text)); });
+// A track bar locked by the challenge or free again (see Q4Challenge.setLocked).
+EM_JS(void, PageSetLocked, (const char* name, int locked),
+      { Q4Challenge.setLocked(UTF8ToString(name), locked !== 0); });
 
 
 // What a slider sets, as its read-out shows it; the step-height slider's
@@ -54,6 +63,8 @@ EM_JS(void, PageSetValueText, (int index, const char* text), { Q4Page.setValueTe
 // their design captions.
 std::string ValueText(const TTrackBar& bar)
 {
+    if (ValueHidden(bar))
+        return SliderValueWords(bar);
     const TSliderRow* row = FindSliderRow(bar.Name);
     if (row && row->Value)
         return ReadoutText(*row, bar.Position());
@@ -70,6 +81,9 @@ bool IsReadout(const TButton& button)
             return true;
     return false;
 }
+// A button's caption as its element shows it: the core's (a hidden track
+// bar's read-out shows the hidden mark, as in the window).
+std::string ShownCaption(const TButton& button) { return button.Caption(); }
 // A button's accessible name as the window gives it; empty for a read-out
 // and for a button without a row.
 std::string AccessibleName(const TButton& button)
@@ -86,7 +100,7 @@ public:
     {
         const TButton& button = static_cast<TButton&>(control);
         const std::string name = AccessibleName(button);
-        PageSetCaption(Index, button.Caption().c_str(), name.empty() ? nullptr : name.c_str());
+        PageSetCaption(Index, ShownCaption(button).c_str(), name.empty() ? nullptr : name.c_str());
         // A switch's caption changes with its state (and is set again when a
         // click changed nothing).
         if (const TButtonRow* row = FindButtonRow(control.Name); row && row->Switch != TSwitch::None)
@@ -95,6 +109,12 @@ public:
     void PositionChanged(TControl& control) override
     {
         PageSetPosition(Index, static_cast<TTrackBar&>(control).Position());
+        UpdateValueText(Index, static_cast<TTrackBar&>(control));
+    }
+    void LockChanged(TControl& control) override
+    {
+        PageSetLocked(control.Name.c_str(), static_cast<TTrackBar&>(control).Locked() ? 1 : 0);
+        // A hidden track bar's words follow the challenge that hides it.
         UpdateValueText(Index, static_cast<TTrackBar&>(control));
     }
 
@@ -209,7 +229,7 @@ void CreateElement(TControl& c)
             if (s.Readout && c.Name == s.Readout)
                 of = &s;
         field("kind", Json(of ? "readout" : "button"));
-        field("caption", Json(button->Caption()));
+        field("caption", Json(ShownCaption(*button)));
         field("description", Json(row && !of ? row->Description : nullptr));
         // A switch: the table's name, which stays, and whether it is on.
         const bool toggle = row && row->Switch != TSwitch::None;
@@ -260,6 +280,19 @@ void UserOperation(F&& operation)
     FlushSurfaces();
 }
 
+// The elements after a setup started its challenge: a hidden track bar's
+// read-out and value words, which the setup's own steps showed before.
+void ShowChallengeInElements()
+{
+    const std::vector<TControl*>& controls = Program->Form.Controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (auto* bar = dynamic_cast<TTrackBar*>(controls[i]))
+            UpdateValueText(static_cast<int>(i), *bar);
+        else if (auto* button = dynamic_cast<TButton*>(controls[i]); button && IsReadout(*button))
+            PageSetCaption(static_cast<int>(i), ShownCaption(*button).c_str(), nullptr);
+    }
+}
+
 // Carries out one script step read by the core's reader.
 void CarryOut(const TScriptStep& step)
 {
@@ -275,12 +308,21 @@ void CarryOut(const TScriptStep& step)
     case TScriptStep::ClearKept:
         CarryOutKeptRunsStep(step);
         break;
+    case TScriptStep::Palette:
+    case TScriptStep::State:
+        CarryOutSettingStep(step);
+        break;
     case TScriptStep::Setup: {
+        // Recorded as the line itself, not as the operations it makes.
+        NoteLine("setup " + step.Text);
+        const TRecordPause pause;
         std::string note;
         ApplySetup(ReadSetup(step.Text, Program->Form), Program->App, CarryOut, false, note);
+        ShowChallengeInElements();
         break;
     }
     case TScriptStep::Idle:
+    case TScriptStep::Resize: // the page's replay keeps its layout (see q4_replay)
     case TScriptStep::Nothing:
         break;
     }
@@ -289,16 +331,22 @@ void CarryOut(const TScriptStep& step)
 // The error signals of the program last ended (start-up clears the model):
 // a new layout of its session goes on with them.
 double KeptPosError = 0, KeptVelError = 0;
+// Whether that program's challenge had been met: a new layout does not
+// announce the success again.
+bool KeptChallengeSucceeded = false;
 // A link's setup, read and carried out by the core's reader (ReadSetup,
 // ApplySetup) as the page's own user operations.
 std::string ApplyLink(const std::string& link, bool sameSession, long& count, std::string& note)
 {
     const TSetup setup = ReadSetup(link, Program->Form);
     count = setup.IgnoredCount;
-    return ApplySetup(setup, Program->App, CarryOut, sameSession, note, [] {
+    std::string ignored = ApplySetup(setup, Program->App, CarryOut, sameSession, note, [] {
         SimState.PosError = KeptPosError;
         SimState.VelError = KeptVelError;
     });
+    if (sameSession)
+        ChallengeSucceeded = ChallengeSucceeded || KeptChallengeSucceeded;
+    return ignored;
 }
 
 // The setup as a link's fragment: the track bars away from their start-up
@@ -330,6 +378,10 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
     if (Program)
         return;
     DecimalSeparator = *separator ? separator : ".";
+    // A new layout while recording: the replay starts afresh at the new
+    // size as well, and the link's lines follow.
+    if (sameSession)
+        NoteLine("resize " + std::to_string(width) + "x" + std::to_string(height));
     Program = new TPageProgram(width, height, ratio);
     TQuorvel4& form = Program->Form;
     // Focus order is the order of the elements: the tab order first.
@@ -348,10 +400,14 @@ EMSCRIPTEN_KEEPALIVE void q4_start(int width, int height, double ratio, const ch
     if (runLoop && *link) {
         try {
             LinkIgnored = ApplyLink(link, sameSession != 0, LinkIgnoredCount, LinkNote);
+            ShowChallengeInElements();
         } catch (const EMathError& e) {
             Program->App.ShowException(std::string(e.what()) + ".");
         }
     }
+    // What the new layout carried over besides the link (the error signals).
+    if (sameSession)
+        NoteLine(StateLine());
     // The switches' states once the form has started (their elements were
     // made before it): later changes come with their captions.
     for (TControl* c : form.Controls)
@@ -374,6 +430,7 @@ EMSCRIPTEN_KEEPALIVE void q4_shutdown()
     Program->App.Stop();
     KeptPosError = SimState.PosError;
     KeptVelError = SimState.VelError;
+    KeptChallengeSucceeded = ChallengeSucceeded;
     if (Quorvel4 == &Program->Form)
         Quorvel4 = nullptr;
     if (Application == &Program->App)
@@ -389,6 +446,8 @@ EMSCRIPTEN_KEEPALIVE void q4_slider(int index, int position)
         if (auto* bar = dynamic_cast<TTrackBar*>(Program->Form.Controls.at(index))) {
             bar->UserChange(position);
             UpdateValueText(index, *bar);
+            if (bar->Locked()) // the element back where the locked bar stays
+                PageSetPosition(index, bar->Position());
         }
     });
 }
@@ -429,6 +488,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
     Program->FormCanvas.KeepTextBoxes = true;
     std::istringstream in(script);
     long number = 0;
+    bool operated = false; // a line other than a comment carried out
     for (std::string line; std::getline(in, line);) {
         ++number;
         TScriptStep step;
@@ -437,7 +497,19 @@ EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
             result = "line " + std::to_string(number) + ": " + reason;
             break;
         }
-        if (step.Kind == TScriptStep::Idle) {
+        const bool first = !operated;
+        operated = operated || step.Kind != TScriptStep::Nothing;
+        if (step.Kind == TScriptStep::Resize) {
+            // The page's replay keeps the layout it was opened with: a
+            // recording's first line names it; a new layout is
+            // quorvel4-replay's.
+            if (!first || step.Width != Program->Host.ClientWidth() || step.Height != Program->Host.ClientHeight()) {
+                result = "line " + std::to_string(number) + ": the page replays at its client size " +
+                         std::to_string(Program->Host.ClientWidth()) + "x" + std::to_string(Program->Host.ClientHeight()) +
+                         " alone (quorvel4-replay replays a resize)";
+                break;
+            }
+        } else if (step.Kind == TScriptStep::Idle) {
             // The wait that follows the run is dropped; an error box stays
             // shown, and the script goes on as the replay tool's does.
             Program->App.DoIdle();
@@ -448,6 +520,29 @@ EMSCRIPTEN_KEEPALIVE const char* q4_replay(const char* script)
         }
     }
     FlushSurfaces();
+    return result.c_str();
+}
+
+// The K-th of N interleaved shares of the scan of a setup's challenge
+// (app/ChallengeScan.h) at a client size: the text of quorvel4-replay
+// --scan-part K/N, or "error REASON". For a module of its own (the page's
+// scan workers): its sessions take the process-wide state of the program,
+// so never the module of a page that runs it.
+EMSCRIPTEN_KEEPALIVE const char* q4_scan_part(const char* setup, int part, int parts, int width, int height)
+{
+    static std::string result;
+    TScanPlan plan;
+    std::string error;
+    if (Program)
+        result = "error the page's own program runs in this module";
+    else if (part < 1 || parts < 1 || part > parts || parts > MaxScanShares)
+        result = "error no share " + std::to_string(part) + "/" + std::to_string(parts);
+    else if (width <= 0 || height <= 0 || width > 100000 || height > 100000)
+        result = "error no client of " + std::to_string(width) + "x" + std::to_string(height);
+    else if (!PlanScan(setup, width, height, {}, plan, error))
+        result = "error " + error;
+    else
+        result = ScanShareText(plan, ScanShare(plan, part, parts), part, parts);
     return result.c_str();
 }
 
@@ -583,7 +678,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_theory(int view, int slider, int path, int p
 {
     static std::string result;
     static std::optional<TTheoryStamp> drawn;
-    if (!Program)
+    if (!Program || Challenge.TheoryOff)
         return "";
     TheoryChoice.LocusSlider = std::clamp(slider, 0, 4);
     TheoryChoice.Path = std::clamp(path, 0, SignalPathCount - 1);
@@ -661,7 +756,7 @@ EMSCRIPTEN_KEEPALIVE int q4_theory_at(double x, double y)
 EMSCRIPTEN_KEEPALIVE void q4_slider(int index, int position);
 EMSCRIPTEN_KEEPALIVE int q4_theory_move(int position)
 {
-    if (!Program)
+    if (!Program || Challenge.TheoryOff)
         return -1;
     const char* name = SliderRows[std::clamp(TheoryChoice.LocusSlider, 0, 4)].Design.Name;
     for (std::size_t i = 0; i < Program->Form.Controls.size(); ++i)
@@ -680,7 +775,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_theory_figure(int format)
     static std::string result;
     result.clear();
     FigureSize = 0;
-    if (!Program || !IsTheoryFormat(format))
+    if (!Program || Challenge.TheoryOff || !IsTheoryFormat(format))
         return "";
     FigureDocument.clear();
     if (OutputFormats[format].Figure == FigurePdf) {
@@ -715,7 +810,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_theory_paths()
 EMSCRIPTEN_KEEPALIVE const char* q4_theory_locus_csv()
 {
     static std::string result;
-    result = Program ? LocusCsv(CurrentLocus()) : "";
+    result = Program && !Challenge.TheoryOff ? LocusCsv(CurrentLocus()) : "";
     return result.c_str();
 }
 
@@ -809,7 +904,7 @@ EMSCRIPTEN_KEEPALIVE const char* q4_commands()
     static std::string result;
     result = "[";
     for (const TCommand& c : Commands)
-        if (c.Platforms & OnPage)
+        if ((c.Platforms & OnPage) && !(Challenge.TheoryOff && std::string_view(c.Id) == "theory"))
             result += std::string(result.size() > 1 ? "," : "") + "{\"id\":" + Json(c.Id) + ",\"text\":" + Json(c.MenuText) +
                   ",\"shortcut\":" + Json(c.Shortcut) + ",\"description\":" + Json(c.Description) + "}";
     result += "]";
@@ -861,7 +956,8 @@ EMSCRIPTEN_KEEPALIVE const char* q4_key_help()
     static std::string result;
     result = "[";
     for (const auto& [keys, what] : KeyboardHelp(OnPage))
-        result += std::string(result.size() > 1 ? "," : "") + "[" + Json(keys.c_str()) + "," + Json(what.c_str()) + "]";
+        if (!(Challenge.TheoryOff && keys == FindCommand("theory")->Shortcut))
+            result += std::string(result.size() > 1 ? "," : "") + "[" + Json(keys.c_str()) + "," + Json(what.c_str()) + "]";
     result += "]";
     return result.c_str();
 }
@@ -872,9 +968,7 @@ EMSCRIPTEN_KEEPALIVE void q4_palette(const char* key)
 {
     if (!Program)
         return;
-    const int index = FindTracePalette(key);
-    TracePaletteIndex = index < 0 ? 0 : index;
-    DrawTraceLegend(*Program->Form.Image1.Canvas, true);
+    UseTracePalette(FindTracePalette(key));
     Program->ImageCanvas.Flush();
     Program->App.ArmIdle();
 }
@@ -905,6 +999,78 @@ EMSCRIPTEN_KEEPALIVE const char* q4_kept_runs(const char* id)
 }
 EMSCRIPTEN_KEEPALIVE int q4_kept_runs_important() { return KeptRunsImportant ? 1 : 0; }
 
+// The challenge in force and its live check, for the page's panel, its
+// report to a host page and a course's SCORM run-time, as JSON:
+// {active, title, targets: [{key, words, unit, sense, limit, judged,
+// measured, value, missing, met, line}], judged, met, succeeded, judgedRuns,
+// success, locked, hidden, theoryOff, reportOrigin}; a value without a
+// number (no crossover) is null with measured true.
+EMSCRIPTEN_KEEPALIVE const char* q4_challenge_json()
+{
+    static std::string result;
+    const TChallenge& c = Challenge;
+    const TChallengeState& state = ChallengeProgress;
+    const std::vector<std::string> lines = ChallengeLines(c, state);
+    auto names = [](const std::vector<std::string>& list) {
+        std::string out = "[";
+        for (const std::string& n : list)
+            out += (out.size() > 1 ? "," : "") + Json(n);
+        return out + "]";
+    };
+    auto number = [](double v) {
+        if (!std::isfinite(v))
+            return std::string("null");
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.10g", v);
+        return std::string(buffer);
+    };
+    result = "{\"active\":" + Json(c.Active()) + ",\"title\":" + Json(c.Title) + ",\"targets\":[";
+    for (std::size_t i = 0; i < c.Targets.size(); ++i) {
+        const TTargetRow& row = TargetRows[c.Targets[i].Row];
+        const bool judged = state.Judged && i < state.Targets.size();
+        const TTargetState t = judged ? state.Targets[i] : TTargetState{};
+        result += std::string(i ? "," : "") + "{\"key\":" + Json(row.Key) + ",\"words\":" +
+                  Json(TargetWords(c.Targets[i])) + ",\"unit\":" + Json(row.Unit) + ",\"sense\":" +
+                  Json(row.Sense == TTargetSense::AtMost ? "at most" : "at least") +
+                  ",\"limit\":" + number(c.Targets[i].Limit) + ",\"judged\":" + Json(judged) +
+                  ",\"measured\":" + Json(t.Measured) + ",\"value\":" + (t.Measured ? number(t.Value) : "null") +
+                  ",\"missing\":" + Json(t.Missing) + ",\"met\":" + Json(t.Met) + ",\"line\":" + Json(lines[i]) +
+                  "}";
+    }
+    result += "],\"judged\":" + Json(state.Judged) + ",\"met\":" + Json(state.Met) + ",\"succeeded\":" +
+              Json(ChallengeSucceeded) + ",\"judgedRuns\":" + std::to_string(ChallengeJudgedRuns) +
+              ",\"success\":" + Json(ChallengeSuccessWords(c)) + ",\"locked\":" + names(c.Locked) +
+              ",\"hidden\":" + names(c.Hidden) + ",\"theoryOff\":" + Json(c.TheoryOff) +
+              ",\"reportOrigin\":" + Json(c.ReportOrigin) + "}";
+    return result.c_str();
+}
+// How many runs the live check has judged (the panel reads the state anew
+// when it changes).
+EMSCRIPTEN_KEEPALIVE long q4_challenge_runs() { return ChallengeJudgedRuns; }
+// Record Session: q4_record_start begins a recording (an empty string) or
+// says why it cannot; q4_record_stop ends it and returns its script;
+// q4_recording tells whether one is going on.
+TSessionRecord PageRecording;
+EMSCRIPTEN_KEEPALIVE const char* q4_record_start()
+{
+    static std::string result;
+    result = Program ? TSessionRecord::CannotStart() : "not started";
+    if (result.empty()) {
+        PageRecording.OnLimit = [](const std::string& note) { PageRecordNote(note.c_str()); };
+        PageRecording.Start(Program->Form);
+        SessionRecording = &PageRecording;
+    }
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_record_stop()
+{
+    static std::string result;
+    SessionRecording = nullptr;
+    result = PageRecording.Stop();
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int q4_recording() { return PageRecording.Recording() ? 1 : 0; }
+
 // The page was hidden (1) or shown again (0).
 EMSCRIPTEN_KEEPALIVE void q4_hidden(int hidden)
 {
@@ -931,6 +1097,148 @@ EMSCRIPTEN_KEEPALIVE const char* q4_text_boxes()
         for (const TPixelRect& r : Program->FormCanvas.TextBoxes)
             result += std::to_string(r.Left) + " " + std::to_string(r.Top) + " " + std::to_string(r.Right) + " " +
                       std::to_string(r.Bottom) + "\n";
+    return result.c_str();
+}
+
+} // extern "C"
+
+// Setups and challenges on the page: Open Setup (a setup file's bytes carried
+// out as the user's operations, the window as the file says and its defaults
+// for the rest), Save Setup As (the window's setup as a file's text), and
+// New Challenge (the targets and sliders it offers, a challenge made from
+// the sliders' positions now as a link or a file, started).
+namespace {
+
+// A setup's result for the page as JSON: {ignored, count, note, error}:
+// the "ITEM: reason" lines of what was ignored, how many in all, why the
+// response it names is not shown, and why nothing was carried out.
+std::string SetupResultJson(const std::string& ignored, long count, const std::string& note, const std::string& error)
+{
+    return "{\"ignored\":" + Json(ignored) + ",\"count\":" + std::to_string(count) + ",\"note\":" + Json(note) +
+           ",\"error\":" + Json(error) + "}";
+}
+
+std::string ChallengeIgnored;
+long ChallengeIgnoredCount = 0;
+TChallenge ChallengeOfItems(const std::string& items)
+{
+    const TSetup chosen = ReadSetup(items, Program->Form);
+    ChallengeIgnored = chosen.Ignored;
+    ChallengeIgnoredCount = chosen.IgnoredCount;
+    return chosen.Challenge;
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE long q4_setup_max_size() { return static_cast<long>(MaxSetupSize); }
+
+// A setup file's bytes (as many as size; a file larger than
+// q4_setup_max_size or holding a NUL byte is no setup and changes nothing).
+EMSCRIPTEN_KEEPALIVE const char* q4_open_setup(const char* bytes, long size)
+{
+    static std::string result;
+    if (!Program)
+        return "";
+    const std::string text(bytes ? bytes : "", bytes && size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (text.size() > MaxSetupSize) {
+        result = SetupResultJson("", 0, "", "larger than " + std::to_string(MaxSetupSize / 1024) + " KiB: not a setup");
+        return result.c_str();
+    }
+    if (text.find('\0') != std::string::npos) {
+        result = SetupResultJson("", 0, "", "not a text file");
+        return result.c_str();
+    }
+    std::string ignored, note;
+    long count = 0;
+    UserOperation([&] {
+        const TSetup setup = ReadSetup(text, Program->Form);
+        count = setup.IgnoredCount;
+        ignored = ApplyWholeSetup(setup, Program->App, CarryOut, Program->Defaults, note);
+    });
+    result = SetupResultJson(ignored, count, note, "");
+    return result.c_str();
+}
+
+// The window's setup as a setup file's text.
+EMSCRIPTEN_KEEPALIVE const char* q4_setup_file()
+{
+    static std::string result;
+    result = Program ? SetupFileText(Program->Form, Program->Defaults) : "";
+    return result.c_str();
+}
+
+// What New Challenge offers, as JSON: {title, targets: [{key, name, unit,
+// sense, limit}], sliders: [{name, accessibleName, locked, hidden}]}, the
+// targets one per row of TargetRows, the sliders in the tab order; the
+// challenge in force fills them in (a target's limit null when it has none).
+EMSCRIPTEN_KEEPALIVE const char* q4_challenge_choices()
+{
+    static std::string result;
+    if (!Program)
+        return "";
+    result = "{\"title\":" + Json(Challenge.Title) + ",\"targets\":[";
+    for (int row = 0; row < TargetRowCount; ++row) {
+        const TTargetRow& r = TargetRows[row];
+        std::string limit = "null";
+        for (const TTarget& t : Challenge.Targets)
+            if (t.Row == row)
+                limit = ShortestText(t.Limit);
+        result += std::string(row ? "," : "") + "{\"key\":" + Json(r.Key) + ",\"name\":" + Json(r.Name) +
+                  ",\"unit\":" + Json(r.Unit) + ",\"sense\":" +
+                  Json(r.Sense == TTargetSense::AtMost ? "at most" : "at least") + ",\"limit\":" + limit + "}";
+    }
+    result += "],\"sliders\":[";
+    bool first = true;
+    for (TControl* c : Program->Form.TabOrder)
+        if (dynamic_cast<TTrackBar*>(c)) {
+            const TSliderRow* row = FindSliderRow(c->Name);
+            result += std::string(first ? "" : ",") + "{\"name\":" + Json(c->Name) + ",\"accessibleName\":" +
+                      Json(row ? row->AccessibleName : c->Name.c_str()) +
+                      ",\"locked\":" + Json(Challenge.IsLocked(c->Name)) +
+                      ",\"hidden\":" + Json(Challenge.IsHidden(c->Name)) + "}";
+            first = false;
+        }
+    result += "]}";
+    return result.c_str();
+}
+
+// The challenge New Challenge makes: its items (title=, goal.KEY=, lock=,
+// hide=, theory=, in a link's form) with the window's setup now, as a link's
+// fragment (asFile 0) or a setup file's text (1); what of the items was
+// ignored goes to q4_challenge_ignored. Anything but a challenge's items is
+// left out.
+EMSCRIPTEN_KEEPALIVE const char* q4_challenge_setup(const char* items, int asFile)
+{
+    static std::string result;
+    if (!Program)
+        return "";
+    const TChallenge challenge = ChallengeOfItems(items ? items : "");
+    result = asFile ? SetupFileText(Program->Form, Program->Defaults, challenge)
+                    : SetupLink(Program->Form, Program->Defaults, challenge);
+    return result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* q4_challenge_ignored()
+{
+    static std::string result;
+    result = SetupResultJson(ChallengeIgnored, ChallengeIgnoredCount, "", "");
+    return result.c_str();
+}
+
+// Starts that challenge from the sliders' positions now: the window's setup
+// with it carried out as an opened setup's. Returns the result as
+// q4_open_setup's, of the challenge's items.
+EMSCRIPTEN_KEEPALIVE const char* q4_start_challenge(const char* items)
+{
+    static std::string result;
+    if (!Program)
+        return "";
+    const TChallenge challenge = ChallengeOfItems(items ? items : "");
+    const std::string link = SetupLink(Program->Form, Program->Defaults, challenge);
+    std::string note;
+    UserOperation([&] { ApplyWholeSetup(ReadSetup(link, Program->Form), Program->App, CarryOut, Program->Defaults, note); });
+    result = SetupResultJson(ChallengeIgnored, ChallengeIgnoredCount, note, "");
     return result.c_str();
 }
 

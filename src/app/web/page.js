@@ -14,8 +14,9 @@ const Q4Page = (() => {
     // The fragment of the address carries the setup (see link()), read at
     // start-up.
     function linkAtLoad() {
-        // The core's reader decodes each item.
-        return location.hash.replace(/^#/, '');
+        // The core's reader decodes each item. Without one, the course
+        // package's setup (Q4Challenge).
+        return location.hash.replace(/^#/, '') || Q4Challenge.startingLink();
     }
     // The client size and the device pixel ratio: the size of the maximised
     // window on the desktop. The page chooses them from the browser window's
@@ -272,20 +273,24 @@ const Q4Page = (() => {
         client.style.height = `${Math.max(clientHeight, tools.offsetTop + tools.offsetHeight + 4)}px`;
     }
 
-    async function copyLink() {
-        const link = currentLink();
+    // The page's link, or the one given, on the clipboard; true when it is
+    // there.
+    async function copyLink(link, field = document.getElementById('link-text')) {
+        if (typeof link !== 'string')
+            link = currentLink();
         try {
             await navigator.clipboard.writeText(link);
             note('Link copied.');
+            return true;
         } catch (e) {
             // No clipboard for this page (file:// in some browsers): the link
             // to copy by hand, selected.
-            const field = document.getElementById('link-text');
             field.value = link;
             field.hidden = false;
             field.focus();
             field.select();
             note('Copy the link from the field above.');
+            return false;
         }
     }
 
@@ -475,6 +480,7 @@ const Q4Page = (() => {
         }
         showCursor();
         showTheory();
+        Q4Challenge.afterFrame();
         if (dataTimer === null && (document.getElementById('data-details').open ||
                                    document.getElementById('measurements-details').open))
             dataTimer = setTimeout(() => { dataTimer = null; showData(); }, 500);
@@ -984,6 +990,30 @@ const Q4Page = (() => {
             usePalette(box.checked);
         },
         'keyboard-help': () => showHelp(),
+        // Record Session: the first press starts the core's recording, the
+        // next ends it and hands its script over as a download.
+        'record-session': () => {
+            const button = document.getElementById('command-record-session');
+            if (!Module._q4_recording()) {
+                const refusal = Module.ccall('q4_record_start', 'string', [], []);
+                if (refusal) {
+                    note(refusal, true);
+                    return;
+                }
+                button.setAttribute('aria-pressed', 'true');
+                note('Recording the session: Record Session again stops it and saves the script.');
+                return;
+            }
+            const script = Module.ccall('q4_record_stop', 'string', [], []);
+            button.setAttribute('aria-pressed', 'false');
+            const name = `${stem()}.q4replay`;
+            download(name, new Blob([script], { type: 'text/plain' }));
+            note(`Saved ${name}.`);
+        },
+        // Setup files and New Challenge (setup.js).
+        'open-setup': () => Q4Setup.open(),
+        'save-setup': () => Q4Setup.save(),
+        'new-challenge': () => Q4Setup.newChallenge(),
     };
     let commands = [];
     function shortcutMatches(shortcut, e) {
@@ -1010,6 +1040,8 @@ const Q4Page = (() => {
             b.type = 'button';
             b.id = `command-${c.id}`;
             b.textContent = c.text;
+            if (c.id === 'record-session')
+                b.setAttribute('aria-pressed', 'false'); // a switch: recording or not
             if (c.shortcut)
                 b.setAttribute('aria-keyshortcuts', c.shortcut.replace('Ctrl', 'Control'));
             describe(b, `command-${c.id}-description`, c.description, bar);
@@ -1256,7 +1288,9 @@ const Q4Page = (() => {
         document.getElementById('copy-link').addEventListener('click', copyLink);
         document.getElementById('help-button').addEventListener('click', showHelp);
         createCommands();
+        Q4Setup.start({ note, download, copyLink, updateLink, withHeapString });
         createTheory();
+        Q4Challenge.start(() => Module.ccall('q4_link', 'string', [], []));
         watchPlotKey();
         palette.addEventListener('change', () => usePalette(palette.checked));
         for (const id of ['data-details', 'measurements-details'])
@@ -1276,6 +1310,78 @@ const Q4Page = (() => {
         window.quorvel4.started = true;
     }
 
+    // Whether a setup's challenge can be met (app/ChallengeScan.h): the
+    // shares of its scan in workers, one a core, each with a module of its
+    // own (the page's module runs the page's program, whose state the scan's
+    // sessions would take), their reports merged as quorvel4-replay --scan
+    // merges its child processes'. Resolves to the same report, its lines;
+    // rejects with the reason for a setup it cannot scan. The runs judged
+    // are those of a client of width x height (the page's by default).
+    let scanWorkerUrl = null;
+    function scanChallenge(setupText, { width = clientWidth, height = clientHeight,
+                                        workers = navigator.hardwareConcurrency || 1 } = {}) {
+        if (!scanWorkerUrl) {
+            // The worker's script and the module's, as the page carries them.
+            const source = ['q4-scan-worker', 'q4-module'].map((id) => document.getElementById(id).textContent);
+            scanWorkerUrl = URL.createObjectURL(new Blob([source.join('\n;\n')], { type: 'text/javascript' }));
+        }
+        const parts = Math.max(1, Math.min(1024, Math.floor(workers) || 1));
+        return new Promise((resolve, reject) => {
+            const texts = new Array(parts);
+            const running = [];
+            let left = parts, failed = false;
+            const fail = (reason) => {
+                if (failed)
+                    return;
+                failed = true;
+                running.forEach((w) => w.terminate());
+                reject(new Error(reason));
+            };
+            for (let part = 1; part <= parts; ++part) {
+                const worker = new Worker(scanWorkerUrl);
+                running.push(worker);
+                worker.onmessage = (event) => {
+                    worker.terminate();
+                    const text = event.data.text;
+                    if (text.startsWith('error '))
+                        return fail(text.slice(6));
+                    texts[event.data.part - 1] = text;
+                    if (--left === 0 && !failed)
+                        resolve(mergeScan(texts));
+                };
+                worker.onerror = (event) => {
+                    event.preventDefault();
+                    fail(`a scan worker failed: ${event.message || 'no reason given'}`);
+                };
+                worker.postMessage({ setup: String(setupText), part, parts, width, height });
+            }
+        });
+    }
+
+    // The shares' reports as one: the counts added, the nearest the least
+    // distance, of equal ones the first in the scan's order.
+    function mergeScan(texts) {
+        let tried = 0, met = 0, header = null, best = null;
+        for (const text of texts) {
+            const lines = text.split('\n').filter((l) => l !== '');
+            const item = (key) => lines.find((l) => l === key || l.startsWith(key + ' '));
+            const words = (key) => (item(key) || '').split(' ');
+            const [, how, count, names] = words('scan');
+            tried += Number(count);
+            met += Number(words('met')[1]);
+            if (!header)
+                header = { how, names, lines: lines.filter((l) => /^(combinations|seed|start)( |$)/.test(l)) };
+            if (item('nearest-index')) {
+                const found = { index: Number(words('nearest-index')[1]), distance: Number(words('nearest-distance')[1]),
+                                lines: ['nearest', 'nearest-distance', 'nearest-values'].map(item) };
+                if (!best || found.distance < best.distance || (found.distance === best.distance && found.index < best.index))
+                    best = found;
+            }
+        }
+        return [`scan ${header.how} ${tried} ${header.names}`, ...header.lines, `met ${met}`,
+                ...(best ? best.lines : ['nearest none'])].join('\n') + '\n';
+    }
+
     const fontBytes = Uint8Array.from(atob(Q4_FONT), (c) => c.charCodeAt(0));
     const face = new FontFace(fontFamily, fontBytes.buffer);
     document.fonts.add(face);
@@ -1291,6 +1397,7 @@ const Q4Page = (() => {
         started: false,
         theoryDraws: 0, // how often the Theory panel drew its view anew
         layouts: 0, // how often the page started the program again at a new size
+        challengeRuns: -1, // the judged runs the challenge panel shows
         // The client size, the ratio and the layout in use.
         get clientWidth() { return clientWidth; },
         get clientHeight() { return clientHeight; },
@@ -1299,6 +1406,8 @@ const Q4Page = (() => {
         // Replay script lines in a page opened with ?replay; an empty string
         // or "line N: reason" for the refused line.
         replay: (script) => withHeapString(script, (at) => Module.ccall('q4_replay', 'string', ['number'], [at])),
+        // A challenge's scan over the cores (see scanChallenge).
+        scanChallenge,
         // Play Response's AudioBuffer for a context (an OfflineAudioContext
         // in the test), from the core's samples.
         responseBuffer,
@@ -1313,6 +1422,7 @@ const Q4Page = (() => {
 
     return {
         flush, renderText, schedule, showError, createControl, setCaption, setPressed, setPosition, setValueText, afterFrame,
+        recordNote: (text) => note(text, true),
         runtimeReady() {
             runtimeReady = true;
             PanelWidth = Module._q4_plot_left();

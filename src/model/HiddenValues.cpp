@@ -1,0 +1,3 @@
+#include "model/HiddenValues.h"
+
+THiddenValues HiddenValues;
