@@ -377,3 +377,39 @@ TEST_F(Setups, NewChallengeChecksThroughTheReplayAndSavesWhatWasMade)
 }
 
 } // namespace
+
+namespace {
+
+// The check through the replay tool itself: its scan of the one slider left
+// free, in words; a challenge without a target is not sent.
+TEST_F(Setups, CheckSolvableReportsTheReplaysScan)
+{
+    Form().Gain3.UserChange(30); // locked there: the scan starts from the sliders now
+    Program->App.ArmIdle();
+    ASSERT_TRUE(NextRun());
+    Press("new-challenge");
+    QDialog* maker = Commands().NewChallengeDialog();
+    ASSERT_NE(maker, nullptr);
+    auto* check = maker->findChild<QPushButton*>("CheckSolvableButton");
+    auto* report = maker->findChild<QPlainTextEdit*>("SolvableReport");
+    Commands().ReplayProgram = QStringLiteral(QUORVEL4_REPLAY);
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_TRUE(report->toPlainText().startsWith("Choose a target first")) << report->toPlainText().toStdString();
+
+    for (const char* bar : {"Gain3", "Mass", "Spring", "Damp"})
+        maker->findChild<QCheckBox*>(QStringLiteral("Lock-%1").arg(bar))->setChecked(true);
+    maker->findChild<QCheckBox*>("Target-overshoot")->setChecked(true);
+    maker->findChild<QDoubleSpinBox*>("Limit-overshoot")->setValue(5);
+    QTest::mouseClick(check, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return check->isEnabled(); }));
+    const QStringList lines = report->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 4) << report->toPlainText().toStdString();
+    EXPECT_EQ(lines[0], "Tried 101 settings (exhaustive) of Gain2.");
+    EXPECT_TRUE(lines[1].endsWith(" settings meet every target.")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("The nearest to the sliders now: Gain2=")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains("(Velocity gain ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("Measured there: overshoot ")) << lines[3].toStdString();
+}
+
+} // namespace
