@@ -130,11 +130,13 @@ TEST_F(Setups, AFileOrALinkIsCarriedOutAndABadItemIsNoted)
         dir.Write("lab.q4setup", "# lab 3\nGain3=30\nMass=50\nlock=Mass\ngoal.overshoot=100\ngoal.speed=2\n");
     const std::string link = TSetupCommands::PageAddress().toStdString() +
                              "#Gain3=30&Mass=50&lock=Mass&goal.overshoot=100&goal.speed=2";
+    const int spring = Form().Spring.Position();
     for (const std::string& source : {file, link}) {
         SCOPED_TRACE(source);
-        Apply("Gain3=15&Mass=0");
+        Apply("Gain3=15&Mass=0&Spring=100");
         ASSERT_EQ(Form().Gain3.Position(), 15);
         ASSERT_TRUE(Commands().OpenSource(source));
+        EXPECT_EQ(Form().Spring.Position(), spring) << "a slider it does not name at its start";
         EXPECT_EQ(Form().Gain3.Position(), 30);
         EXPECT_EQ(Form().Mass.Position(), 50);
         EXPECT_EQ(static_cast<QSlider*>(Widget(Form().Gain3))->value(), 30) << "the slider shows it";
@@ -264,7 +266,7 @@ TEST_F(Setups, TheChallengeWindowFollowsTheJudgedRunsAndTellsTheSuccessOnce)
     EXPECT_EQ(Commands().SuccessesTold(), 0);
 
     const int told = Program->Window.Accessibility().NoticesTold();
-    Apply("title=Easy&goal.overshoot=100");
+    Apply("Gain3=100&Gain2=20&Mass=50&title=Easy&goal.overshoot=100");
     ASSERT_TRUE(WaitFor([] { return ChallengeSucceeded; }));
     ASSERT_TRUE(WaitFor([&] { return Commands().SuccessesTold() == 1; }));
     EXPECT_TRUE(Program->Window.Accessibility().NoticesTold() > told);

@@ -439,7 +439,9 @@ void TSetupCommands::CarryOut(const std::string& text, const QString& from)
     const TSetup setup = ReadSetup(text, Form);
     std::string note;
     try {
-        ApplySetup(setup, App, CarryOutStep, false, note);
+        // As the page opens one: whatever the window showed before, it ends
+        // as the setup says (the sliders it does not name at their start).
+        ApplyWholeSetup(setup, App, CarryOutStep, Start, note);
     } catch (const EMathError& e) {
         App.ShowException(std::string(e.what()) + ".");
     }
