@@ -89,6 +89,8 @@ const TCase Cases[] = {
      "idle\nresize 900x640\nslider Gain3 20\nidle\nslider Mass 10\nidle\n"},
     {"a setup in the recording", "idle\n", "idle\nsetup Gain3=40&Spring=20&control=off\nidle\nidle\n"},
     {"a failing time plot", "slider Spring 500\nclick Button3\nidle\n", "idle\nidle\nslider Damp 0\nidle\n"},
+    {"under a challenge", "setup Mass=37&Gain3=30&lock=Mass&hide=Mass,Spring&goal.overshoot=10\nidle\nslider Gain2 20\nidle\n",
+     "idle\nslider Spring 40\nidle\nidle\nslider Gain3 50\nidle\nidle\nclick Button3\nidle\n"},
 };
 
 void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
@@ -149,6 +151,20 @@ TEST(SessionRecord, NothingIsRecordedUnlessAsked)
     EXPECT_EQ(recorder.Script(), "");
 }
 
+// Under a challenge the recording opens with its setup line, and a hidden
+// slider's position is never written in the clear (the student saves the
+// recording; it must not tell what the challenge hides).
+TEST(SessionRecord, UnderAChallengeHiddenPositionsStayHidden)
+{
+    const TShown shown = Record("setup Mass=37&lock=Mass&hide=Mass,Spring&goal.overshoot=10\nidle\n",
+                                "idle\nslider Spring 40\nidle\nidle\n");
+    EXPECT_NE(shown.Script.find("\nsetup "), std::string::npos) << shown.Script;
+    EXPECT_NE(shown.Script.find("lock=Mass"), std::string::npos) << shown.Script;
+    for (const char* clear : {"Mass 37", "Mass=37", "Spring 40", "Spring=40"})
+        EXPECT_EQ(shown.Script.find(clear), std::string::npos) << clear << " in\n" << shown.Script;
+    EXPECT_NE(shown.Script.find("slider Spring x"), std::string::npos) << shown.Script;
+}
+
 TEST(SessionRecord, RefusesWhatItCannotCarry)
 {
     struct {
@@ -159,8 +175,6 @@ TEST(SessionRecord, RefusesWhatItCannotCarry)
         {"idle\nclick ErrPos\nidle\n", "time plot"},
         {"idle\nkeep\n", "clear the kept runs"},
         {"idle\nclick ErrPos\nidle\nkeep\nclick ErrPos\n", "clear the kept runs"},
-        {"setup goal.overshoot=10\nidle\n", "without a challenge"},
-        {"setup lock=Gain3\nidle\n", "without a challenge"},
     };
     for (const auto& c : cases) {
         std::ostringstream out;

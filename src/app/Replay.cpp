@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/Challenge.h"
 #include "app/Comparison.h"
 #include "app/RecordingCanvas.h"
 #include "app/Setup.h"
@@ -286,7 +287,9 @@ std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep
         if (!bar)
             return "unknown track bar " + Quoted(words[1]);
         long long pos = 0;
-        if (!ParseInt(words[2], pos))
+        // A hidden track bar's position as the recording writes it.
+        const bool hidden = Challenge.IsHidden(bar->Name) && ReadHiddenPositionText(bar->Name, words[2], pos);
+        if (!hidden && !ParseInt(words[2], pos))
             return "position " + Quoted(words[2]) + " is not an integer";
         if (pos < bar->Min || pos > bar->Max)
             return "position " + Printable(words[2]) + " outside " + bar->Name + "'s range " + std::to_string(bar->Min) + ".." +

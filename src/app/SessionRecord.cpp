@@ -7,6 +7,7 @@
 #include "app/ControlTable.h"
 #include "app/Quorvel4.h"
 #include "app/RecordingCanvas.h"
+#include "app/Setup.h"
 #include "common/Application.h"
 #include "common/PlainNumber.h"
 #include "common/PlotGeometry.h"
@@ -136,9 +137,6 @@ std::string TSessionRecord::CannotStart()
     if (Selection != TimePlotSelection || DisplayMode != DisplayTimePlot)
         return "A recording starts on the time plot: go back to it first (the sweep shown comes from runs before "
                "the recording, which it does not hold).";
-    if (Challenge.Active())
-        return "A recording starts without a challenge: the challenge's live check counts runs from before the "
-               "recording, which it does not hold.";
     if (!KeptRuns.Runs.empty() || KeptSweep.Kept)
         return "A recording starts with nothing kept: clear the kept runs first (Clear Kept Runs), as they come from "
                "runs before the recording, which it does not hold.";
@@ -176,8 +174,17 @@ bool TSessionRecord::Start(const TQuorvel4& form)
                     const std::string* caption = StartOf(StartCaptions, *r);
                     differs = differs || !caption || *caption != static_cast<const TButton*>(r)->Caption();
                 }
-        if (differs)
+        // A hidden one is placed by the challenge's setup line, its position
+        // written hidden.
+        if (differs && !Challenge.IsHidden(bar->Name))
             line("slider " + bar->Name + " " + std::to_string(bar->Position()));
+    }
+    // The challenge: its setup line (which locks and hides, and places the
+    // hidden track bars), and its live check counting runs from here, in the
+    // window as in the replay.
+    if (Challenge.Active()) {
+        line("setup " + ChallengeLink(const_cast<TQuorvel4&>(form)));
+        ChallengeRuns = TChallengeRuns{};
     }
     // The switches: the controller, and the response buttons' captions (the
     // time plot is shown, so each is off).
@@ -227,7 +234,9 @@ void TSessionRecord::Add(const std::string& line)
 void TSessionRecord::Operated(const TControl& control)
 {
     if (const auto* bar = dynamic_cast<const TTrackBar*>(&control))
-        Add("slider " + bar->Name + " " + std::to_string(bar->Position()));
+        Add("slider " + bar->Name + " " +
+            (Challenge.IsHidden(bar->Name) ? HiddenPositionText(bar->Name, bar->Position())
+                                           : std::to_string(bar->Position())));
     else if (dynamic_cast<const TButton*>(&control))
         Add("click " + control.Name);
 }

@@ -185,6 +185,17 @@ struct TLocksLifted {
 
 } // namespace
 
+std::string HiddenPositionText(const std::string& bar, int position) { return HiddenPosition(bar, position); }
+
+bool ReadHiddenPositionText(const std::string& bar, const std::string& text, long long& position)
+{
+    std::string decimal;
+    if (!ReadHiddenPosition(bar, text, decimal))
+        return false;
+    position = std::stoll(decimal);
+    return true;
+}
+
 std::string PercentEncoded(const std::string& text)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -504,4 +515,20 @@ std::string SetupFileText(TQuorvel4& form, const TStartPositions& start, const T
     for (const std::string& item : SetupItemsOf(form, start, challenge))
         text += item + "\n";
     return text;
+}
+
+std::string ChallengeLink(TQuorvel4& form)
+{
+    if (!Challenge.Active())
+        return "";
+    std::string link;
+    for (const std::string& item : SetupItemsOf(form, StartPositionsOf(form), Challenge)) {
+        const std::size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq);
+        TTrackBar* bar = form.FindTrackBar(key);
+        if ((bar && !Challenge.IsHidden(key)) || key == "control" || key == "show")
+            continue;
+        link += (link.empty() ? "" : "&") + item;
+    }
+    return link;
 }

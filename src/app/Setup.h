@@ -93,6 +93,16 @@ std::string SetupFileText(TQuorvel4& form, const TStartPositions& start, const T
 // byte but letters, digits and -._~,:/), and its decoding (false, and text
 // untouched, for a "%" not followed by two hex digits; "+" is a space).
 std::string PercentEncoded(const std::string& text);
+
+// A hidden track bar's position as a link and a script write it ("x" and
+// four hex digits), and the position such a text stands for (false when it
+// is not one).
+std::string HiddenPositionText(const std::string& bar, int position);
+bool ReadHiddenPositionText(const std::string& bar, const std::string& text, long long& position);
+// The challenge in force as a setup's items alone: the hidden track bars'
+// positions (hidden) and the challenge's keys, without the other track bars,
+// the controller or the response shown; empty without a challenge.
+std::string ChallengeLink(TQuorvel4& form);
 bool PercentDecode(std::string& text);
 
 // The setup text a command line or a file names: a link ("http…", "file…"
