@@ -90,11 +90,11 @@ inline constexpr TCommand Commands[] = {
      "(.q4setup) that Open Setup, the page's link and the replay read",
      7, OnBoth},
     {"copy-link", "Copy Link", "Ctrl+Shift+L",
-     "Put a link to the page with this setup on the clipboard", 7, OnDesktop},
+     "Put a link to the page with this setup on the clipboard", 7, OnBoth},
     {"challenge", "Challenge\u2026", "Ctrl+G",
      "Open a window with the challenge's targets, each met or not yet with the value measured, kept up to date "
      "after each judged run (the second run at a setting)",
-     7, OnDesktop},
+     7, OnBoth},
     {"new-challenge", "New Challenge\u2026", "Ctrl+Alt+N",
      "Make a challenge from the sliders' positions now: a title, targets on the measurements, sliders locked or "
      "hidden; check that some setting meets it, start it, save it as a setup file or copy its link",

@@ -200,3 +200,33 @@ test('the report: to the host at report= only, from the page\'s origin', async (
             s.close();
     }
 });
+
+test('Challenge and Copy Link from their keys, as on the desktop', async () => {
+    const page = await open('#Gain3=30&goal.overshoot=50');
+    await judged(page, 0);
+    await page.evaluate(() => {
+        window.copied = null;
+        Object.defineProperty(navigator, 'clipboard', { configurable: true,
+            value: { writeText: async (t) => { window.copied = t; } } });
+    });
+    await page.focus('#Gain2');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('g');
+    await page.keyboard.up('Control');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'challenge');
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('L');
+    await page.keyboard.up('Shift');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.copied !== null);
+    assert.match(await page.evaluate(() => window.copied), /#Gain3=30&goal\.overshoot=50$/);
+    await page.close();
+    // Without a challenge the command says so.
+    const plain = await open('');
+    await plain.keyboard.down('Control');
+    await plain.keyboard.press('g');
+    await plain.keyboard.up('Control');
+    assert.match(await plain.$eval('#note', (e) => e.textContent), /^No challenge in force/);
+    await plain.close();
+});

@@ -1014,6 +1014,17 @@ const Q4Page = (() => {
         'open-setup': () => Q4Setup.open(),
         'save-setup': () => Q4Setup.save(),
         'new-challenge': () => Q4Setup.newChallenge(),
+        'copy-link': () => copyLink(),
+        // The page's challenge panel is shown while a challenge is in force:
+        // the command takes the focus to it, as the desktop opens its window.
+        'challenge': () => {
+            const panel = document.getElementById('challenge');
+            if (panel.hidden) {
+                note('No challenge in force: open a setup with targets, or make one with New Challenge.');
+                return;
+            }
+            panel.focus();
+        },
     };
     let commands = [];
     function shortcutMatches(shortcut, e) {
