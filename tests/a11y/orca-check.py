@@ -270,9 +270,12 @@ def main():
               "Orca says the new value (heard: %r)" % speech.since_mark()[-6:])
         speech.heard("notification", "overshoot")
 
-        # Controlling, switched off and on.
+        # Controlling, switched off and on; on the way, each slider said by
+        # its name (not its label's capitals: "Mass slider", never "MASS").
         keys("Tab", "Tab", "Tab", "Tab", "Tab")
         speech.heard("Controlling", "check box", "checked")
+        for name in ("Velocity gain", "Mass", "Spring", "Damping"):
+            speech.heard(name + " slider", seconds=1)
         keys("space")
         speech.heard_state(False)
         speech.heard("notification", "controller off", "final value")

@@ -134,8 +134,16 @@ public:
             break;
         }
         case TNode::Label:
-            if (t == QAccessible::Name)
+            if (t == QAccessible::Name) {
+                // A slider's label names it for a screen reader (its
+                // labelled-by relation, which Orca reads before the slider's
+                // own name): the slider's name, not the caption's capitals
+                // ("Mass", not "MASS").
+                const TWindowAccessibility* access = Access();
+                if (n->Bar && access && access->SliderOf(n->Bar))
+                    return TrackBarAccess(*n->Bar).Name;
                 return Trimmed(static_cast<const TLabel*>(n->Control)->Caption);
+            }
             break;
         case TNode::Button:
             if (t == QAccessible::Name)
