@@ -156,6 +156,10 @@ public:
                 return Access()->PlotName();
             if (t == QAccessible::Description)
                 return Access()->PlotDescription();
+            // While the cursor is shown, the chart's value is the words there.
+            if (t == QAccessible::Value)
+                if (auto* plot = dynamic_cast<const TPlotArea*>(n->Widget); plot && plot->CursorShown())
+                    return QString::fromStdString(plot->Cursor().Words());
             break;
         case TNode::Legend:
             if (t == QAccessible::Name)
@@ -786,7 +790,7 @@ void TPlotArea::keyPressEvent(QKeyEvent* event)
             const QKeySequence cursorKey(QString::fromUtf8(k.Desktop), QKeySequence::PortableText);
             if (cursorKey.count() == 1 && event->key() == cursorKey[0].key()) {
                 TraceCursor.Move(k.Move);
-                Refresh();
+                Refresh(true);
                 if (OnCursorMoved)
                     OnCursorMoved();
                 event->accept();
@@ -803,12 +807,17 @@ void TPlotArea::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
-void TPlotArea::Refresh()
+void TPlotArea::Refresh(bool moved)
 {
     const QString words = CursorShown() ? QString::fromStdString(TraceCursor.Words()) : QString();
     if (words == Painted)
         return;
+    // The cursor stayed where it was, and a new run changed the values
+    // there (a move tells its own words).
+    const bool changedUnder = !moved && !words.isEmpty() && !Painted.isEmpty();
     Painted = words;
+    if (changedUnder && OnCursorMoved)
+        OnCursorMoved();
     if (QWidget* window = parentWidget())
         window->update(QRect(PlotLeft, 0, std::max(0, window->width() - PlotLeft), window->height()));
 }
