@@ -454,6 +454,33 @@ test('the plot\'s cursor keys say the values at the cursor over unchanged pixels
     assert.notEqual(last, '');
     assert.equal(await pixels(), before, `${engine}: the canvas's pixels unchanged by the cursor`);
 
+    // A new run that changes the values under the placed cursor says them,
+    // once: the next runs, the same, say nothing (at 1.100 s, where the
+    // trace moves).
+    for (let i = 0; i < 10; ++i)
+        await said('PageDown');
+    const placed = await page.evaluate(() => window.Module.ccall('q4_cursor_words', 'string', [], []));
+    await page.evaluate(() => {
+        window.cursorTold = [];
+        new MutationObserver(() => {
+            const t = document.getElementById('announce').textContent.trim();
+            if (t.startsWith('t '))
+                window.cursorTold.push(t);
+        }).observe(document.getElementById('announce'), { childList: true, characterData: true, subtree: true });
+        const g = document.getElementById('Gain3');
+        g.value = String(Number(g.value) + 25);
+        g.dispatchEvent(new Event('input'));
+    });
+    await page.waitForFunction((p) => {
+        const now = window.Module.ccall('q4_cursor_words', 'string', [], []);
+        return now !== p && window.cursorTold.at(-1) === now;
+    }, { timeout: 10000 }, placed);
+    const told = await page.evaluate(() => window.cursorTold.length);
+    const runs = await page.evaluate(() => window.quorvel4.runLoop().runs);
+    await page.waitForFunction((r) => window.quorvel4.runLoop().runs >= r + 5, { timeout: 10000 }, runs);
+    assert.equal(await page.evaluate(() => window.cursorTold.length), told, `${engine}: the same values are not said again`);
+    assert.ok((await page.evaluate(() => window.cursorTold.at(-1))).startsWith('t 1.100 s: '), `${engine}: at the cursor`);
+
     // A sweep: each plant's gain and lag at a frequency.
     await page.click('#TargetPos');
     await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep' &&

@@ -473,7 +473,7 @@ const Q4Page = (() => {
                 }, 1500);
             }
         }
-        showCursor();
+        showCursor(true);
         showTheory();
         if (dataTimer === null && (document.getElementById('data-details').open ||
                                    document.getElementById('measurements-details').open))
@@ -628,12 +628,21 @@ const Q4Page = (() => {
     // The cursor's keys (the table's CursorKeys) move the plot's cursor and
     // say the values there; its marker and read-out lie over the canvas
     // while it has the focus.
-    let toldAgain = false, cursorShown = '';
-    function showCursor() {
+    // After a frame (afterRun), a new run that changed the values under the
+    // cursor, which stayed where it was, has them said: once for that run,
+    // as the same values again are no change (a move says its own).
+    let toldAgain = false, cursorShown = '', cursorWords = '';
+    function showCursor(afterRun = false) {
         const overlay = document.getElementById('plot-cursor');
         const visible = document.activeElement === canvases[0] && Module.ccall('q4_cursor_visible', 'number', [], []) === 1;
         const readout = visible ? Module.ccall('q4_cursor_readout', 'string', [], []) : '';
         const x = visible ? Module.ccall('q4_cursor_x', 'number', [], []) : -1;
+        const words = visible ? Module.ccall('q4_cursor_words', 'string', [], []) : '';
+        if (afterRun && words && cursorWords && words !== cursorWords) {
+            toldAgain = !toldAgain;
+            document.getElementById('announce').textContent = words + (toldAgain ? '\u00a0' : '');
+        }
+        cursorWords = words;
         const shown = visible ? `${x}\n${readout}` : '';
         if (shown === cursorShown)
             return;
