@@ -9,9 +9,9 @@ xdotool, as a student would press them:
     controller; Space again: "pressed" and the run with it;
   - Enter on a response button: the sweep, its name said once it is done;
     Enter again: the time plot;
-  - Tab to the plot: its name as an image and its words; Orca+A (focus
-    mode), the cursor's keys: t and the position at the cursor; R: its
-    words again.
+  - Tab to the plot: its name as a chart and its words (Orca's focus
+    mode); the cursor's keys: t and the position at the cursor, each said
+    once; R: its words again.
 Each step waits for phrases Orca says (not an exact sequence), never for a
 fixed time.
 
@@ -131,19 +131,22 @@ def main():
         keys("Return")
         speech.heard("Step response.", "final value")
 
-        # The plot: its name as an image and its words; the cursor's keys say
+        # The plot: its name as a chart and its words; the cursor's keys say
         # the values at the cursor; its key says its words again.
         keys("Tab", "Tab", "Tab", "Tab")
-        speech.heard("Step response image", "final value")
-        # An image keeps Orca in browse mode, whose arrows and letters are
-        # its own: Orca+A (Insert, the desktop layout's Orca key) passes the
-        # keys on to the page, as an Orca user does on an image with keys.
-        keys("Insert+a")
-        speech.heard("Focus mode")
+        speech.heard("Step response chart", "no cursor", "final value")
+        # Focus mode, as on a slider: Orca passes the cursor's keys on (an
+        # image kept it in browse mode, where the arrows and R were Orca's).
+        speech.wait_for("Focus mode", seconds=10)
         keys("Right")
         speech.heard("t 0.005 s", "position")
+        keys("Right")
+        speech.heard("t 0.010 s", "position")
         keys("Next")
-        speech.heard("t 0.105 s", "position")
+        speech.heard("t 0.110 s", "position")
+        # (By now a second saying of the last values would have come.)
+        said = [w for w in speech.spoken if w.startswith("t 0.010 s")]
+        check(len(said) == 1, "the values at the cursor said once (heard: %r)" % said)
         keys("End")
         last = speech.heard("t ", "s: position", "velocity")
         check(last is not None and not last.startswith("t 0.1"), "End: the last sample (heard: %r)" % last)
