@@ -113,13 +113,13 @@ TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
         "  " + slider + " Velocity gain",
         "    " + text + " 75.0",
         group + " Adjust load parameters",
-        "  " + text + " MASS",
+        "  " + text + " Mass", // its slider's name, the caption MASS on screen
         "  " + slider + " Mass",
         "    " + text + " 0.0",
-        "  " + text + " SPRING",
+        "  " + text + " Spring", // its slider's name, the caption SPRING on screen
         "  " + slider + " Spring",
         "    " + text + " 0.0", // the read-out still shows "Button5"
-        "  " + text + " DAMPING",
+        "  " + text + " Damping", // its slider's name, the caption DAMPING on screen
         "  " + slider + " Damping",
         "    " + text + " 0.00",
         group + " Adjust reference",
@@ -137,6 +137,7 @@ TEST_F(Accessible, TheTreeNamesEveryControlInItsGroup)
     // The captions on screen keep what the draw log knows.
     EXPECT_EQ(Caption(Form().Button5), "Button5");
     EXPECT_EQ(qobject_cast<QLabel*>(Widget(Form().Label1))->text(), "Position Gain ");
+    EXPECT_EQ(qobject_cast<QLabel*>(Widget(Form().Label4))->text(), "MASS");
     EXPECT_EQ(Caption(Form().ErrPos), "Err ---> Position ");
 
     // Described: the range of a slider, what a button does; read-outs have
@@ -470,6 +471,40 @@ TEST_F(Accessible, TheCursorKeysTellTheValuesAtTheCursorOverAnUnchangedPicture)
     EXPECT_TRUE(plot.CursorShown());
     QTest::keyClick(&plot, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_FALSE(plot.CursorShown()) << "the marker goes with the focus";
+}
+
+// A new run that changes the values under a placed cursor tells them, once
+// for that run (the same values again are no change); while the cursor is
+// shown, the chart's value is the words there.
+TEST_F(Accessible, ANewRunUnderThePlacedCursorTellsItsValuesOnce)
+{
+    TWindowAccessibility& a = Program->Window.Accessibility();
+    auto& plot = dynamic_cast<TPlotArea&>(Program->Window.PlotArea());
+    ASSERT_TRUE(WaitFor([&] { return TimePlotRecord.Complete; }));
+    plot.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(plot.hasFocus());
+    EXPECT_EQ(a.PlotInterface()->text(QAccessible::Value), QString()) << "no value before the cursor is placed";
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&plot, Qt::Key_PageDown);
+    const std::string before = RunCursorWords(TimePlotRecord, 100);
+    ASSERT_EQ(a.LastNotice().toStdString(), before);
+    EXPECT_EQ(a.PlotInterface()->text(QAccessible::Value).toStdString(), before);
+
+    const int told = a.NoticesTold();
+    Of(Form().Gain3)->valueInterface()->setCurrentValue(4.0);
+    ASSERT_TRUE(WaitFor([&] { return TimePlotRecord.Complete && TimePlotRecord.Parameters.PosGain == 4.0 &&
+                                     a.LastNotice().toStdString() == RunCursorWords(TimePlotRecord, 100); }))
+        << a.LastNotice().toStdString();
+    const std::string after = RunCursorWords(TimePlotRecord, 100);
+    EXPECT_NE(after, before) << "the run changed the values at the cursor";
+    EXPECT_EQ(a.PlotInterface()->text(QAccessible::Value).toStdString(), after);
+    const int once = a.NoticesTold();
+    EXPECT_GE(once, told + 1);
+    for (int i = 0; i < 3; ++i)
+        a.Update();
+    EXPECT_EQ(a.NoticesTold(), once) << "the same values are not told again";
+    QTest::keyClick(&plot, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(a.PlotInterface()->text(QAccessible::Value), QString()) << "no value once the cursor has gone";
 }
 
 TEST_F(Accessible, KeysPressButtonsOpenTheMenuAndTheHelp)

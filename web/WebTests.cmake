@@ -70,3 +70,9 @@ if(TARGET quorvel4qt)
   quorvel4_page_test(WebPage.SamePixelsAsTheDesktopSurface browser-pixels.mjs
     --surface-dump $<TARGET_FILE:quorvel4-surface-dump>)
 endif()
+
+# The page heard through a real screen reader: Firefox ESR, headed, on the
+# Orca lab's Xvfb (tests/a11y/orca-page.py); the screen reader's bus lock
+# shared with the desktop's Orca and AT-SPI checks.
+add_test(NAME Orca.page COMMAND ${PROJECT_SOURCE_DIR}/tests/a11y/run.sh orca-page ${QUORVEL4_WEB_DIR}/quorvel4.html)
+set_tests_properties(Orca.page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RESOURCE_LOCK screen-reader-bus LABELS "e2e;web")

@@ -70,13 +70,18 @@ std::string SweepCursorWords(const TSweepRecord& sweep, int index)
     return t;
 }
 
+int TTraceCursor::Places() const
+{
+    return ShowingSweep() ? SweepFrequencyCount : static_cast<int>(TimePlotRecord.Samples.size());
+}
+
 void TTraceCursor::Move(TCursorMove move)
 {
     const bool sweep = ShowingSweep();
     if (!Shown || sweep != OnSweep)
         Place = 0;
     OnSweep = sweep;
-    const int count = sweep ? SweepFrequencyCount : static_cast<int>(TimePlotRecord.Samples.size());
+    const int count = Places();
     const int to = MoveCursor(Place, count, sweep ? CursorPageFrequencies : CursorPageSamples, move);
     Place = std::max(0, to);
     Shown = count > 0;

@@ -45,6 +45,9 @@ public:
     void Hide() { Shown = false; }
     bool Visible() const;
     int Index() const { return Place; }
+    // The places of what the plot shows now (the run's samples, or the
+    // sweep's frequencies).
+    int Places() const;
     std::string Words() const;
     // The read-out box's lines: the words split after the time or the
     // frequency, and between the values (", ") or the plants ("; ").

@@ -16,6 +16,7 @@ Run inside a private session bus (dbus-run-session):
     orca-check.py PROGRAM
 Exit status 0 when every check holds, 1 otherwise."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -151,63 +152,103 @@ def wait_until(condition, seconds=15):
     return False
 
 
+def screen_reader(scratch, processes, settings=None):
+    """Xvfb, openbox, speech-dispatcher and Orca, each added to processes as
+    it starts: the environment of the display and what Orca says, once it
+    has said it is on; None when it did not start. settings: Orca's own
+    settings other than its defaults, as its preferences dialog keeps them."""
+    server, display = start_x(scratch)
+    processes.append(server)
+    env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+               LC_ALL="C.UTF-8")
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)  # the screen reader turns it on, as on a desktop
+
+    # Openbox, ready once it has announced itself.
+    processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL))
+    check(wait_until(lambda: "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout),
+        "openbox runs")
+
+    # speech-dispatcher of its own, its dummy module's sound to ALSA's
+    # null device: nothing is played, and nothing needs a sound card.
+    speechd = os.path.join(scratch, "config", "speech-dispatcher")
+    os.makedirs(speechd)
+    with open(os.path.join(speechd, "speechd.conf"), "w") as conf:
+        conf.write('AudioOutputMethod "alsa"\nAudioALSADevice "null"\n'
+                   'AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n')
+    # (Short options: the long ones take their values only after "=".)
+    processes.append(subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-C", speechd], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    check(wait_until(lambda: os.path.exists(os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher",
+                                                         "speechd.sock"))), "speech-dispatcher runs")
+
+    # Orca writes its debug log in blocks of a few kilobytes: the last
+    # words would wait in its buffer. Python opens it line-buffered
+    # here (a sitecustomize module of the test's, in Orca's process only).
+    log = os.path.join(scratch, "orca.log")
+    site = os.path.join(scratch, "site")
+    os.mkdir(site)
+    with open(os.path.join(site, "sitecustomize.py"), "w") as custom:
+        custom.write("import builtins\n"
+                     "_open = builtins.open\n"
+                     "def open(file, mode='r', buffering=-1, *args, **kwargs):\n"
+                     "    if file == %r and 'w' in mode and 'b' not in mode:\n"
+                     "        buffering = 1\n"
+                     "    return _open(file, mode, buffering, *args, **kwargs)\n"
+                     "builtins.open = open\n" % log)
+    if settings:
+        prefs = os.path.join(scratch, "orca")
+        os.makedirs(prefs)
+        with open(os.path.join(prefs, "user-settings.conf"), "w") as conf:
+            json.dump({"general": dict(settings),
+                       "profiles": {"default": dict(settings, profile=["Default", "default"])},
+                       "pronunciations": {}, "keybindings": {}}, conf)
+    said = open(os.path.join(scratch, "orca.out"), "w+")
+    orca = subprocess.Popen(["orca", "--disable=braille", "--user-prefs=" + os.path.join(scratch, "orca"),
+                             "--debug-file=" + log], env=dict(env, PYTHONPATH=site), stdin=subprocess.DEVNULL,
+                            stdout=said, stderr=subprocess.STDOUT)
+    processes.append(orca)
+    speech = Speech(log)
+    if not check(speech.wait_for("Screen reader on", seconds=60, give_up=lambda: orca.poll() is not None)
+                 is not None,
+                 "Orca starts (%s)" % (orca.poll() is not None and open(said.name).read().strip() or "running")):
+        return None
+    return env, speech
+
+
+def stop(processes, scratch):
+    """The processes ended, newest first; Orca's last words after a failure."""
+    for p in reversed(processes):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+    if FAILURES and os.path.exists(os.path.join(scratch, "orca.log")):
+        print("     Orca's last words:", flush=True)
+        speech = Speech(os.path.join(scratch, "orca.log"))
+        speech.read()
+        for words in speech.spoken[-20:]:
+            print("       %r" % words, flush=True)
+    if os.environ.get("QUORVEL4_KEEP_ORCA_LOG"):
+        print("     kept: " + scratch)
+    else:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     scratch = tempfile.mkdtemp(prefix="quorvel4-orca-")
     processes = []
     try:
-        server, display = start_x(scratch)
-        processes.append(server)
-        env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(scratch, "config"),
-                   LC_ALL="C.UTF-8")
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("QT_QPA_PLATFORM", None)
-        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)  # the screen reader turns it on, as on a desktop
-
-        # Openbox, ready once it has announced itself.
-        processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
-        check(wait_until(lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout),
-            "openbox runs")
-
-        # speech-dispatcher of its own, its dummy module's sound to ALSA's
-        # null device: nothing is played, and nothing needs a sound card.
-        speechd = os.path.join(scratch, "config", "speech-dispatcher")
-        os.makedirs(speechd)
-        with open(os.path.join(speechd, "speechd.conf"), "w") as conf:
-            conf.write('AudioOutputMethod "alsa"\nAudioALSADevice "null"\n'
-                       'AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n')
-        # (Short options: the long ones take their values only after "=".)
-        processes.append(subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-C", speechd], env=env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        check(wait_until(lambda: os.path.exists(os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher",
-                                                             "speechd.sock"))), "speech-dispatcher runs")
-
-        # Orca writes its debug log in blocks of a few kilobytes: the last
-        # words would wait in its buffer. Python opens it line-buffered
-        # here (a sitecustomize module of the test's, in Orca's process only).
-        log = os.path.join(scratch, "orca.log")
-        site = os.path.join(scratch, "site")
-        os.mkdir(site)
-        with open(os.path.join(site, "sitecustomize.py"), "w") as custom:
-            custom.write("import builtins\n"
-                         "_open = builtins.open\n"
-                         "def open(file, mode='r', buffering=-1, *args, **kwargs):\n"
-                         "    if file == %r and 'w' in mode and 'b' not in mode:\n"
-                         "        buffering = 1\n"
-                         "    return _open(file, mode, buffering, *args, **kwargs)\n"
-                         "builtins.open = open\n" % log)
-        said = open(os.path.join(scratch, "orca.out"), "w+")
-        orca = subprocess.Popen(["orca", "--disable=braille", "--user-prefs=" + os.path.join(scratch, "orca"),
-                                 "--debug-file=" + log], env=dict(env, PYTHONPATH=site), stdin=subprocess.DEVNULL,
-                                stdout=said, stderr=subprocess.STDOUT)
-        processes.append(orca)
-        speech = Speech(log)
-        if not check(speech.wait_for("Screen reader on", seconds=60, give_up=lambda: orca.poll() is not None)
-                     is not None,
-                     "Orca starts (%s)" % (orca.poll() is not None and open(said.name).read().strip() or "running")):
+        lab = screen_reader(scratch, processes)
+        if lab is None:
             return
-
+        env, speech = lab
         speech.step()
         processes.append(subprocess.Popen([PROGRAM], env=env))
 
@@ -229,9 +270,12 @@ def main():
               "Orca says the new value (heard: %r)" % speech.since_mark()[-6:])
         speech.heard("notification", "overshoot")
 
-        # Controlling, switched off and on.
+        # Controlling, switched off and on; on the way, each slider said by
+        # its name (not its label's capitals: "Mass slider", never "MASS").
         keys("Tab", "Tab", "Tab", "Tab", "Tab")
         speech.heard("Controlling", "check box", "checked")
+        for name in ("Velocity gain", "Mass", "Spring", "Damping"):
+            speech.heard(name + " slider", seconds=1)
         keys("space")
         speech.heard_state(False)
         speech.heard("notification", "controller off", "final value")
@@ -255,25 +299,9 @@ def main():
         keys("r")
         speech.heard("notification Step response.", "settling time")
     finally:
-        for p in reversed(processes):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        if FAILURES and os.path.exists(os.path.join(scratch, "orca.log")):
-            print("     Orca's last words:", flush=True)
-            speech = Speech(os.path.join(scratch, "orca.log"))
-            speech.read()
-            for words in speech.spoken[-20:]:
-                print("       %r" % words, flush=True)
-        if os.environ.get("QUORVEL4_KEEP_ORCA_LOG"):
-            print("     kept: " + scratch)
-        else:
-            shutil.rmtree(scratch, ignore_errors=True)
+        stop(processes, scratch)
 
 
-main()
-sys.exit(1 if FAILURES else 0)
+if __name__ == "__main__":
+    main()
+    sys.exit(1 if FAILURES else 0)

@@ -4,6 +4,7 @@
 # the program on its own Xvfb or headless weston, read with pyatspi; or
 # heard through Orca on its own Xvfb (orca-check.py).
 #   run.sh x11|wayland|orca PROGRAM
+#   run.sh orca-page PAGE.html   (the page in Firefox ESR, heard through Orca)
 # A missing tool skips (status 77), and fails with CI=true.
 platform=$1 program=$2
 here=$(dirname "$0")
@@ -14,7 +15,11 @@ need dbus-run-session
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing="$missing python3-pyatspi"
 case $platform in
 x11) need Xvfb; need xdotool ;;
-orca)
+orca|orca-page)
+    if [ "$platform" = orca-page ]; then
+        need "${QUORVEL4_FIREFOX:-firefox-esr}"
+        [ -f "$program" ] || missing="$missing $program (the page's build: emscripten)"
+    fi
     need Xvfb; need xdotool; need xprop; need openbox; need orca; need speech-dispatcher
     [ -x /usr/lib/speech-dispatcher-modules/sd_dummy ] || missing="$missing sd_dummy"
     ls /usr/lib/*/speech-dispatcher/spd_alsa.so >/dev/null 2>&1 || missing="$missing speech-dispatcher-audio-plugins" ;;
@@ -35,7 +40,7 @@ fi
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
-if [ "$platform" = orca ]; then
+if [ "$platform" = orca ] || [ "$platform" = orca-page ]; then
     # Orca will not start while another Orca of the same user runs anywhere
     # on the machine (a developer's own screen reader, say), and must not
     # replace it: its own process namespace, where it sees only this test's
@@ -43,7 +48,9 @@ if [ "$platform" = orca ]; then
     isolate=
     unshare --pid --fork --mount-proc --kill-child true 2>/dev/null &&
         isolate="unshare --pid --fork --mount-proc --kill-child"
-    XDG_RUNTIME_DIR=$runtime $isolate dbus-run-session -- /usr/bin/python3 "$here/orca-check.py" "$program"
+    check=orca-check.py
+    [ "$platform" = orca-page ] && check=orca-page.py
+    XDG_RUNTIME_DIR=$runtime $isolate dbus-run-session -- /usr/bin/python3 "$here/$check" "$program"
 else
     XDG_RUNTIME_DIR=$runtime dbus-run-session -- /usr/bin/python3 "$here/atspi-check.py" "$platform" "$program"
 fi

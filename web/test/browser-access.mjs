@@ -156,18 +156,22 @@ test('the page\'s structure: main landmark, heading, the plot as a described ima
     const page = await open();
     assert.equal(await page.$$eval('main', (l) => l.length), 1);
     assert.match(await page.$eval('h1', (e) => e.textContent), /^Quorvel4/);
-    const plot = () => page.$eval('#surface', (c) => ({
-        role: c.getAttribute('role'), name: c.getAttribute('aria-label'),
+    const plot = () => page.$eval('#plot', (c) => ({
+        role: c.getAttribute('role'), kind: c.getAttribute('aria-roledescription'), name: c.getAttribute('aria-label'),
         description: document.getElementById(c.getAttribute('aria-describedby')).textContent,
     }));
     await sleep(450);
     const timePlot = await plot();
-    assert.equal(timePlot.role, 'img');
+    // The plot area over the canvas: a slider over its samples, said as a
+    // chart (a screen reader's browse mode passes its keys on).
+    assert.equal(timePlot.role, 'slider');
+    assert.equal(timePlot.kind, 'chart');
+    assert.equal(await page.$eval('#surface', (c) => c.getAttribute('aria-hidden')), 'true');
     assert.equal(timePlot.name, 'Step response');
     assert.ok(timePlot.description.length > 10, timePlot.description);
     assert.equal(await page.$eval('#announce', (e) => e.getAttribute('aria-live')), 'polite');
     await page.click('#ErrForce');
-    await page.waitForFunction(() => document.getElementById('surface').getAttribute('aria-label') !== 'Step response');
+    await page.waitForFunction(() => document.getElementById('plot').getAttribute('aria-label') !== 'Step response');
     const sweep = await plot();
     assert.equal(sweep.name, 'Frequency response, error to force');
     await page.waitForFunction(() => document.getElementById('announce').textContent.startsWith('Frequency response'),
@@ -382,7 +386,7 @@ test('switches pressed while on; the plot a Tab stop whose key tells its words',
 
     await page.focus('#Stepreference');
     await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'surface', 'the plot after the last control');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'plot', 'the plot after the last control');
     await page.waitForFunction(() => document.getElementById('plot-description').textContent.includes('final value'));
     const told = async () => {
         await page.keyboard.press('r');
@@ -406,7 +410,7 @@ test('switches pressed while on; the plot a Tab stop whose key tells its words',
 });
 
 // The cursor's keys on the plot move its cursor over the run's samples (a
-// sweep's frequencies) and the live region says the values there; the
+// sweep's frequencies), and the values there are the plot's value; the
 // marker and read-out are elements over the canvas, whose pixels stay.
 test('the plot\'s cursor keys say the values at the cursor over unchanged pixels', async () => {
     const page = await open();
@@ -421,11 +425,12 @@ test('the plot\'s cursor keys say the values at the cursor over unchanged pixels
         return h;
     });
     const before = await pixels();
-    await page.focus('#surface');
+    await page.focus('#plot');
     assert.equal(await page.$eval('#plot-cursor', (e) => e.hidden), true, 'no cursor before the first move');
+    assert.equal(await page.$eval('#plot', (e) => e.getAttribute('aria-valuetext')), 'no cursor');
     const said = async (key) => {
         await page.keyboard.press(key);
-        return (await page.$eval('#announce', (e) => e.textContent)).trim();
+        return page.$eval('#plot', (e) => e.getAttribute('aria-valuetext'));
     };
     const Sample = /^t (\d+\.\d{3}) s: position -?[\d.]+ px, velocity -?[\d.]+ px\/s, force -?[\d.]+$/;
     const steps = [['ArrowRight', '0.005'], ['ArrowRight', '0.010'], ['ArrowLeft', '0.005'], ['PageDown', '0.105'],
@@ -454,11 +459,38 @@ test('the plot\'s cursor keys say the values at the cursor over unchanged pixels
     assert.notEqual(last, '');
     assert.equal(await pixels(), before, `${engine}: the canvas's pixels unchanged by the cursor`);
 
+    // A new run that changes the values under the placed cursor makes them
+    // the plot's value, once: the next runs, the same, change nothing (at
+    // 1.100 s, where the trace moves).
+    for (let i = 0; i < 10; ++i)
+        await said('PageDown');
+    const placed = await page.evaluate(() => window.Module.ccall('q4_cursor_words', 'string', [], []));
+    await page.evaluate(() => {
+        window.cursorTold = [];
+        new MutationObserver(() => {
+            const t = document.getElementById('plot').getAttribute('aria-valuetext');
+            if (t.startsWith('t '))
+                window.cursorTold.push(t);
+        }).observe(document.getElementById('plot'), { attributes: true, attributeFilter: ['aria-valuetext'] });
+        const g = document.getElementById('Gain3');
+        g.value = String(Number(g.value) + 25);
+        g.dispatchEvent(new Event('input'));
+    });
+    await page.waitForFunction((p) => {
+        const now = window.Module.ccall('q4_cursor_words', 'string', [], []);
+        return now !== p && window.cursorTold.at(-1) === now;
+    }, { timeout: 10000 }, placed);
+    const told = await page.evaluate(() => window.cursorTold.length);
+    const runs = await page.evaluate(() => window.quorvel4.runLoop().runs);
+    await page.waitForFunction((r) => window.quorvel4.runLoop().runs >= r + 5, { timeout: 10000 }, runs);
+    assert.equal(await page.evaluate(() => window.cursorTold.length), told, `${engine}: the same values are not said again`);
+    assert.ok((await page.evaluate(() => window.cursorTold.at(-1))).startsWith('t 1.100 s: '), `${engine}: at the cursor`);
+
     // A sweep: each plant's gain and lag at a frequency.
     await page.click('#TargetPos');
     await page.waitForFunction(() => window.quorvel4.runLoop().state === 'asleep' &&
         document.getElementById('plot-description').textContent.startsWith('Spring'), { timeout: 10000 });
-    await page.focus('#surface');
+    await page.focus('#plot');
     const sweep = await said('ArrowRight');
     assert.match(sweep, /^0\.150 rad\/s: Spring gain [\d.]+ \(-?[\d.]+ dB\), lag -?[\d.]+\u00b0; Damper gain .*; Free mass gain /,
                  `${engine}: ${sweep}`);
@@ -467,6 +499,7 @@ test('the plot\'s cursor keys say the values at the cursor over unchanged pixels
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
     assert.equal(await page.$eval('#plot-cursor', (e) => e.hidden), true, `${engine}: the cursor goes with the focus`);
+    assert.equal(await page.$eval('#plot', (e) => e.getAttribute('aria-valuetext')), 'no cursor');
     await page.close();
 });
 

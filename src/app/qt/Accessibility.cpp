@@ -135,8 +135,16 @@ public:
             break;
         }
         case TNode::Label:
-            if (t == QAccessible::Name)
+            if (t == QAccessible::Name) {
+                // A slider's label names it for a screen reader (its
+                // labelled-by relation, which Orca reads before the slider's
+                // own name): the slider's name, not the caption's capitals
+                // ("Mass", not "MASS").
+                const TWindowAccessibility* access = Access();
+                if (n->Bar && access && access->SliderOf(n->Bar))
+                    return TrackBarAccess(*n->Bar).Name;
                 return Trimmed(static_cast<const TLabel*>(n->Control)->Caption);
+            }
             break;
         case TNode::Button:
             if (t == QAccessible::Name)
@@ -149,6 +157,10 @@ public:
                 return Access()->PlotName();
             if (t == QAccessible::Description)
                 return Access()->PlotDescription();
+            // While the cursor is shown, the chart's value is the words there.
+            if (t == QAccessible::Value)
+                if (auto* plot = dynamic_cast<const TPlotArea*>(n->Widget); plot && plot->CursorShown())
+                    return QString::fromStdString(plot->Cursor().Words());
             break;
         case TNode::Legend:
             if (t == QAccessible::Name)
@@ -785,7 +797,7 @@ void TPlotArea::keyPressEvent(QKeyEvent* event)
             const QKeySequence cursorKey(QString::fromUtf8(k.Desktop), QKeySequence::PortableText);
             if (cursorKey.count() == 1 && event->key() == cursorKey[0].key()) {
                 TraceCursor.Move(k.Move);
-                Refresh();
+                Refresh(true);
                 if (OnCursorMoved)
                     OnCursorMoved();
                 event->accept();
@@ -802,12 +814,17 @@ void TPlotArea::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
-void TPlotArea::Refresh()
+void TPlotArea::Refresh(bool moved)
 {
     const QString words = CursorShown() ? QString::fromStdString(TraceCursor.Words()) : QString();
     if (words == Painted)
         return;
+    // The cursor stayed where it was, and a new run changed the values
+    // there (a move tells its own words).
+    const bool changedUnder = !moved && !words.isEmpty() && !Painted.isEmpty();
     Painted = words;
+    if (changedUnder && OnCursorMoved)
+        OnCursorMoved();
     if (QWidget* window = parentWidget())
         window->update(QRect(PlotLeft, 0, std::max(0, window->width() - PlotLeft), window->height()));
 }

@@ -157,8 +157,10 @@ public:
     // The marker and read-out, for the window's paintEvent to paint over the
     // picture (in the window's coordinates), when they are shown.
     void PaintCursor(QPainter& painter) const;
-    // Has them painted again where they changed (a new run under the cursor).
-    void Refresh();
+    // Has them painted again where they changed; a new run under the
+    // cursor that changed the values there calls OnCursorMoved (once for
+    // each such run: the same values again are no change).
+    void Refresh() { Refresh(false); }
     // Covers the plot area of a client of this size, inset so that the
     // focus outline around it lies on the plot area's edge.
     void FitTo(QSize client);
@@ -170,6 +172,7 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 
 private:
+    void Refresh(bool moved);
     TTraceCursor TraceCursor;
     QString Painted; // the read-out's words last painted
 };

@@ -920,7 +920,8 @@ EMSCRIPTEN_KEEPALIVE const char* q4_plot_words_key() { return PlotWordsKey; }
 // one of CursorKeys (1) or does nothing (0); hidden when the plot loses the
 // focus. While it is visible, the page draws its marker at q4_cursor_x (the
 // window's column) and its read-out's lines (q4_cursor_readout, one a line)
-// over the canvas, and says q4_cursor_words.
+// over the canvas, and the plot's value is q4_cursor_words (place
+// q4_cursor_index of q4_cursor_places).
 TTraceCursor PageCursor;
 EMSCRIPTEN_KEEPALIVE int q4_cursor_key(const char* key)
 {
@@ -935,6 +936,8 @@ EMSCRIPTEN_KEEPALIVE int q4_cursor_key(const char* key)
 EMSCRIPTEN_KEEPALIVE void q4_cursor_hide() { PageCursor.Hide(); }
 EMSCRIPTEN_KEEPALIVE int q4_cursor_visible() { return Program && PageCursor.Visible() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int q4_cursor_x() { return PageCursor.MarkerX(); }
+EMSCRIPTEN_KEEPALIVE int q4_cursor_index() { return PageCursor.Index(); }
+EMSCRIPTEN_KEEPALIVE int q4_cursor_places() { return Program ? PageCursor.Places() : 0; }
 EMSCRIPTEN_KEEPALIVE const char* q4_cursor_words()
 {
     static std::string result;

@@ -32,6 +32,9 @@ const Q4Page = (() => {
 
     const client = document.getElementById('client');
     const canvases = [document.getElementById('surface'), null];
+    // The plot area over the canvas: the plot for the keyboard and
+    // assistive technology.
+    const plotArea = document.getElementById('plot');
     let elements = [];
     let created = []; // the elements of the program's controls, removed when it starts again
     const plotView = document.getElementById('plot-view');
@@ -461,8 +464,7 @@ const Q4Page = (() => {
         const name = Module.ccall('q4_plot_name', 'string', [], []);
         const words = Module.ccall('q4_plot_description', 'string', [], []);
         if (name !== plotName || words !== plotWords) {
-            const surface = canvases[0];
-            surface.setAttribute('aria-label', name);
+            plotArea.setAttribute('aria-label', name);
             document.getElementById('plot-description').textContent = words;
             plotName = name;
             plotWords = words;
@@ -628,18 +630,29 @@ const Q4Page = (() => {
         canvas.addEventListener('pointerdown', (e) => { canvas.focus(); canvas.setPointerCapture(e.pointerId); theoryPointer(e, true); });
         canvas.addEventListener('pointermove', (e) => theoryPointer(e, (e.buttons & 1) !== 0));
     }
-    // The plot is a Tab stop; its key (the table's PlotWordsKey) tells its
+    // The plot area is a Tab stop; its key (the table's PlotWordsKey) tells its
     // name and words again, now (a trailing no-break space, there or not,
     // makes the same words a change the live region announces).
-    // The cursor's keys (the table's CursorKeys) move the plot's cursor and
-    // say the values there; its marker and read-out lie over the canvas
+    // The cursor's keys (the table's CursorKeys) move the plot's cursor; the
+    // values there are the plot's value (aria-valuetext), after a move and
+    // after a new run that changed them (once for that run: the same values
+    // again are no change); its marker and read-out lie over the canvas
     // while it has the focus.
-    let toldAgain = false, cursorShown = '';
+    let toldAgain = false, cursorShown = '', cursorWords = '';
     function showCursor() {
         const overlay = document.getElementById('plot-cursor');
-        const visible = document.activeElement === canvases[0] && Module.ccall('q4_cursor_visible', 'number', [], []) === 1;
+        const visible = document.activeElement === plotArea && Module.ccall('q4_cursor_visible', 'number', [], []) === 1;
         const readout = visible ? Module.ccall('q4_cursor_readout', 'string', [], []) : '';
         const x = visible ? Module.ccall('q4_cursor_x', 'number', [], []) : -1;
+        const words = visible ? Module.ccall('q4_cursor_words', 'string', [], []) : '';
+        // The plot's value: the words at the cursor, a change of which (a
+        // move, or a new run under the cursor) a screen reader says once.
+        if (words !== cursorWords) {
+            plotArea.setAttribute('aria-valuemax', String(Math.max(0, Module.ccall('q4_cursor_places', 'number', [], []) - 1)));
+            plotArea.setAttribute('aria-valuenow', String(visible ? Module.ccall('q4_cursor_index', 'number', [], []) : 0));
+            plotArea.setAttribute('aria-valuetext', visible ? words : 'no cursor');
+        }
+        cursorWords = words;
         const shown = visible ? `${x}\n${readout}` : '';
         if (shown === cursorShown)
             return;
@@ -661,24 +674,20 @@ const Q4Page = (() => {
     }
     function watchPlotKey() {
         const key = Module.ccall('q4_plot_words_key', 'string', [], []);
-        const surface = canvases[0];
-        surface.tabIndex = 0;
-        surface.addEventListener('blur', () => {
+        plotArea.tabIndex = 0;
+        plotArea.addEventListener('blur', () => {
             Module.ccall('q4_cursor_hide', null, [], []);
             showCursor();
         });
-        surface.addEventListener('keydown', (e) => {
+        plotArea.addEventListener('keydown', (e) => {
             if (e.ctrlKey || e.altKey || e.metaKey || e.shiftKey)
                 return;
             if (Module.ccall('q4_cursor_key', 'number', ['string'], [e.key]) !== 1)
                 return;
             e.preventDefault();
-            toldAgain = !toldAgain;
-            document.getElementById('announce').textContent =
-                Module.ccall('q4_cursor_words', 'string', [], []) + (toldAgain ? '\u00a0' : '');
             showCursor();
         });
-        surface.addEventListener('keydown', (e) => {
+        plotArea.addEventListener('keydown', (e) => {
             if (e.key.toUpperCase() !== key.toUpperCase() || e.ctrlKey || e.altKey || e.metaKey || e.repeat)
                 return;
             e.preventDefault();
@@ -1200,6 +1209,10 @@ const Q4Page = (() => {
         // The plot after the window's controls in the focus order (drawn
         // beneath them), then the page's own controls.
         client.appendChild(surface);
+        plotArea.style.left = `${PanelWidth}px`;
+        plotArea.style.width = `${Math.max(0, clientWidth - PanelWidth)}px`;
+        plotArea.style.height = `${clientHeight}px`;
+        client.appendChild(plotArea);
         client.appendChild(document.getElementById('page-tools'));
         fitTools();
         shownLink = null;
