@@ -36,57 +36,6 @@
 
 namespace {
 
-// Every operation on two surfaces, each with this one's settings.
-class TTee : public TCanvas {
-public:
-    TTee(TCanvas& a, TCanvas& b) : A(a), B(b)
-    {
-        PenColor = a.PenColor;
-        PenWidth = a.PenWidth;
-        BrushColor = a.BrushColor;
-        FontColor = a.FontColor;
-        FontInPoints = a.FontInPoints;
-        FontSize = a.FontSize;
-    }
-
-protected:
-    void DrawLine(int x0, int y0, int x1, int y1) override
-    {
-        for (TCanvas* c : {&A, &B}) {
-            Settings(*c);
-            c->MoveTo(x0, y0);
-            c->LineTo(x1, y1);
-        }
-    }
-    void DrawText(int x, int y, const std::string& text) override
-    {
-        for (TCanvas* c : {&A, &B}) {
-            Settings(*c);
-            c->TextOut(x, y, text);
-        }
-    }
-    void DrawFill(int left, int top, int right, int bottom) override
-    {
-        for (TCanvas* c : {&A, &B}) {
-            Settings(*c);
-            c->FillRect(left, top, right, bottom);
-        }
-    }
-
-private:
-    void Settings(TCanvas& c) const
-    {
-        c.PenColor = PenColor;
-        c.PenWidth = PenWidth;
-        c.BrushColor = BrushColor;
-        c.FontColor = FontColor;
-        c.FontInPoints = FontInPoints;
-        c.FontSize = FontSize;
-    }
-    TCanvas& A;
-    TCanvas& B;
-};
-
 // The captions as the replay logs them, each change passed on to the window.
 class TCaptions : public TControlObserver {
 public:
@@ -157,7 +106,7 @@ private:
     TCanvas& FormSurface;
     TCanvas& ImageSurface;
     TRecordingCanvas FormRecord, ImageRecord;
-    TTee FormTee, ImageTee;
+    TTeeCanvas FormTee, ImageTee;
     std::vector<std::unique_ptr<TCaptions>> Captions;
     std::vector<std::pair<TControl*, TControlObserver*>> Watched;
     std::function<void(const std::string&, bool)> Notices;

@@ -25,3 +25,20 @@ private:
     std::ostream& Out;
     std::string Prefix;
 };
+
+// Every operation on two surfaces, each drawn with the settings of this one
+// (which starts with the first's).
+class TTeeCanvas : public TCanvas {
+public:
+    TTeeCanvas(TCanvas& a, TCanvas& b);
+
+protected:
+    void DrawLine(int x0, int y0, int x1, int y1) override;
+    void DrawText(int x, int y, const std::string& text) override;
+    void DrawFill(int left, int top, int right, int bottom) override;
+
+private:
+    void Settings(TCanvas& c) const;
+    TCanvas& A;
+    TCanvas& B;
+};

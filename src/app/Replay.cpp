@@ -58,49 +58,6 @@ private:
     std::ostream& Out;
 };
 
-// Every operation on two surfaces, each with the settings of this one.
-class TTeeCanvas : public TCanvas {
-public:
-    TTeeCanvas(TCanvas& a, TCanvas& b) : A(a), B(b) {}
-
-protected:
-    void DrawLine(int x0, int y0, int x1, int y1) override
-    {
-        for (TCanvas* c : {&A, &B}) {
-            Settings(*c);
-            c->MoveTo(x0, y0);
-            c->LineTo(x1, y1);
-        }
-    }
-    void DrawText(int x, int y, const std::string& text) override
-    {
-        for (TCanvas* c : {&A, &B}) {
-            Settings(*c);
-            c->TextOut(x, y, text);
-        }
-    }
-    void DrawFill(int left, int top, int right, int bottom) override
-    {
-        for (TCanvas* c : {&A, &B}) {
-            Settings(*c);
-            c->FillRect(left, top, right, bottom);
-        }
-    }
-
-private:
-    void Settings(TCanvas& c) const
-    {
-        c.PenColor = PenColor;
-        c.PenWidth = PenWidth;
-        c.BrushColor = BrushColor;
-        c.FontColor = FontColor;
-        c.FontInPoints = FontInPoints;
-        c.FontSize = FontSize;
-    }
-    TCanvas& A;
-    TCanvas& B;
-};
-
 // A word of the script as it may appear in a message: printable, short.
 std::string Printable(const std::string& word)
 {
@@ -122,7 +79,7 @@ std::string Printable(const std::string& word)
     return out;
 }
 
-std::string Quoted(const std::string& word) { return "\"" + Printable(word) + "\""; }
+std::string Quoted(const std::string& word) { return QuotedWord(word); }
 
 std::vector<std::string> Words(const std::string& line)
 {
@@ -163,6 +120,8 @@ bool ParseInt(const std::string& text, long long& value)
 }
 
 } // namespace
+
+std::string QuotedWord(const std::string& word) { return "\"" + Printable(word) + "\""; }
 
 void (*OnReplaySessionEnd)(int clientWidth, int clientHeight, const std::string& script) = nullptr;
 TFigureCanvas* ReplayFigure = nullptr;
@@ -405,30 +364,32 @@ bool CarryOutKeptRunsStep(const TScriptStep& step)
     }
 }
 
+bool CarryOutUserStep(const TScriptStep& step)
+{
+    switch (step.Kind) {
+    case TScriptStep::Slider:
+        step.Bar->UserChange(step.Position);
+        return true;
+    case TScriptStep::Click:
+        step.Button->Click();
+        return true;
+    case TScriptStep::Palette:
+    case TScriptStep::State:
+        return CarryOutSettingStep(step);
+    default:
+        return CarryOutKeptRunsStep(step);
+    }
+}
+
 namespace {
 
 void CarryOutStep(TReplaySession& session, TApplication& app, const TScriptStep& step)
 {
+    if (CarryOutUserStep(step))
+        return;
     switch (step.Kind) {
-    case TScriptStep::Resize: // the session's own (Execute); no setup holds one
-        break;
-    case TScriptStep::Palette:
-    case TScriptStep::State:
-        CarryOutSettingStep(step);
-        break;
     case TScriptStep::Idle:
         app.DoIdle();
-        break;
-    case TScriptStep::Slider:
-        step.Bar->UserChange(step.Position);
-        break;
-    case TScriptStep::Click:
-        step.Button->Click();
-        break;
-    case TScriptStep::Keep:
-    case TScriptStep::RemoveKept:
-    case TScriptStep::ClearKept:
-        CarryOutKeptRunsStep(step);
         break;
     case TScriptStep::Setup: {
         // Recorded as the line itself, not as the operations it makes.
@@ -437,7 +398,7 @@ void CarryOutStep(TReplaySession& session, TApplication& app, const TScriptStep&
         session.ApplySetupText(step.Text);
         break;
     }
-    case TScriptStep::Nothing:
+    default: // Resize: the session's own (Execute); no setup holds one
         break;
     }
 }

@@ -24,6 +24,11 @@ bool CarryOutKeptRunsStep(const TScriptStep& step);
 // Carries out a Palette or State step as the program does; false for any
 // other kind.
 bool CarryOutSettingStep(const TScriptStep& step);
+// Carries out a step that is one of the user's operations or settings
+// (Slider, Click, the kept-runs steps, Palette, State) as the user's; false
+// for the others (Idle, Setup, Resize, Nothing), which each caller carries out
+// in its own way.
+bool CarryOutUserStep(const TScriptStep& step);
 // The one reader of script lines (the replay and the page both use it):
 // returns the reason a line is refused, else an empty string with step set.
 std::string ReadScriptLine(const std::string& line, TQuorvel4& form, TScriptStep& step);
@@ -100,6 +105,11 @@ extern std::string ReplaySetup;
 // carried out to this function when it ends; the test suite keeps them, to
 // run the same scripts through other builds of the replay tool.
 extern void (*OnReplaySessionEnd)(int clientWidth, int clientHeight, const std::string& script);
+
+// A word of a script as a message quotes it: in double quotes, printable
+// (a byte outside printable ASCII, a quote or a backslash as \xHH), its
+// first 40 characters.
+std::string QuotedWord(const std::string& word);
 
 // Longest script line accepted.
 constexpr std::size_t MaxScriptLine = 1000;

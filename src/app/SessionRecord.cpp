@@ -7,6 +7,7 @@
 #include "app/ControlTable.h"
 #include "app/Quorvel4.h"
 #include "app/RecordingCanvas.h"
+#include "app/Replay.h"
 #include "app/Setup.h"
 #include "common/Application.h"
 #include "common/PlainNumber.h"
@@ -98,25 +99,6 @@ bool ReadSmall(const std::string& text, int& value)
         return false;
     value = v;
     return true;
-}
-
-std::string Shown(const std::string& word)
-{
-    std::string out;
-    for (unsigned char c : word) {
-        if (out.size() >= 40) {
-            out += "...";
-            break;
-        }
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return "\"" + out + "\"";
 }
 
 template <class T>
@@ -321,14 +303,14 @@ std::string ReadStateWords(const std::vector<std::string>& words, TStateValues& 
         const std::string& word = words[i];
         const std::size_t eq = word.find('=');
         if (eq == std::string::npos)
-            return "state setting " + Shown(word) + " is not NAME=VALUE";
+            return "state setting " + QuotedWord(word) + " is not NAME=VALUE";
         const std::string name = word.substr(0, eq), text = word.substr(eq + 1);
         int field = -1;
         for (int k = 0; k < StateFieldCount; ++k)
             if (name == StateFields[k].Name)
                 field = k;
         if (field < 0)
-            return "unknown state setting " + Shown(name);
+            return "unknown state setting " + QuotedWord(name);
         if (seen[field])
             return "state setting " + name + " given twice";
         seen[field] = true;
@@ -358,7 +340,7 @@ std::string ReadStateWords(const std::vector<std::string>& words, TStateValues& 
         }
         }
         if (!good)
-            return "state setting " + name + " has a bad value " + Shown(text);
+            return "state setting " + name + " has a bad value " + QuotedWord(text);
         values.Values.emplace_back(field, value);
     }
     return "";

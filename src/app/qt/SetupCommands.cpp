@@ -54,20 +54,7 @@ const char* const SetupSuffix = "q4setup";
 const char* const SetupFilter = "Quorvel4 setups (*.q4setup)";
 
 // A step of a setup, carried out as the window carries out the user's.
-void CarryOutStep(const TScriptStep& step)
-{
-    switch (step.Kind) {
-    case TScriptStep::Slider:
-        step.Bar->UserChange(step.Position);
-        break;
-    case TScriptStep::Click:
-        step.Button->Click();
-        break;
-    default:
-        CarryOutKeptRunsStep(step);
-        break;
-    }
-}
+void CarryOutStep(const TScriptStep& step) { CarryOutUserStep(step); }
 
 QString Lines(const std::string& text) { return QString::fromStdString(text).trimmed(); }
 

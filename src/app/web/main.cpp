@@ -296,36 +296,17 @@ void ShowChallengeInElements()
 // Carries out one script step read by the core's reader.
 void CarryOut(const TScriptStep& step)
 {
-    switch (step.Kind) {
-    case TScriptStep::Slider:
-        step.Bar->UserChange(step.Position);
-        break;
-    case TScriptStep::Click:
-        step.Button->Click();
-        break;
-    case TScriptStep::Keep:
-    case TScriptStep::RemoveKept:
-    case TScriptStep::ClearKept:
-        CarryOutKeptRunsStep(step);
-        break;
-    case TScriptStep::Palette:
-    case TScriptStep::State:
-        CarryOutSettingStep(step);
-        break;
-    case TScriptStep::Setup: {
+    if (CarryOutUserStep(step))
+        return;
+    if (step.Kind == TScriptStep::Setup) {
         // Recorded as the line itself, not as the operations it makes.
         NoteLine("setup " + step.Text);
         const TRecordPause pause;
         std::string note;
         ApplySetup(ReadSetup(step.Text, Program->Form), Program->App, CarryOut, false, note);
         ShowChallengeInElements();
-        break;
     }
-    case TScriptStep::Idle:
-    case TScriptStep::Resize: // the page's replay keeps its layout (see q4_replay)
-    case TScriptStep::Nothing:
-        break;
-    }
+    // Idle and Resize: the page's replay keeps its layout (see q4_replay).
 }
 
 // The error signals of the program last ended (start-up clears the model):
