@@ -272,10 +272,13 @@ def main():
 
         # Controlling, switched off and on; on the way, each slider said by
         # its name (not its label's capitals: "Mass slider", never "MASS").
-        keys("Tab", "Tab", "Tab", "Tab", "Tab")
-        speech.heard("Controlling", "check box", "checked")
+        # One Tab at a time: Orca passes over a focus that is gone again by the
+        # time it speaks, as in a quick run of keys on a busy machine.
         for name in ("Velocity gain", "Mass", "Spring", "Damping"):
-            speech.heard(name + " slider", seconds=1)
+            keys("Tab")
+            speech.heard(name + " slider")
+        keys("Tab")
+        speech.heard("Controlling", "check box", "checked")
         keys("space")
         speech.heard_state(False)
         speech.heard("notification", "controller off", "final value")
