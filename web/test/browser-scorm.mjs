@@ -39,6 +39,25 @@ test('the package: a SCORM 1.2 manifest with one SCO, the one-file page without 
     assert.match(html, /<meta name="quorvel4-package" content="scorm12">/);
 });
 
+test('a package of a challenge made from its whole link, as Copy Link gives it', () => {
+    const out = mkdtempSync(join(tmpdir(), 'quorvel4-scorm-link-'));
+    try {
+        const script = resolve(join(import.meta.dirname ?? new URL('.', import.meta.url).pathname,
+                                    '../../src/app/web/make-scorm.mjs'));
+        const made = spawnSync(process.execPath, [script, join(webDir(), 'quorvel4.html'), '1.0', join(out, 'lab.zip'),
+                                                  'https://quorvel4.invalid/quorvel4.html#title=Lab%203&goal.overshoot=5'],
+                               { encoding: 'utf8' });
+        assert.equal(made.status, 0, made.stderr);
+        const r = spawnSync('unzip', ['-q', join(out, 'lab.zip'), '-d', out], { encoding: 'utf8' });
+        assert.equal(r.status, 0, r.stderr);
+        assert.match(readFileSync(join(out, 'imsmanifest.xml'), 'utf8'), /<title>Quorvel4: Lab 3<\/title>/);
+        assert.match(readFileSync(join(out, 'quorvel4.html'), 'utf8'),
+                     /<meta name="quorvel4-setup" content="title=Lab%203&amp;goal\.overshoot=5">/);
+    } finally {
+        rmSync(out, { recursive: true, force: true });
+    }
+});
+
 // The course's page: the run-time as window.API, every call recorded, the
 // package's page in a frame of the same origin (as a course serves it).
 function coursePage(launch) {

@@ -3,12 +3,15 @@
 // package's manifest (imsmanifest.xml, one SCO) and the one-file page, which
 // registers no service worker (the course serves it under its own path) and
 // talks to the course's run-time (window.API, see challenge.js). SETUP: the
-// challenge's setup link (a link's fragment, without "#") baked into the
-// page; a launch address with a fragment of its own takes that instead.
+// challenge's setup (a link, as Copy Link gives it, or its fragment) baked
+// into the page; a launch address with a fragment of its own takes that
+// instead.
 import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { deflateRawSync } from 'node:zlib';
 
-const [page, version, out, setup = ''] = process.argv.slice(2);
+const [page, version, out, given = ''] = process.argv.slice(2);
+// A whole link (as Copy Link gives it) carries the setup in its fragment.
+const setup = given.includes('#') ? given.slice(given.indexOf('#') + 1) : given;
 if (!out)
     throw new Error('usage: node make-scorm.mjs PAGE VERSION OUT [SETUP]');
 
