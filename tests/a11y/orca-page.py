@@ -92,12 +92,12 @@ def main():
 
         # The page loads (the document then has the focus), and its live
         # region tells the first run's words.
-        # Orca 43 says "Finished loading …"; Orca 47 names the page's frame
-        # ("Quorvel4 1.0 — Mozilla Firefox frame") and its landmarks.
-        frame = lambda: next((w for w in speech.since_mark() if "Quorvel4" in w and w.rstrip(".").endswith("frame")),
-                             None)
-        loaded = speech.wait_for("Finished loading", "Quorvel4", seconds=90, give_up=lambda: frame() is not None)
-        check(loaded is not None or frame() is not None,
+        # Orca 43 says "Finished loading …"; Orca 47 names the frame (with or
+        # without the page's title, as it has it yet) and reads the page's
+        # landmarks and its heading.
+        heading = lambda: next((w for w in speech.since_mark() if "Quorvel4" in w and "heading" in w), None)
+        loaded = speech.wait_for("Finished loading", "Quorvel4", seconds=90, give_up=lambda: heading() is not None)
+        check(loaded is not None or heading() is not None,
               "Orca says the page has loaded (heard: %r)" % speech.since_mark()[-6:])
         first = speech.heard("Step response.", "final value") or ""
 
