@@ -34,19 +34,13 @@
 #include "common/PlotGeometry.h"
 #include "common/RunLoop.h"
 #include "support/QtWait.h"
+#include "support/RunCounter.h"
 #include "support/TempDir.h"
 #include "frequency/SweepRecord.h"
 #include "timeplot/KeptRuns.h"
 #include "timeplot/RunRecord.h"
 
 namespace {
-
-int Runs = 0;
-void CountingIdle(bool& done)
-{
-    Runs += Running;
-    AppIdle(done);
-}
 
 class DataCommands : public ::testing::Test {
 protected:

@@ -37,15 +37,9 @@
 #include "support/ProcessRun.h"
 #include "support/ReplayRun.h"
 #include "support/QtWait.h"
+#include "support/RunCounter.h"
 
 namespace {
-
-int Runs = 0; // idle calls that found the run loop running
-void CountingIdle(bool& done)
-{
-    Runs += Running;
-    AppIdle(done);
-}
 
 QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 

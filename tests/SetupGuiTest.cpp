@@ -41,16 +41,10 @@
 #include "common/RunLoop.h"
 #include "model/HiddenValues.h"
 #include "support/QtWait.h"
+#include "support/RunCounter.h"
 #include "support/TempDir.h"
 
 namespace {
-
-int Runs = 0;
-void CountingIdle(bool& done)
-{
-    Runs += Running;
-    AppIdle(done);
-}
 
 class Setups : public ::testing::Test {
 protected:

@@ -17,15 +17,9 @@
 #include "common/Application.h"
 #include "common/RunLoop.h"
 #include "support/QtWait.h"
+#include "support/RunCounter.h"
 
 namespace {
-
-int Runs = 0;
-void CountingIdle(bool& done)
-{
-    Runs += Running;
-    AppIdle(done);
-}
 
 // Whether a shared object whose file name contains name is mapped into this
 // process now.

@@ -29,16 +29,10 @@
 #include "common/Application.h"
 #include "common/RunLoop.h"
 #include "support/QtWait.h"
+#include "support/RunCounter.h"
 #include "support/TempDir.h"
 
 namespace {
-
-int Runs = 0;
-void CountingIdle(bool& done)
-{
-    Runs += Running;
-    AppIdle(done);
-}
 
 class TheoryWindow : public ::testing::Test {
 protected:

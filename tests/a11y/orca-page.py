@@ -29,9 +29,10 @@ import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("orca_check", os.path.join(here, "orca-check.py"))
-lab = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(lab)
+# The lab's set-up and checks, from orca-check.py beside this file.
+lab_file = importlib.util.spec_from_file_location("orca_check", os.path.join(here, "orca-check.py"))
+lab = importlib.util.module_from_spec(lab_file)
+lab_file.loader.exec_module(lab)
 check = lab.check
 
 PAGE = pathlib.Path(sys.argv[1]).resolve().as_uri()
